@@ -1,0 +1,54 @@
+/// @brief The hooks and their defaults.
+#include "platform/UiHooks.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace yv {
+namespace {
+
+struct Hooks {
+  std::mutex mutex;
+  MessageBoxHook messageBox;
+  RepaintHook repaint;
+};
+
+Hooks& hooks() {
+  static Hooks* h = new Hooks;
+  return *h;
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) {
+  std::lock_guard lock(hooks().mutex);
+  hooks().messageBox = std::move(hook);
+}
+
+void SetRepaintHook(RepaintHook hook) {
+  std::lock_guard lock(hooks().mutex);
+  hooks().repaint = std::move(hook);
+}
+
+int ShowMessageBox(const std::string& text, const std::string& caption, UINT type) {
+  MessageBoxHook hook;
+  {
+    std::lock_guard lock(hooks().mutex);
+    hook = hooks().messageBox;
+  }
+  if (hook) return hook(text, caption, type);
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  return IDOK;
+}
+
+void RepaintWindowNow(HWND window) {
+  if (window == 0) return;
+  RepaintHook hook;
+  {
+    std::lock_guard lock(hooks().mutex);
+    hook = hooks().repaint;
+  }
+  if (hook) hook(window);
+}
+
+}  // namespace yv

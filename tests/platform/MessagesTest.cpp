@@ -1,0 +1,175 @@
+// The notification layer: synchronous sends across threads, posts,
+// broadcast, unknown windows, registered message names.
+#include "platform/Messages.h"
+#include "platform/Event.h"
+#include "tests/support/RecordingReceiver.h"
+#include "tests/support/ThreadReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+TEST(Messages, MessageNumbersKeepTheirValues) {
+  struct { UINT value; UINT expected; } table[] = {
+      {WM_YV_CATEGORIZER_LOG, 0x8001}, {WM_YV_PUBLIC_CATEGORIES, 0x8015}, {WM_YV_LOG_TEXT, 0x8016},
+      {WM_YV_CHAT_RECEIVED, 0x8017},   {WM_YV_P2P_CONNECTED, 0x8018},     {WM_YV_P2P_DISCONNECTED, 0x8019},
+      {WM_YV_ONLINE_USER, 0x801A},     {WM_YV_DOCUMENT_INSERTED, 0x801B}, {WM_YV_ITEMS_PUSHED, 0x801C},
+      {WM_YV_OPEN_CHAT, 0x801D},       {WM_YV_SEND_MAIL, 0x801E},         {WM_YV_QUERY_CREATED, 0x8020},
+      {WM_YV_UPDATE_DONE, 0x8021},     {WM_YV_SON_ATTACHED, 0x8022},      {WM_YV_SON_DETACHED, 0x8023},
+      {WM_YV_BASE_RESET, 0x8024},      {WM_YV_QUERY_STOPPED, 0x8025},     {WM_YV_QUERY_ALERT, 0x8026},
+      {WM_YV_CONTACT_ONLINE, 0x8027},  {WM_YV_CONTACT_OFFLINE, 0x8028},   {WM_YV_CATEGORY_DETAILS, 0x8029},
+      {WM_YV_ITEM_DETAILS, 0x802A},    {WM_YV_ITEM_UPDATE_REMOTE, 0x802B}, {WM_YV_ITEM_ADDED, 0x802C},
+      {WM_YV_ITEM_DETAILS_EX, 0x802D}, {WM_YV_CATEGORY_UPDATE, 0x802E},   {WM_YV_REDRAW_ITEM, 0x802F},
+      {WM_YV_PROGRESS_RANGE, 0x8030},  {WM_YV_PROGRESS_STEP, 0x8031},     {WM_YV_WORKSPACE_CREATED, 0x803C},
+      {WM_YV_STATUS_TEXT, 0x8064},     {WM_YV_ITEM_PROGRESS, 0x8065},     {WM_YV_CATEGORY_CHOSEN, 0xA8},
+  };
+  for (auto row : table) EXPECT_EQ(row.value, row.expected);
+}
+
+TEST(Messages, SendOnTheReceiversThreadCallsTheHandlerDirectly) {
+  yvtest::RecordingReceiver receiver;
+  std::string line = "[12:00] bonjour";
+  yv::SendMessage(receiver.Handle(), WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line), 0);
+  auto messages = receiver.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].msg, WM_YV_LOG_TEXT);
+  EXPECT_EQ(messages[0].text, line);
+  EXPECT_EQ(messages[0].thread, std::this_thread::get_id());
+}
+
+TEST(Messages, SendFromAnotherThreadBlocksUntilTheHandlerRanOnTheReceiversThread) {
+  yvtest::ThreadReceiver receiver;
+  std::atomic<bool> handlerDone{false};
+  receiver.SetHandler([&](UINT, WPARAM w, LPARAM) -> LRESULT {
+    std::this_thread::sleep_for(50ms);
+    handlerDone = true;
+    return static_cast<LRESULT>(w) * 2;
+  });
+  LRESULT result = yv::SendMessage(receiver.Handle(), WM_YV_UPDATE_DONE, 21, 0);
+  EXPECT_TRUE(handlerDone);  // the send returned only after the handler
+  EXPECT_EQ(result, 42);
+  auto messages = receiver.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].thread, receiver.ThreadId());
+  EXPECT_NE(messages[0].thread, std::this_thread::get_id());
+}
+
+TEST(Messages, PointerPayloadIsValidDuringTheSend) {
+  yvtest::ThreadReceiver receiver;  // decodes the text on its own thread
+  for (int i = 0; i < 100; ++i) {
+    std::string line = "ligne " + std::to_string(i);
+    yv::SendMessage(receiver.Handle(), WM_YV_STATUS_TEXT, reinterpret_cast<WPARAM>(&line), 0);
+  }  // each string is gone right after its send
+  auto messages = receiver.Messages();
+  ASSERT_EQ(messages.size(), 100u);
+  EXPECT_EQ(messages[99].text, "ligne 99");
+}
+
+TEST(Messages, PostReturnsAtOnceAndRunsLaterInOrder) {
+  yvtest::ThreadReceiver receiver;
+  yv::Event gate;
+  receiver.SetHandler([&](UINT, WPARAM, LPARAM) -> LRESULT {
+    gate.Wait(2000);
+    return 0;
+  });
+  for (WPARAM i = 0; i < 5; ++i) EXPECT_TRUE(yv::PostMessage(receiver.Handle(), WM_YV_ITEMS_PUSHED, i, 0));
+  EXPECT_LE(receiver.Count(WM_YV_ITEMS_PUSHED), 1u);  // the first at most: the handler is held
+  gate.Set();
+  receiver.Drain();
+  auto messages = receiver.Messages();
+  ASSERT_EQ(messages.size(), 5u);
+  for (WPARAM i = 0; i < 5; ++i) EXPECT_EQ(messages[i].wParam, i);
+}
+
+TEST(Messages, NullAndUnknownWindowsHaveNoEffect) {
+  EXPECT_EQ(yv::SendMessage(0, WM_YV_LOG_TEXT, 0, 0), 0);
+  EXPECT_FALSE(yv::PostMessage(0, WM_YV_LOG_TEXT, 0, 0));
+  HWND gone;
+  {
+    yvtest::RecordingReceiver receiver;
+    gone = receiver.Handle();
+    EXPECT_TRUE(yv::IsReceiver(gone));
+  }
+  EXPECT_FALSE(yv::IsReceiver(gone));
+  EXPECT_EQ(yv::SendMessage(gone, WM_YV_LOG_TEXT, 0, 0), 0);
+  EXPECT_FALSE(yv::PostMessage(gone, WM_YV_LOG_TEXT, 0, 0));
+  EXPECT_EQ(yv::SendMessage(0x7FFFFFF0u, WM_YV_LOG_TEXT, 0, 0), 0);
+}
+
+TEST(Messages, HandlesAreNeverReused) {
+  HWND first;
+  {
+    yvtest::RecordingReceiver a;
+    first = a.Handle();
+  }
+  yvtest::RecordingReceiver b;
+  EXPECT_NE(b.Handle(), 0u);
+  EXPECT_GT(b.Handle(), first);
+}
+
+TEST(Messages, BroadcastReachesEveryRegisteredReceiverOnce) {
+  yvtest::RecordingReceiver a;
+  yvtest::ThreadReceiver b;
+  yvtest::RecordingReceiver c;
+  yv::BroadcastMessage(WM_YV_WORKSPACE_CREATED, 0, 0);
+  yv::SendMessage(HWND_BROADCAST, WM_YV_WORKSPACE_CREATED, 0, 0);
+  EXPECT_EQ(a.Count(WM_YV_WORKSPACE_CREATED), 2u);
+  EXPECT_EQ(b.Count(WM_YV_WORKSPACE_CREATED), 2u);
+  EXPECT_EQ(c.Count(WM_YV_WORKSPACE_CREATED), 2u);
+}
+
+TEST(Messages, SenderWaitingOnAReceiverThatGoesAwayIsReleased) {
+  auto receiver = std::make_unique<yvtest::ThreadReceiver>();
+  yv::Event entered, release;
+  receiver->SetHandler([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == WM_YV_LOG_TEXT) {
+      entered.Set();
+      release.Wait(2000);
+    }
+    return 7;
+  });
+  HWND h = receiver->Handle();
+  std::thread busy([&] { yv::SendMessage(h, WM_YV_LOG_TEXT, 0, 0); });
+  ASSERT_TRUE(entered.Wait(2000));
+  // Queued behind the busy handler; the receiver is destroyed before it runs.
+  std::atomic<LRESULT> second{-1};
+  std::thread waiter([&] { second = yv::SendMessage(h, WM_YV_UPDATE_DONE, 0, 0); });
+  std::this_thread::sleep_for(50ms);
+  release.Set();
+  receiver.reset();
+  waiter.join();
+  busy.join();
+  EXPECT_TRUE(second == 0 || second == 7);  // never left hanging
+}
+
+TEST(Messages, ManySendersFromManyThreads) {
+  yvtest::ThreadReceiver receiver;
+  std::atomic<int> sum{0};
+  receiver.SetHandler([&](UINT, WPARAM w, LPARAM) -> LRESULT {
+    sum += static_cast<int>(w);
+    return 0;
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) yv::SendMessage(receiver.Handle(), WM_YV_PROGRESS_STEP, 1, 0);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(sum, 1600);  // every send had run when it returned
+}
+
+TEST(Messages, RegisteredMessageNamesGiveOneNumber) {
+  UINT a = yv::RegisterWindowMessage(YV_TRAY_ICON_CLICK_MESSAGE);
+  UINT b = yv::RegisterWindowMessage("YV Tray Icon Click");
+  UINT other = yv::RegisterWindowMessage("Something else");
+  EXPECT_EQ(a, b);
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_LE(a, 0xFFFFu);
+  EXPECT_NE(a, other);
+  EXPECT_EQ(yv::RegisterWindowMessage(""), 0u);
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the release, installs it under the prefix
+# ($YV_PREFIX, default ~/.local) and runs the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+
+prefix=${YV_PREFIX:-$HOME/.local}
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DYV_BUILD_TESTS=OFF -DYV_BUILD_BENCH=OFF \
+      -DCMAKE_INSTALL_PREFIX="$prefix"
+cmake --build "$build"
+cmake --install "$build"
+
+if [ -x "$prefix/bin/yolvane" ]; then
+  exec "$prefix/bin/yolvane" "$@"
+fi
+echo "Built and installed the libraries under $prefix/lib/yolvane."
+echo "The program itself is not part of this build yet, so there is nothing to start."
