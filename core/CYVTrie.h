@@ -1,0 +1,120 @@
+/// @brief The vocabulary of a base: a letter trie whose word nodes are the
+/// keys of every profile, with a small integer identifier per word.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// One letter of the trie, allocated on the heap one at a time. A word is the
+/// run of letters from a top-level node down to the node that carries its
+/// identifier; the node's address is the word's key in profiles.
+// NOLINTBEGIN(readability-identifier-naming): the record keeps its historical field names.
+struct _tagTIERDATA {
+  char letter;           ///< any byte value; compared as a plain byte
+  std::int32_t ident;    ///< word identifier, -1 for an inner node
+  _tagTIERDATA* child;   ///< first node of the list of following letters
+  _tagTIERDATA* parent;  ///< node of the previous letter, null at the top level
+  _tagTIERDATA* next;    ///< next sibling, in order of first appearance
+};
+// NOLINTEND(readability-identifier-naming)
+
+/// The vocabulary trie. Sibling lists keep the order in which their letters
+/// first appeared; identifiers are given in order of first insertion, 0, 1,
+/// 2, ... without gaps; words are never removed one by one.
+///
+/// The lock is a busy flag (not re-entrant) polled every 50 ms: AddWord and
+/// FindWord (character forms), GetAt with a node and Destroy take it; the
+/// other operations do not. A caller may hold a profile or item lock while it
+/// calls a locking operation; the trie takes no other lock while it is busy.
+class CYVTrie {
+ public:
+  /// Words entering through the string form of AddWord are cut to this many bytes.
+  static constexpr int WORD_MAX_LENGTH = 20;
+  /// Time between two tests of the busy flag.
+  static constexpr int BUSY_POLL_MS = 50;
+
+  CYVTrie() = default;
+  ~CYVTrie();
+  CYVTrie(const CYVTrie&) = delete;
+  CYVTrie& operator=(const CYVTrie&) = delete;
+
+  /// Normalises the caller's string in place (cut to WORD_MAX_LENGTH bytes,
+  /// Latin-1 lower case), then adds it with the character form. After the
+  /// call the string holds the word exactly as the vocabulary stores it. An
+  /// empty string gives null and changes nothing.
+  _tagTIERDATA* AddWord(std::string& word);
+  /// Adds the word unchanged (no cut, no lower-casing) and returns the node
+  /// that ends it; a word already known keeps its identifier. Null for a null
+  /// or empty word, or when a node cannot be allocated.
+  _tagTIERDATA* AddWord(const char* word);
+
+  /// The node reached by the word's last letter, searched unchanged; it may be
+  /// an inner node (identifier -1) when the text only begins longer words.
+  /// Null for an empty trie, an empty word or a missing letter.
+  _tagTIERDATA* FindWord(const std::string& word);
+  _tagTIERDATA* FindWord(const char* word);
+
+  /// Depth first from start (null: the top-level list): the node, its
+  /// children, then its following siblings. Not locked.
+  _tagTIERDATA* FindIdent(int ident, _tagTIERDATA* start = nullptr);
+
+  /// The word with that identifier, or the text "NULL".
+  std::string GetAt(int ident);
+  /// out becomes the word that ends at node (locked).
+  void GetAt(const _tagTIERDATA* node, std::string& out);
+  /// Puts the letters from the top level down to node in front of out,
+  /// without emptying it first (not locked).
+  void GetAt2(const _tagTIERDATA* node, std::string& out);
+
+  /// False for an empty vocabulary, true otherwise: the walk over the text's
+  /// letters goes back to the top-level list at each missing letter and never
+  /// fails.
+  bool PartialContainsWord(const char* text);
+
+  int GetCount() const { return m_nCount; }
+
+  /// Appends to out every word node of start's list (null: the top-level
+  /// list) and below, in pre-order: a node, its whole subtree, then its next
+  /// sibling. Not locked.
+  void GetAllNodesBelow(std::vector<_tagTIERDATA*>* out, _tagTIERDATA* start = nullptr);
+
+  /// Waits while the busy flag is set, testing it every BUSY_POLL_MS, then sets it.
+  void Lock();
+  void Unlock();
+
+  /// Frees every node; the count goes back to 0, so identifiers restart at 0.
+  /// The identifier index is left as it is.
+  void Destroy();
+
+  /// Frees the sibling list that starts at first and everything below it.
+  static void DestroyList(_tagTIERDATA* first);
+  /// The node of first's list that holds letter, or null.
+  static _tagTIERDATA* FindLetter(char letter, _tagTIERDATA* first);
+  /// The node of first's list that holds letter, appended at the end of the
+  /// list when missing. Null for an empty list (callers create the first node
+  /// of a list themselves) or a failed allocation.
+  static _tagTIERDATA* FindOrCreateLetter(char letter, _tagTIERDATA* first);
+
+  /// Identifier index built by the vocabulary loaders: one slot per saved
+  /// identifier, allocated with new[]. The loader releases it (delete[], then
+  /// null and 0) once the profiles are read; the trie frees one left over when
+  /// it is destroyed. The trie's own operations never read it.
+  _tagTIERDATA** m_ppIndex = nullptr;
+  std::int32_t m_nIndexSize = 0;
+  /// Window that the vocabulary loader reports one progress step to per word.
+  HWND m_hWndProgress = 0;
+  /// First node of the top-level list; null for an empty vocabulary.
+  _tagTIERDATA* m_pRoot = nullptr;
+  /// Number of words, and the identifier of the next new word.
+  std::int32_t m_nCount = 0;
+  /// The trie's lock (see Lock).
+  std::atomic<bool> m_bBusy{false};
+
+ private:
+  /// AddWord's work, with the busy flag held.
+  _tagTIERDATA* AddWordBusy(const char* word);
+};
