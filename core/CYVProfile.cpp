@@ -1,0 +1,408 @@
+/// @brief CYVProfile: word-weight arithmetic, similarity and top-n selection.
+#include "core/CYVProfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+namespace {
+
+using Entry = CYVProfile::Entry;
+
+// Key order: node addresses compared as unsigned numbers.
+bool KeyLess(const _tagTIERDATA* a, const _tagTIERDATA* b) {
+  return reinterpret_cast<std::uintptr_t>(a) < reinterpret_cast<std::uintptr_t>(b);
+}
+
+std::vector<Entry>::const_iterator LowerBound(const std::vector<Entry>& entries, const _tagTIERDATA* key) {
+  return std::lower_bound(entries.begin(), entries.end(), key,
+                          [](const Entry& e, const _tagTIERDATA* k) { return KeyLess(e.first, k); });
+}
+
+// 32-bit weights wrap around on overflow, computed in unsigned arithmetic so
+// that the result is defined.
+std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+std::int32_t WrapNeg(std::int32_t a) {
+  return WrapSub(0, a);
+}
+// Truncating division, b != 0. The one quotient that overflows, the lowest
+// weight divided by -1, wraps back to itself like the other operations.
+std::int32_t WrapDiv(std::int32_t a, std::int32_t b) {
+  return b == -1 ? WrapNeg(a) : a / b;
+}
+
+// Holds the locks of two profiles. std::lock takes them without a fixed
+// order, so a thread doing (a, b) and another doing (b, a) cannot deadlock;
+// the same mutex twice is locked once.
+class CPairLock {
+ public:
+  CPairLock(std::recursive_mutex& a, std::recursive_mutex& b) : m_a(a, std::defer_lock), m_b(b, std::defer_lock) {
+    if (&a == &b)
+      m_a.lock();
+    else
+      std::lock(m_a, m_b);
+  }
+
+ private:
+  std::unique_lock<std::recursive_mutex> m_a;
+  std::unique_lock<std::recursive_mutex> m_b;
+};
+
+// Merges other's words into this profile's, walking both in key order.
+//  both(w, o): a word in both; updates this weight w from other's o, and
+//              says whether the word stays.
+//  onlyThis(w): a word other lacks; the same.
+//  onlyOther(o, w): a word only other holds; true to insert it with weight w.
+// a and b must not be the same array.
+template <class Both, class OnlyThis, class OnlyOther>
+void Merge(std::vector<Entry>& a, const std::vector<Entry>& b, Both both, OnlyThis onlyThis, OnlyOther onlyOther) {
+  std::size_t inserts = 0;
+  for (std::size_t i = 0, j = 0; j < b.size(); ++j) {
+    while (i < a.size() && KeyLess(a[i].first, b[j].first)) ++i;
+    std::int32_t w;
+    if ((i == a.size() || a[i].first != b[j].first) && onlyOther(b[j].second, w)) ++inserts;
+  }
+
+  if (inserts == 0) {  // in place
+    std::size_t kept = 0;
+    for (std::size_t i = 0, j = 0; i < a.size(); ++i) {
+      while (j < b.size() && KeyLess(b[j].first, a[i].first)) ++j;
+      Entry e = a[i];
+      bool keep = (j < b.size() && b[j].first == e.first) ? both(e.second, b[j].second) : onlyThis(e.second);
+      if (keep) a[kept++] = e;
+    }
+    a.resize(kept);
+    return;
+  }
+
+  std::vector<Entry> out;
+  out.reserve(a.size() + inserts);
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && KeyLess(a[i].first, b[j].first))) {
+      Entry e = a[i++];
+      if (onlyThis(e.second)) out.push_back(e);
+    } else if (i == a.size() || KeyLess(b[j].first, a[i].first)) {
+      std::int32_t w;
+      if (onlyOther(b[j].second, w)) out.emplace_back(b[j].first, w);
+      ++j;
+    } else {
+      Entry e = a[i++];
+      if (both(e.second, b[j++].second)) out.push_back(e);
+    }
+  }
+  a.swap(out);
+}
+
+__int128 SumOfSquares(const std::vector<Entry>& entries) {
+  // Three squares (each at most 2^62) add up below 2^64, so they are summed
+  // in 64 bits before each 128-bit addition.
+  __int128 sum = 0;
+  std::size_t i = 0;
+  auto square = [&entries](std::size_t k) {
+    std::int64_t w = entries[k].second;
+    return static_cast<std::uint64_t>(w * w);
+  };
+  for (; i + 3 <= entries.size(); i += 3) sum += square(i) + square(i + 1) + square(i + 2);
+  for (; i < entries.size(); ++i) sum += square(i);
+  return sum;
+}
+
+// Walks both profiles in key order and, for each word that both hold, adds 1
+// (kCount) or the product of the two weights. The keys are as good as
+// random, so the walk does not branch on their order: each step advances one
+// side or both.
+template <bool kCount>
+__int128 DotWalk(const std::vector<Entry>& self, const std::vector<Entry>& other) {
+  __int128 dot = 0;
+  const Entry* a = self.data();
+  const Entry* const aEnd = a + self.size();
+  const Entry* b = other.data();
+  const Entry* const bEnd = b + other.size();
+  while (a != aEnd && b != bEnd) {
+    const std::uintptr_t ka = reinterpret_cast<std::uintptr_t>(a->first);
+    const std::uintptr_t kb = reinterpret_cast<std::uintptr_t>(b->first);
+    if (ka == kb) dot += kCount ? 1 : static_cast<std::int64_t>(a->second) * b->second;
+    a += ka <= kb;
+    b += kb <= ka;
+  }
+  return dot;
+}
+
+bool Keep(std::int32_t&) {
+  return true;
+}
+bool Skip(std::int32_t, std::int32_t&) {
+  return false;
+}
+
+}  // namespace
+
+// CWordMap ------------------------------------------------------------------
+
+bool CYVProfile::CWordMap::Lookup(const _tagTIERDATA* key, std::int32_t& value) const {
+  auto it = LowerBound(m_entries, key);
+  if (it == m_entries.end() || it->first != key) return false;
+  value = it->second;
+  return true;
+}
+
+void CYVProfile::CWordMap::SetAt(_tagTIERDATA* key, std::int32_t value) {
+  auto it = LowerBound(m_entries, key);
+  if (it != m_entries.end() && it->first == key)
+    m_entries[static_cast<std::size_t>(it - m_entries.begin())].second = value;
+  else
+    m_entries.emplace(it, key, value);
+}
+
+bool CYVProfile::CWordMap::RemoveKey(const _tagTIERDATA* key) {
+  auto it = LowerBound(m_entries, key);
+  if (it == m_entries.end() || it->first != key) return false;
+  m_entries.erase(it);
+  return true;
+}
+
+void CYVProfile::CWordMap::RemoveAll() {
+  std::vector<Entry>().swap(m_entries);
+}
+
+// CYVProfile ------------------------------------------------------------------
+
+template <class Both, class OnlyThis, class OnlyOther>
+void CYVProfile::MergeWith(CYVProfile* other, Both both, OnlyThis onlyThis, OnlyOther onlyOther) {
+  if (other == nullptr) return;
+  CPairLock lock(m_hMutex, other->m_hMutex);
+  if (other == this) {  // the walk reads other while it rewrites this: give it a copy
+    const std::vector<Entry> same = m_map.m_entries;
+    Merge(m_map.m_entries, same, both, onlyThis, onlyOther);
+  } else {
+    Merge(m_map.m_entries, other->m_map.m_entries, both, onlyThis, onlyOther);
+  }
+}
+
+void CYVProfile::Mul(CYVProfile* other) {
+  MergeWith(
+      other,
+      [](std::int32_t& w, std::int32_t o) {
+        w = WrapMul(w, o);
+        return true;
+      },
+      [](std::int32_t& w) {
+        w = 0;
+        return true;
+      },
+      Skip);
+}
+
+void CYVProfile::Mul(int n) {
+  std::lock_guard lock(m_hMutex);
+  for (Entry& e : m_map.m_entries) e.second = WrapMul(e.second, n);
+}
+
+void CYVProfile::Div(int n) {
+  if (n == 0) return;
+  std::lock_guard lock(m_hMutex);
+  for (Entry& e : m_map.m_entries) e.second = WrapDiv(e.second, n);
+}
+
+void CYVProfile::Div(CYVProfile* other) {
+  MergeWith(
+      other,
+      [](std::int32_t& w, std::int32_t o) {
+        if (o == 0) return false;
+        w = WrapDiv(w, o);
+        return true;
+      },
+      Keep, Skip);
+}
+
+void CYVProfile::InvDiv(int n) {
+  std::lock_guard lock(m_hMutex);
+  for (Entry& e : m_map.m_entries) {
+    if (e.second <= 0) continue;
+    // In 64 bits, so that n*10 cannot overflow. A quotient of 0 (a weight
+    // above n*10), or below 0 for a negative n, gives 0: the logarithm is
+    // never taken of it.
+    std::int64_t q = static_cast<std::int64_t>(n) * 10 / e.second;
+    e.second = q > 0 ? static_cast<std::int32_t>(std::log(static_cast<double>(q))) : 0;
+  }
+}
+
+void CYVProfile::Add(int n) {
+  std::lock_guard lock(m_hMutex);
+  for (Entry& e : m_map.m_entries) e.second = WrapAdd(e.second, n);
+}
+
+void CYVProfile::Add(CYVProfile* other) {
+  MergeWith(
+      other,
+      [](std::int32_t& w, std::int32_t o) {
+        w = WrapAdd(w, o);
+        return true;
+      },
+      Keep,
+      [](std::int32_t o, std::int32_t& w) {
+        w = o;
+        return true;
+      });
+}
+
+void CYVProfile::Sub(CYVProfile* other) {
+  MergeWith(
+      other,
+      [](std::int32_t& w, std::int32_t o) {
+        w = WrapSub(w, o);
+        return w != 0;
+      },
+      Keep,
+      [](std::int32_t o, std::int32_t& w) {
+        w = WrapNeg(o);
+        return true;
+      });
+}
+
+void CYVProfile::Copy(CYVProfile* other) {
+  if (other == nullptr) return;
+  CPairLock lock(m_hMutex, other->m_hMutex);
+  const std::vector<Entry>& from = other->m_map.m_entries;
+  std::vector<Entry> out;
+  out.reserve(
+      static_cast<std::size_t>(std::count_if(from.begin(), from.end(), [](const Entry& e) { return e.second >= 1; })));
+  for (const Entry& e : from)
+    if (e.second >= 1) out.push_back(e);
+  m_map.m_entries.swap(out);
+}
+
+void CYVProfile::Normalize() {
+  std::lock_guard lock(m_hMutex);
+  std::int32_t sum = Norme();
+  if (sum == 0) return;
+  for (Entry& e : m_map.m_entries) e.second = WrapDiv(WrapMul(e.second, 1000), sum);
+}
+
+int CYVProfile::Norme() {
+  std::lock_guard lock(m_hMutex);
+  std::int32_t sum = 0;
+  for (const Entry& e : m_map.m_entries) sum = WrapAdd(sum, e.second);
+  return sum;
+}
+
+int CYVProfile::Scalaire(CYVProfile* other, bool bCount) {
+  if (other == nullptr) return 0;
+  CPairLock lock(m_hMutex, other->m_hMutex);
+  const std::vector<Entry>& a = m_map.m_entries;
+  const std::vector<Entry>& b = other->m_map.m_entries;
+
+  if (bCount) return static_cast<int>(DotWalk<true>(a, b));
+
+  // The sums of squares and the dot product are exact in 128 bits for any
+  // 32-bit weights (a square is below 2^62): 32-bit sums overflow once a
+  // word is counted more than 46340 times, and weights from peers can be
+  // near 2^31.
+  __int128 sumA = SumOfSquares(a), sumB = SumOfSquares(b);
+  __int128 dot = DotWalk<false>(a, b);
+
+  float f = static_cast<float>(static_cast<float>(dot) * 100.0);
+  // The product of the roots is truncated to an integer; that is what lets
+  // profiles of small norm score above 100 (three words of weight 1 with
+  // themselves: 2.999... becomes 2, and the score 150).
+  double roots = std::sqrt(static_cast<double>(sumB)) * std::sqrt(static_cast<double>(sumA));
+  std::int64_t norm = roots < 9.2e18 ? static_cast<std::int64_t>(roots) : std::numeric_limits<std::int64_t>::max();
+  if (norm != 0) f = f / static_cast<float>(norm);
+  return static_cast<int>(f);
+}
+
+std::vector<CYVProfile::Entry> CYVProfile::SelectMax(std::size_t n) const {
+  std::vector<Entry> kept;
+  if (n == 0) return kept;
+  kept.reserve(n);
+  // kept stays sorted by weight, heaviest first; a word goes before the first
+  // kept word that it strictly outweighs, so equal weights keep key order.
+  for (const Entry& e : m_map.m_entries) {
+    if (kept.size() == n) {
+      if (e.second <= kept.back().second) continue;
+      kept.pop_back();
+    }
+    auto at = std::upper_bound(kept.begin(), kept.end(), e.second,
+                               [](std::int32_t w, const Entry& k) { return w > k.second; });
+    kept.insert(at, e);
+  }
+  return kept;
+}
+
+void CYVProfile::GetnMax(int& n, _tagTIERDATA** out) {
+  std::lock_guard lock(m_hMutex);
+  if (static_cast<unsigned>(n) > m_map.m_entries.size()) n = m_map.GetCount();
+  if (n == 0 || out == nullptr) return;
+  std::vector<Entry> best;
+  try {
+    best = SelectMax(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) out[i] = i < best.size() ? best[i].first : nullptr;
+  n = static_cast<int>(best.size());
+}
+
+int CYVProfile::GetCoord(_tagTIERDATA* node) {
+  std::lock_guard lock(m_hMutex);
+  std::int32_t weight = 0;
+  m_map.Lookup(node, weight);
+  return weight;
+}
+
+void CYVProfile::Cut(int n) {
+  std::lock_guard lock(m_hMutex);
+  std::size_t take = std::min<std::size_t>(static_cast<unsigned>(n), m_map.m_entries.size());
+  std::vector<Entry> best = SelectMax(take);
+  best.erase(std::remove_if(best.begin(), best.end(), [](const Entry& e) { return e.second < 1; }), best.end());
+  std::sort(best.begin(), best.end(), [](const Entry& x, const Entry& y) { return KeyLess(x.first, y.first); });
+  m_map.m_entries.assign(best.begin(), best.end());
+  m_map.m_entries.shrink_to_fit();
+}
+
+void CYVProfile::SetOne() {
+  std::lock_guard lock(m_hMutex);
+  for (Entry& e : m_map.m_entries) e.second = 1;
+}
+
+void CYVProfile::ClearProfile() {
+  std::lock_guard lock(m_hMutex);
+  m_map.RemoveAll();
+}
+
+int CYVProfile::Max() {
+  std::lock_guard lock(m_hMutex);
+  std::int32_t best = 0;
+  for (const Entry& e : m_map.m_entries) best = std::max(best, e.second);
+  return best;
+}
+
+void CYVProfile::BuildProfileString(std::string& out, CYVTrie* trie) {
+  if (trie == nullptr) return;
+  std::lock_guard lock(m_hMutex);
+  std::string word;
+  for (const Entry& e : m_map.m_entries) {
+    trie->GetAt(e.first, word);
+    out += word;
+    out += ' ';
+  }
+}
+
+void CYVProfile::OutputDebug() {
+  // Under the lock although this is only debug output: a profile changed on
+  // another thread may move its array, and an unlocked walk would then read
+  // freed memory.
+  std::lock_guard lock(m_hMutex);
+  for (const Entry& e : m_map.m_entries) std::fprintf(stderr, "%d-%d\n", e.first->ident, e.second);
+}

@@ -1,0 +1,122 @@
+/// @brief A word profile: vocabulary words with integer weights, their
+/// arithmetic, and the similarity of two profiles.
+#pragma once
+
+#include "core/CYVTrie.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// A bag of words with 32-bit weights over the vocabulary of one base. Words
+/// are the vocabulary's nodes; the profile never owns them.
+///
+/// Every operation takes the profile's re-entrant mutex for its whole work.
+/// An operation on two profiles holds both locks at once and takes them so
+/// that two threads working on the same pair with the roles exchanged never
+/// wait on each other; the same profile may be this and other.
+///
+/// Weights wrap around on 32-bit overflow (Add, Sub, Mul, Div, Normalize,
+/// Norme), which keeps every result defined.
+class CYVProfile {
+ public:
+  /// One word and its weight.
+  using Entry = std::pair<_tagTIERDATA*, std::int32_t>;
+
+  /// Words in key order: by node address, compared as unsigned numbers. That
+  /// order is the order of every walk over a profile and the tie-break of
+  /// GetnMax and Cut. A word occurs at most once. Held as a sorted array of
+  /// (node, weight) pairs: 16 bytes a word, and merge walks between profiles.
+  class CWordMap {
+   public:
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    int GetCount() const { return static_cast<int>(m_entries.size()); }
+    bool IsEmpty() const { return m_entries.empty(); }
+    /// True, with the weight in value, when the map holds the word.
+    bool Lookup(const _tagTIERDATA* key, std::int32_t& value) const;
+    /// Sets the word's weight, inserting the word when it is missing.
+    void SetAt(_tagTIERDATA* key, std::int32_t value);
+    /// Removes the word; false when it was not there.
+    bool RemoveKey(const _tagTIERDATA* key);
+    void RemoveAll();
+
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+
+   private:
+    friend class CYVProfile;
+    std::vector<Entry> m_entries;
+  };
+
+  CYVProfile() = default;
+  ~CYVProfile() = default;
+  CYVProfile(const CYVProfile&) = delete;
+  CYVProfile& operator=(const CYVProfile&) = delete;
+
+  /// Each word of this profile times other's weight for it (0 when other
+  /// lacks it; the word stays). Null other: nothing.
+  void Mul(CYVProfile* other);
+  /// Every weight times n.
+  void Mul(int n);
+  /// Every weight divided by n, truncating; n = 0 does nothing.
+  void Div(int n);
+  /// Each word of other that this profile holds: this weight divided by
+  /// other's, truncating; removed when other's weight is 0. Other words stay.
+  void Div(CYVProfile* other);
+  /// Inverse document frequency over n documents: each weight w > 0 becomes
+  /// ln((n*10)/w) truncated, and 0 when that quotient is 0 (w > n*10). Zero
+  /// and negative weights stay.
+  void InvDiv(int n);
+  /// Every weight plus n.
+  void Add(int n);
+  /// Each word of other added to this weight, inserted when missing.
+  void Add(CYVProfile* other);
+  /// Each word of other subtracted from this weight, removed when the result
+  /// is exactly 0, inserted with the negated weight when missing.
+  void Sub(CYVProfile* other);
+  /// This profile becomes the words of other whose weight is at least 1.
+  void Copy(CYVProfile* other);
+  /// Every weight w becomes w*1000 / S, S the sum of the weights; nothing when S = 0.
+  void Normalize();
+  /// Sum of the weights.
+  int Norme();
+  /// Similarity: 100 times the dot product over the product of the norms,
+  /// with that product truncated to an integer, so profiles of small norm can
+  /// score above 100. With bCount, the number of words common to both. Null
+  /// other gives 0.
+  int Scalaire(CYVProfile* other, bool bCount);
+  /// The n heaviest words into out, heaviest first, equal weights in key
+  /// order; n is reduced to the number of words first. out has room for n.
+  void GetnMax(int& n, _tagTIERDATA** out);
+  /// The word's weight; 0 for a word the profile does not hold.
+  int GetCoord(_tagTIERDATA* node);
+  /// Keeps the n heaviest words (ties in key order) whose weight is at least 1.
+  void Cut(int n);
+  /// Every weight becomes 1.
+  void SetOne();
+  /// Removes every word.
+  void ClearProfile();
+  /// Largest weight, starting from 0.
+  int Max();
+  /// Appends each word, spelled by the vocabulary, and one space, in key order.
+  void BuildProfileString(std::string& out, CYVTrie* trie);
+  /// Writes one line "identifier-weight" per word to standard error.
+  void OutputDebug();
+
+  void Lock() { m_hMutex.lock(); }
+  void Unlock() { m_hMutex.unlock(); }
+
+  CWordMap m_map;
+  std::recursive_mutex m_hMutex;
+
+ private:
+  /// Merges other's words into this profile's, both locked (see Merge in
+  /// the implementation); null other does nothing.
+  template <class Both, class OnlyThis, class OnlyOther>
+  void MergeWith(CYVProfile* other, Both both, OnlyThis onlyThis, OnlyOther onlyOther);
+  /// The n heaviest entries (n already reduced), heaviest first.
+  std::vector<Entry> SelectMax(std::size_t n) const;
+};
