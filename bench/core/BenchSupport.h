@@ -1,0 +1,166 @@
+/// @brief What the model's benchmarks share: French-like test words, and a
+/// main that runs the benchmarks and then prints their ratios.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace yvbench {
+
+/// count distinct lower-case words of 4 to 20 bytes built from French
+/// syllables (ISO 8859-1 accents included), always the same for a seed.
+inline std::vector<std::string> FrenchLikeWords(std::size_t count, std::uint32_t seed = 2002) {
+  static const char* const syllables[] = {"ba",
+                                          "be",
+                                          "bi",
+                                          "bo",
+                                          "ca",
+                                          "ce",
+                                          "ch\xE9",
+                                          "co",
+                                          "da",
+                                          "de",
+                                          "d\xE9",
+                                          "di",
+                                          "do",
+                                          "du",
+                                          "en",
+                                          "er",
+                                          "eau",
+                                          "eur",
+                                          "fa",
+                                          "fi",
+                                          "fo",
+                                          "ga",
+                                          "gn",
+                                          "gu",
+                                          "i\xE8",
+                                          "in",
+                                          "ja",
+                                          "la",
+                                          "le",
+                                          "li",
+                                          "lo",
+                                          "ma",
+                                          "me",
+                                          "m\xEA",
+                                          "mi",
+                                          "mo",
+                                          "na",
+                                          "ne",
+                                          "ni",
+                                          "no",
+                                          "ou",
+                                          "pa",
+                                          "pe",
+                                          "pi",
+                                          "po",
+                                          "pr",
+                                          "qu",
+                                          "ra",
+                                          "re",
+                                          "r\xE9",
+                                          "ri",
+                                          "ro",
+                                          "sa",
+                                          "se",
+                                          "si",
+                                          "so",
+                                          "ta",
+                                          "te",
+                                          "ti",
+                                          "tion",
+                                          "to",
+                                          "tr",
+                                          "va",
+                                          "ve",
+                                          "vi",
+                                          "vo",
+                                          "\xE0",
+                                          "\xE7"
+                                          "a",
+                                          "ment",
+                                          "ais",
+                                          "ait",
+                                          "ons",
+                                          "ez",
+                                          "ent",
+                                          "ique",
+                                          "it\xE9",
+                                          "age",
+                                          "oi"};
+  constexpr std::size_t kSyllables = sizeof syllables / sizeof syllables[0];
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<std::size_t> pick(0, kSyllables - 1);
+  std::uniform_int_distribution<int> parts(2, 6);
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> words;
+  words.reserve(count);
+  while (words.size() < count) {
+    std::string w;
+    for (int i = parts(rng); i > 0; --i) w += syllables[pick(rng)];
+    if (w.size() < 4) continue;
+    if (w.size() > 20) w.resize(20);
+    if (seen.insert(w).second) words.push_back(w);
+  }
+  return words;
+}
+
+/// Adjusted real time per iteration of each benchmark, by its name without
+/// the repetition suffixes: the median when it was repeated, else its run.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      std::string name = run.run_name.function_name;
+      if (median || m_times.count(name) == 0) m_times[name] = run.GetAdjustedRealTime();
+      for (const auto& [counter, value] : run.counters) m_counters[name + "/" + counter] = value.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    auto it = m_times.find(name);
+    return it == m_times.end() ? 0.0 : it->second;
+  }
+  double Counter(const std::string& name) const {
+    auto it = m_counters.find(name);
+    return it == m_counters.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> m_times;
+  std::map<std::string, double> m_counters;
+};
+
+/// Timed benchmarks run this many times; their median is what counts.
+constexpr int kRepetitions = 5;
+
+/// Runs the registered benchmarks, then summary with what they recorded.
+inline int RunAndSummarise(int argc, char** argv, const std::function<void(const RecordingReporter&)>& summary) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\n");
+  summary(reporter);
+  return 0;
+}
+
+/// One line "what: value unit, ratio r against target t (met / NOT met)".
+inline void PrintRatio(const char* what, double ratio, double target) {
+  std::printf("%s: ratio %.2f, target at most %.2f: %s\n", what, ratio, target, ratio <= target ? "met" : "NOT MET");
+}
+
+}  // namespace yvbench
