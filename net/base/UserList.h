@@ -2,12 +2,9 @@
 #pragma once
 
 #include "net/base/ObjectList.h"
+#include "net/base/User.h"
 
 namespace xnf::base {
-
-// The user identity is declared with the address values; code that uses the
-// list includes that declaration as well.
-class User;
 
 using UserList = ObjectList<User>;
 

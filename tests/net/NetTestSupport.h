@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "net/base/Serialisable.h"
 #include "net/base/String.h"
 
 namespace nettest {
@@ -40,6 +41,13 @@ inline std::string hex(const xnf::base::String& s) {
     out += byte;
   }
   return out;
+}
+
+/// The binary form of a value as the byte string writes it.
+inline xnf::base::String binary(const xnf::base::SerialOutput& value) {
+  xnf::base::String s;
+  s.writeObject(value);
+  return s;
 }
 
 inline xnf::base::String bytes(std::initializer_list<unsigned char> values) {

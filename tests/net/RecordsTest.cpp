@@ -18,8 +18,13 @@
 #include "net/base/TextWriter.h"
 #include "net/base/Version.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/net/TextTree.h"
 
+using nettest::binary;
 using nettest::hex;
+using nettest::TextNode;
+using nettest::TreeReader;
+using nettest::TreeWriter;
 using xnf::base::Exception;
 using xnf::base::ObjectList;
 using xnf::base::ObjectMap;
@@ -39,12 +44,6 @@ using xnf::base::Writer;
 
 namespace {
 
-String binary(const SerialOutput& value) {
-  String s;
-  s.writeObject(value);
-  return s;
-}
-
 /// A small keyed value standing for the user identity as a map key.
 class Name : public Serialisable {
  public:
@@ -58,67 +57,6 @@ class Name : public Serialisable {
 
  private:
   String m_text;
-};
-
-/// A keyed text tree of the kind the text forms are meant for: each node
-/// holds a text and named children in order.
-struct TextNode {
-  std::string text;
-  std::vector<std::pair<std::string, std::unique_ptr<TextNode>>> children;
-
-  std::string dump() const {
-    std::string out;
-    for (const auto& [name, node] : children) {
-      if (!out.empty()) out += " ";
-      out += name + (node->children.empty() ? "=" + node->text : "{" + node->dump() + "}");
-    }
-    return out;
-  }
-};
-
-class TreeWriter : public String, public TextWriter {
- public:
-  explicit TreeWriter(TextNode& node) : m_node(node) {}
-  Writer& child(const String& name) override {
-    m_node.children.emplace_back(name.toCString(), std::make_unique<TextNode>());
-    m_writers.push_back(std::make_unique<TreeWriter>(*m_node.children.back().second));
-    return *m_writers.back();
-  }
-  void writeObject(const SerialOutput& object) override { object.writeText(*this); }
-  void writeString(const String& value) override { m_node.text = value.toCString(); }
-  void writeDword(std::uint32_t value) override { m_node.text = std::to_string(value); }
-
- private:
-  TextNode& m_node;
-  std::vector<std::unique_ptr<TreeWriter>> m_writers;
-};
-
-class TreeReader : public String, public TextReader {
- public:
-  explicit TreeReader(const TextNode& node) : m_node(node) {}
-  std::uint32_t count(const String& name) override {
-    std::uint32_t n = 0;
-    for (const auto& entry : m_node.children) n += entry.first == name.toCString() ? 1 : 0;
-    return n;
-  }
-  Reader& child(const String& name) override {
-    std::size_t& next = m_next[name.toCString()];
-    for (; next < m_node.children.size(); ++next) {
-      if (m_node.children[next].first == name.toCString()) {
-        m_readers.push_back(std::make_unique<TreeReader>(*m_node.children[next++].second));
-        return *m_readers.back();
-      }
-    }
-    throw Exception();
-  }
-  void readObject(SerialInput& object) override { object.readText(*this); }
-  void readString(String& value) override { value = m_node.text.c_str(); }
-  void readDword(std::uint32_t& value) override { value = static_cast<std::uint32_t>(std::stoul(m_node.text)); }
-
- private:
-  const TextNode& m_node;
-  std::map<std::string, std::size_t> m_next;
-  std::vector<std::unique_ptr<TreeReader>> m_readers;
 };
 
 std::uint32_t fixedClock() { return 0x12345678u; }
@@ -278,12 +216,7 @@ TEST(TextForms, EachValueWritesItsKeysAndReadsThemBack) {
        "element{version=1.2.3.4} element{version=2.0.0.0}"},
   };
   for (Case& c : cases) {
-    TextNode root;
-    TreeWriter writer(root);
-    c.value->writeText(writer);
-    EXPECT_EQ(root.dump(), c.expected) << c.what;
-    TreeReader reader(root);
-    c.fresh->readText(reader);
+    EXPECT_EQ(nettest::textRoundTrip(*c.value, *c.fresh), c.expected) << c.what;
     EXPECT_EQ(hex(binary(*c.fresh)), hex(binary(*c.value))) << c.what;
   }
 
