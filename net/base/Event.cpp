@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <condition_variable>
 #include <mutex>
 
@@ -64,7 +65,9 @@ void Event::tryPost(EventTask* task) {
 void Event::enqueue(EventTask* task, const char* method, WhenFull whenFull) {
   const bool posted = task == nullptr || !task->m_completion;
   std::unique_lock<QueueLock> guard(m_lock);
-  bool waited = false;
+  // Set at the first wait for room: a poster waits at most this long in all,
+  // and goes past the capacity only once it has passed.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   for (;;) {
     if (m_stopped) {
       guard.unlock();
@@ -94,19 +97,13 @@ void Event::enqueue(EventTask* task, const char* method, WhenFull whenFull) {
         delete task;
         return;
       }
-      if (!waited && !isCurrentThread()) {
-        const std::uint32_t round = m_roomRound;
-        ++m_blockedPosters;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_postTimeoutMs.load());
-        while (m_roomRound == round && !m_stopped) {
-          const auto left = deadline - std::chrono::steady_clock::now();
-          if (left <= std::chrono::steady_clock::duration::zero()) break;
-          m_room.waitFor(m_lock, static_cast<std::uint32_t>(
-                                     std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+      if (!isCurrentThread()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!deadline) deadline = now + std::chrono::milliseconds(m_postTimeoutMs.load());
+        if (now < *deadline) {
+          waitForRoom(*deadline - now);
+          continue;  // let go, timed out or stopped: look again
         }
-        if (m_roomRound == round) --m_blockedPosters;  // timed out: nobody let it go
-        waited = true;
-        continue;  // the thread may have been stopped meanwhile
       }
     }
     break;
@@ -121,6 +118,13 @@ void Event::enqueue(EventTask* task, const char* method, WhenFull whenFull) {
   // Queues may grow past their capacity by design (producers are slowed,
   // never refused); say so each time it happens.
   if (pastCapacity) Log::trace("Event", method, getName() + " queue full, task queued past its capacity");
+}
+
+void Event::waitForRoom(std::chrono::steady_clock::duration left) {
+  const std::uint32_t round = m_roomRound;
+  ++m_blockedPosters;
+  m_room.waitFor(m_lock, static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+  if (m_roomRound == round) --m_blockedPosters;  // not let go (a time-out or a spurious wake)
 }
 
 void Event::startThread() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -65,6 +66,9 @@ class Event : public Thread {
 
   void enqueue(EventTask* task, const char* method, WhenFull whenFull);
   void startThread();
+  /// One wait, with the lock held, until blocked posters are let go, the
+  /// thread is stopped or the time has passed.
+  void waitForRoom(std::chrono::steady_clock::duration left);
   /// After a task left the queue: lets blocked posters go once the queue
   /// has drained to the room mark.
   void madeRoomLocked();

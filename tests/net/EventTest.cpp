@@ -96,6 +96,34 @@ TEST(Event, APostOnAFullQueueGoesInAsSoonAsTheThreadMakesRoom) {
   EXPECT_EQ(traces.count(kPastCapacity), 0);
 }
 
+TEST(Event, PostersLetGoIntoAQueueThatRefilledWaitAgainRatherThanGoPastIt) {
+  Event event("refill", 1);
+  event.setTimeouts(kLong, Event::kSendTimeoutMs);
+  Gate gate;
+  gate.close(event);
+  Journal journal;
+  // Runs once both posters are let go; one takes the free slot, the other
+  // must then wait for the next one.
+  event.post(new FunctionTask([&] {
+    ASSERT_TRUE(eventually([&] { return event.getCount() == 1; }));
+    settle();
+    journal.add(0);
+  }));
+  TraceTap traces;
+  Worker first, second;
+  auto posted1 = first.post([&] { event.post(new FunctionTask([&] { journal.add(1); })); });
+  auto posted2 = second.post([&] { event.post(new FunctionTask([&] { journal.add(1); })); });
+  settle();
+  EXPECT_TRUE(isPending(posted1));
+  EXPECT_TRUE(isPending(posted2));
+  gate.open();
+  EXPECT_TRUE(finishes(posted1));
+  EXPECT_TRUE(finishes(posted2));
+  runAll(event);
+  EXPECT_EQ(journal.ids(), (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(traces.count(kPastCapacity), 0);
+}
+
 TEST(Event, TheEventThreadPostingToItsOwnFullQueueNeverWaits) {
   Event event("self", 1);
   event.setTimeouts(kLong, Event::kSendTimeoutMs);
