@@ -21,6 +21,7 @@ class ProcessWide {
 
   /// Makes the object unless it exists, and returns it.
   T& create() {
+    if (T* const existing = get()) return *existing;
     T* const made = m_factory();
     T* existing = nullptr;
     if (m_object.compare_exchange_strong(existing, made)) return *made;
