@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "net/base/Exception.h"
@@ -306,4 +307,15 @@ TEST(Event, AFailingTaskNeverStopsItsThread) {
   event.post(new FunctionTask([&] { journal.add(1); }));
   runAll(event);
   EXPECT_EQ(journal.ids(), std::vector<int>{1});
+}
+
+TEST(Event, AnotherExceptionEndsTheThreadButLeavesNoSenderWaiting) {
+  Event event("foreign", 10);
+  FunctionTask sent([] { throw std::runtime_error("not a framework exception"); });
+  event.send(sent);  // returns although the thread ends
+  event.join();
+  EXPECT_FALSE(event.isRunning());
+  Semaphore done(0, 1);
+  event.post(new FunctionTask([&] { done.release(); }));
+  EXPECT_TRUE(done.tryWait(20000));
 }
