@@ -1,9 +1,8 @@
 /// @brief A counting semaphore with a maximum count.
 #include "net/base/Semaphore.h"
 
-#include <chrono>
-
 #include "net/base/Exception.h"
+#include "net/base/TimedWait.h"
 
 namespace xnf::base {
 
@@ -20,12 +19,7 @@ void Semaphore::wait(std::uint32_t ms) {
 
 bool Semaphore::tryWait(std::uint32_t ms) {
   std::unique_lock<std::mutex> guard(m_lock);
-  const auto available = [this] { return m_count > 0; };
-  if (ms == kInfinite) {
-    m_available.wait(guard, available);
-  } else if (!m_available.wait_for(guard, std::chrono::milliseconds(ms), available)) {
-    return false;
-  }
+  if (!waitUpTo(m_available, guard, ms, [this] { return m_count > 0; })) return false;
   --m_count;
   return true;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "net/base/TimedWait.h"
+
 namespace xnf::base {
 
 /// A release at the maximum count leaves the count unchanged. Built on a
@@ -12,7 +14,7 @@ namespace xnf::base {
 class Semaphore {
  public:
   /// Wait time that means no limit.
-  static constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kInfinite = kWaitForever;
 
   /// Throws ESemaphore when the counts cannot make a semaphore (a maximum
   /// below 1, an initial count below 0 or above the maximum).
