@@ -42,6 +42,8 @@ class CYVProfile {
     /// Removes the word; false when it was not there.
     bool RemoveKey(const _tagTIERDATA* key);
     void RemoveAll();
+    /// Gives back the room kept for words to come (a profile that is done growing).
+    void FreeExtra() { m_entries.shrink_to_fit(); }
 
     const_iterator begin() const { return m_entries.begin(); }
     const_iterator end() const { return m_entries.end(); }
