@@ -57,16 +57,6 @@ std::int32_t ClampToInt32(std::int64_t value) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
-// A received weight as a profile weight: truncated toward zero, NaN as 0,
-// clamped to the 32-bit range (converting anything else is undefined).
-std::int32_t WeightOf(float weight) {
-  double w = weight;
-  if (std::isnan(w)) return 0;
-  if (w >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (w <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(w);
-}
-
 bool IsCategoryOrQuery(const CYVItem* item) {
   return item->m_nType == YVITEM_CATEGORY || item->m_nType == YVITEM_QUERY;
 }
@@ -105,6 +95,15 @@ CYVItem::~CYVItem() {
   delete m_pProfile;
 }
 
+std::int32_t CYVItem::ReceivedWeight(float weight) {
+  // Converting a NaN or a float beyond the 32-bit range is undefined.
+  double w = weight;
+  if (std::isnan(w)) return 0;
+  if (w >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (w <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(w);
+}
+
 std::string CYVItem::TodayText() {
   DateSource source = g_dateSource.load();
   return source != nullptr ? source() : LocalDateText();
@@ -136,23 +135,23 @@ LRESULT CYVItem::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
 // out after it is released, since its handler takes the lock.
 
 bool CYVItem::SonAttach(CYVItem* son, bool bUpdateProfiles) {
-  bool attached;
-  {
-    CBaseLock lock(m_pWorkSpace);
-    attached = AttachLocked(son, bUpdateProfiles);
-  }
-  if (attached) Notify(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(son), reinterpret_cast<LPARAM>(this));
-  return attached;
+  return ChangeSon(son, bUpdateProfiles, true);
 }
 
 bool CYVItem::SonDetach(CYVItem* son, bool bUpdateProfiles) {
-  bool detached;
+  return ChangeSon(son, bUpdateProfiles, false);
+}
+
+bool CYVItem::ChangeSon(CYVItem* son, bool bUpdateProfiles, bool bAttach) {
+  bool changed;
   {
     CBaseLock lock(m_pWorkSpace);
-    detached = DetachLocked(son, bUpdateProfiles);
+    changed = bAttach ? AttachLocked(son, bUpdateProfiles) : DetachLocked(son, bUpdateProfiles);
   }
-  if (detached) Notify(WM_YV_SON_DETACHED, reinterpret_cast<WPARAM>(son), reinterpret_cast<LPARAM>(this));
-  return detached;
+  if (changed)
+    Notify(bAttach ? WM_YV_SON_ATTACHED : WM_YV_SON_DETACHED, reinterpret_cast<WPARAM>(son),
+           reinterpret_cast<LPARAM>(this));
+  return changed;
 }
 
 bool CYVItem::Move(CYVItem* newParent, bool bDetachOthers) {
@@ -262,21 +261,20 @@ void CYVItem::PropagateProfile(CYVProfile* profile, bool bAdd, bool bMarkDirty) 
 }
 
 void CYVItem::RecursiveAddProfile(CYVProfile* profile) {
-  if (profile == nullptr) return;
-  profile->Lock();
-  bool hasWords = !profile->m_map.IsEmpty();
-  profile->Unlock();
-  CBaseLock lock(m_pWorkSpace);
-  PropagateProfile(profile, true, hasWords);
+  PropagateFromHere(profile, true);
 }
 
 void CYVItem::RecursiveDelProfile(CYVProfile* profile) {
+  PropagateFromHere(profile, false);
+}
+
+void CYVItem::PropagateFromHere(CYVProfile* profile, bool bAdd) {
   if (profile == nullptr) return;
   profile->Lock();
   bool hasWords = !profile->m_map.IsEmpty();
   profile->Unlock();
   CBaseLock lock(m_pWorkSpace);
-  PropagateProfile(profile, false, hasWords);
+  PropagateProfile(profile, bAdd, hasWords);
 }
 
 bool CYVItem::IsBelowOrSame(CYVItem* item, CYVItem* top) {
@@ -544,7 +542,7 @@ void CYVItem::CreateProfileFromWords(const std::vector<std::string>& words, cons
     _tagTIERDATA* node = m_pWorkSpace->m_trie.AddStorableWord(word);
     if (node == nullptr) continue;  // empty, or a word the saved vocabulary could not carry
     std::int32_t existing;
-    if (!m_pProfile->m_map.Lookup(node, existing)) m_pProfile->m_map.SetAt(node, WeightOf(weights[i]));
+    if (!m_pProfile->m_map.Lookup(node, existing)) m_pProfile->m_map.SetAt(node, ReceivedWeight(weights[i]));
   }
   m_pProfile->m_map.FreeExtra();
 }

@@ -125,7 +125,9 @@ class CYVItem {
   /// The weight of a keyword in the own profile; a trailing "*" sums the
   /// words that begin with it and are longer.
   float FindKeyword(std::string keyword);
-  /// Fills the own profile from a word list received from a peer.
+  /// Fills the own profile from a word list received from a peer: each word
+  /// with a weight (the shorter list decides how many), through the
+  /// vocabulary's refusing form, unless the profile holds it already.
   void CreateProfileFromWords(const std::vector<std::string>& words, const std::vector<float>& weights);
   /// Appends the own profile's words (and a query's keywords) as text.
   void BuildProfileString(std::string& out);
@@ -140,6 +142,10 @@ class CYVItem {
 
   void Lock() { m_hMutex.lock(); }
   void Unlock() { m_hMutex.unlock(); }
+
+  /// A weight received from a peer as a profile weight: truncated toward
+  /// zero, NaN as 0, clamped to the 32-bit range.
+  static std::int32_t ReceivedWeight(float weight);
 
   /// Today's date, "mm/dd/yy", from the date source.
   static std::string TodayText();
@@ -237,6 +243,8 @@ class CYVItem {
  private:
   friend class CYVWorkSpace;
 
+  /// SonAttach (bAttach) or SonDetach: the change under the base lock, then the notice.
+  bool ChangeSon(CYVItem* son, bool bUpdateProfiles, bool bAttach);
   bool AttachLocked(CYVItem* son, bool bUpdateProfiles);
   bool DetachLocked(CYVItem* son, bool bUpdateProfiles);
   bool HasSon(CYVItem* son) const;
@@ -245,6 +253,8 @@ class CYVItem {
   /// Propagates son's share of the accumulated profiles from this item up.
   void PropagateSon(CYVItem* son, bool bAdd);
   void PropagateProfile(CYVProfile* profile, bool bAdd, bool bMarkDirty);
+  /// RecursiveAddProfile (bAdd) or RecursiveDelProfile.
+  void PropagateFromHere(CYVProfile* profile, bool bAdd);
   /// This item's contribution to a parent's document count.
   std::int64_t DocumentPathsAsSon() const;
   static bool IsBelowOrSame(CYVItem* item, CYVItem* top);

@@ -43,6 +43,9 @@ TEST_F(ItemProfileTest, CategoryProfileIsInverseDocumentFrequencyTimesItsCounts)
 
   empty->ComputeProfile();
   EXPECT_TRUE(Read(empty->m_pProfile).empty());
+  CYVDocument* doc = m_base.m_arDocuments[0];
+  doc->ComputeProfile();  // a document keeps the profile of its text
+  EXPECT_EQ(Read(doc->m_pProfile), (Weights{{"piano", 1}, {"jazz", 2}}));
 
   m_root->ComputeProfile();  // the root: its document frequencies as they are
   EXPECT_EQ(Read(m_root->m_pProfile), (Weights{{"piano", 3}, {"jazz", 1}, {"orgue", 1}}));

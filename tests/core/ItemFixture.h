@@ -45,21 +45,18 @@ class ItemFixture : public ::testing::Test {
   /// A category of the base, attached under parent (the root by default) when there is one.
   CYVCenterOfInterest* Category(const std::string& name) { return Category(name, m_root); }
   CYVCenterOfInterest* Category(const std::string& name, CYVItem* parent) {
-    auto* c = new CYVCenterOfInterest(&m_base);
-    c->m_strName = name;
-    m_base.m_arCategories.push_back(c);
-    m_base.m_arItems.push_back(c);
-    if (parent != nullptr) parent->SonAttach(c, true);
-    return c;
+    return Named<CYVCenterOfInterest>(name, parent, m_base.m_arCategories);
   }
+  CYVQuery* Query(const std::string& name, CYVItem* parent) { return Named<CYVQuery>(name, parent, m_base.m_arQueries); }
 
-  CYVQuery* Query(const std::string& name, CYVItem* parent) {
-    auto* q = new CYVQuery(&m_base);
-    q->m_strName = name;
-    m_base.m_arQueries.push_back(q);
-    m_base.m_arItems.push_back(q);
-    if (parent != nullptr) parent->SonAttach(q, true);
-    return q;
+  template <class T>
+  T* Named(const std::string& name, CYVItem* parent, std::vector<T*>& array) {
+    auto* item = new T(&m_base);
+    item->m_strName = name;
+    array.push_back(item);
+    m_base.m_arItems.push_back(item);
+    if (parent != nullptr) parent->SonAttach(item, true);
+    return item;
   }
 
   /// A document of the base profiled from the text, not attached.
