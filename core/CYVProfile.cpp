@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -150,30 +151,169 @@ bool Skip(std::int32_t, std::int32_t&) {
 
 // CWordMap ------------------------------------------------------------------
 
+namespace {
+
+// A map of at least this many words takes new words into its side array.
+constexpr std::size_t kSideArrayFrom = 1024;
+// The side array is merged in once it holds more than a sixteenth of the
+// main array's size, and never fewer than this many words: each word then
+// costs a few moves, and the side array stays small beside the main one.
+constexpr std::size_t kSideArrayMinimum = 64;
+constexpr std::size_t kSideArrayShare = 16;
+// Adding a profile word by word into the side array pays when it has at
+// most this fraction of this profile's words; else one merge walk is cheaper.
+constexpr std::size_t kSparseRatio = 16;
+// One key of every this many of the main array goes into the block index.
+constexpr std::size_t kBlock = 16;
+
+// Removes the entries at those positions (ascending) in one pass.
+void EraseAt(std::vector<Entry>& entries, const std::vector<std::size_t>& positions) {
+  if (positions.empty()) return;
+  std::size_t out = positions.front();
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    std::size_t to = k + 1 < positions.size() ? positions[k + 1] : entries.size();
+    for (std::size_t i = positions[k] + 1; i < to; ++i) entries[out++] = entries[i];
+  }
+  entries.resize(out);
+}
+
+std::size_t SideArrayLimit(std::size_t flat) {
+  return std::max(kSideArrayMinimum, flat / kSideArrayShare);
+}
+
+}  // namespace
+
+std::vector<Entry>& CYVProfile::CWordMap::Flat() const {
+  m_bIndexed = false;  // the caller may change the keys
+  if (!m_pending.empty()) {
+    std::vector<Entry> merged;
+    merged.reserve(m_flat.size() + m_pending.size());
+    std::merge(m_flat.begin(), m_flat.end(), m_pending.begin(), m_pending.end(), std::back_inserter(merged),
+               [](const Entry& x, const Entry& y) { return KeyLess(x.first, y.first); });
+    m_flat.swap(merged);
+    m_pending.clear();
+  }
+  return m_flat;
+}
+
 bool CYVProfile::CWordMap::Lookup(const _tagTIERDATA* key, std::int32_t& value) const {
-  auto it = LowerBound(m_entries, key);
-  if (it == m_entries.end() || it->first != key) return false;
-  value = it->second;
-  return true;
+  for (const std::vector<Entry>* entries : {&m_flat, &m_pending}) {
+    auto it = LowerBound(*entries, key);
+    if (it != entries->end() && it->first == key) {
+      value = it->second;
+      return true;
+    }
+  }
+  return false;
 }
 
 void CYVProfile::CWordMap::SetAt(_tagTIERDATA* key, std::int32_t value) {
-  auto it = LowerBound(m_entries, key);
-  if (it != m_entries.end() && it->first == key)
-    m_entries[static_cast<std::size_t>(it - m_entries.begin())].second = value;
-  else
-    m_entries.emplace(it, key, value);
+  auto it = LowerBound(m_flat, key);
+  if (it != m_flat.end() && it->first == key) {
+    m_flat[static_cast<std::size_t>(it - m_flat.begin())].second = value;
+  } else if (m_pending.empty() && m_flat.size() < kSideArrayFrom) {
+    m_flat.emplace(it, key, value);
+    m_bIndexed = false;
+  } else {
+    auto at = LowerBound(m_pending, key);
+    if (at != m_pending.end() && at->first == key)
+      m_pending[static_cast<std::size_t>(at - m_pending.begin())].second = value;
+    else
+      m_pending.emplace(at, key, value);
+    FlushWhenFull();
+  }
 }
 
 bool CYVProfile::CWordMap::RemoveKey(const _tagTIERDATA* key) {
-  auto it = LowerBound(m_entries, key);
-  if (it == m_entries.end() || it->first != key) return false;
-  m_entries.erase(it);
-  return true;
+  for (std::vector<Entry>* entries : {&m_flat, &m_pending}) {
+    auto it = LowerBound(*entries, key);
+    if (it != entries->end() && it->first == key) {
+      entries->erase(it);
+      m_bIndexed = false;
+      return true;
+    }
+  }
+  return false;
 }
 
 void CYVProfile::CWordMap::RemoveAll() {
-  std::vector<Entry>().swap(m_entries);
+  m_bIndexed = false;
+  std::vector<Entry>().swap(m_flat);
+  std::vector<Entry>().swap(m_pending);
+}
+
+void CYVProfile::CWordMap::FreeExtra() {
+  Flat().shrink_to_fit();
+  std::vector<Entry>().swap(m_pending);
+}
+
+void CYVProfile::CWordMap::AddSparse(const std::vector<Entry>& words, bool add) {
+  // The main array of a category is far larger than the caches and a search
+  // in it would wait on memory at almost every step. The block index (one
+  // key in kBlock, small enough to stay cached) gives each word its block
+  // at once; the blocks of all the words are fetched together, so that the
+  // waits overlap; then each word is placed within its block.
+  if (!m_bIndexed) {
+    m_index.clear();
+    for (std::size_t i = 0; i < m_flat.size(); i += kBlock) m_index.push_back(m_flat[i].first);
+    m_bIndexed = true;
+  }
+  std::vector<std::size_t> blocks(words.size());
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    auto next = std::upper_bound(m_index.begin(), m_index.end(), words[w].first,
+                                 [](const _tagTIERDATA* k, const _tagTIERDATA* e) { return KeyLess(k, e); });
+    std::size_t block = next == m_index.begin() ? 0 : static_cast<std::size_t>(next - m_index.begin()) - 1;
+    blocks[w] = block;
+    const char* first = reinterpret_cast<const char*>(m_flat.data() + block * kBlock);
+    const std::size_t bytes = std::min(kBlock, m_flat.size() - block * kBlock) * sizeof(Entry);
+    for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
+  }
+
+  std::vector<Entry> inserted;               // words in neither array, in key order
+  std::vector<std::size_t> removed;          // positions in m_flat, ascending
+  std::vector<std::size_t> removedPending;   // positions in m_pending, ascending
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const Entry& word = words[w];
+    auto first = m_flat.begin() + static_cast<std::ptrdiff_t>(blocks[w] * kBlock);
+    auto last = m_flat.begin() + static_cast<std::ptrdiff_t>(std::min(m_flat.size(), (blocks[w] + 1) * kBlock));
+    auto it = std::lower_bound(first, last, word.first,
+                               [](const Entry& e, const _tagTIERDATA* k) { return KeyLess(e.first, k); });
+    if (it != m_flat.end() && it->first == word.first) {
+      std::int32_t& weight = it->second;
+      weight = add ? WrapAdd(weight, word.second) : WrapSub(weight, word.second);
+      if (!add && weight == 0) removed.push_back(static_cast<std::size_t>(it - m_flat.begin()));
+      continue;
+    }
+    auto at = LowerBound(m_pending, word.first);
+    if (at != m_pending.end() && at->first == word.first) {
+      auto i = static_cast<std::size_t>(at - m_pending.begin());
+      std::int32_t& weight = m_pending[i].second;
+      weight = add ? WrapAdd(weight, word.second) : WrapSub(weight, word.second);
+      if (!add && weight == 0) removedPending.push_back(i);
+      continue;
+    }
+    inserted.emplace_back(word.first, add ? word.second : WrapNeg(word.second));
+  }
+  if (!removed.empty()) m_bIndexed = false;
+  EraseAt(m_flat, removed);
+  EraseAt(m_pending, removedPending);
+  if (!inserted.empty()) {
+    // One merge of the new words into the side array, from its end.
+    std::size_t old = m_pending.size();
+    m_pending.resize(old + inserted.size());
+    std::size_t i = old, j = inserted.size(), out = m_pending.size();
+    while (j > 0) {
+      if (i > 0 && KeyLess(inserted[j - 1].first, m_pending[i - 1].first))
+        m_pending[--out] = m_pending[--i];
+      else
+        m_pending[--out] = inserted[--j];
+    }
+  }
+  FlushWhenFull();
+}
+
+void CYVProfile::CWordMap::FlushWhenFull() {
+  if (m_pending.size() > SideArrayLimit(m_flat.size())) Flat();
 }
 
 // CYVProfile ------------------------------------------------------------------
@@ -183,10 +323,10 @@ void CYVProfile::MergeWith(CYVProfile* other, Both both, OnlyThis onlyThis, Only
   if (other == nullptr) return;
   CPairLock lock(m_hMutex, other->m_hMutex);
   if (other == this) {  // the walk reads other while it rewrites this: give it a copy
-    const std::vector<Entry> same = m_map.m_entries;
-    Merge(m_map.m_entries, same, both, onlyThis, onlyOther);
+    const std::vector<Entry> same = m_map.Flat();
+    Merge(m_map.Flat(), same, both, onlyThis, onlyOther);
   } else {
-    Merge(m_map.m_entries, other->m_map.m_entries, both, onlyThis, onlyOther);
+    Merge(m_map.Flat(), other->m_map.Flat(), both, onlyThis, onlyOther);
   }
 }
 
@@ -206,13 +346,13 @@ void CYVProfile::Mul(CYVProfile* other) {
 
 void CYVProfile::Mul(int n) {
   std::lock_guard lock(m_hMutex);
-  for (Entry& e : m_map.m_entries) e.second = WrapMul(e.second, n);
+  for (Entry& e : m_map.Flat()) e.second = WrapMul(e.second, n);
 }
 
 void CYVProfile::Div(int n) {
   if (n == 0) return;
   std::lock_guard lock(m_hMutex);
-  for (Entry& e : m_map.m_entries) e.second = WrapDiv(e.second, n);
+  for (Entry& e : m_map.Flat()) e.second = WrapDiv(e.second, n);
 }
 
 void CYVProfile::Div(CYVProfile* other) {
@@ -228,7 +368,7 @@ void CYVProfile::Div(CYVProfile* other) {
 
 void CYVProfile::InvDiv(int n) {
   std::lock_guard lock(m_hMutex);
-  for (Entry& e : m_map.m_entries) {
+  for (Entry& e : m_map.Flat()) {
     if (e.second <= 0) continue;
     // In 64 bits, so that n*10 cannot overflow. A quotient of 0 (a weight
     // above n*10), or below 0 for a negative n, gives 0: the logarithm is
@@ -240,10 +380,22 @@ void CYVProfile::InvDiv(int n) {
 
 void CYVProfile::Add(int n) {
   std::lock_guard lock(m_hMutex);
-  for (Entry& e : m_map.m_entries) e.second = WrapAdd(e.second, n);
+  for (Entry& e : m_map.Flat()) e.second = WrapAdd(e.second, n);
+}
+
+bool CYVProfile::MergeSparse(CYVProfile* other, bool add) {
+  if (other == nullptr || other == this) return false;
+  CPairLock lock(m_hMutex, other->m_hMutex);
+  const std::vector<Entry>& words = other->m_map.Flat();
+  if (m_map.m_flat.size() < kSideArrayFrom || words.size() * kSparseRatio > m_map.m_flat.size()) return false;
+  m_map.AddSparse(words, add);
+  return true;
 }
 
 void CYVProfile::Add(CYVProfile* other) {
+  // A few words into a large profile (a document's into a category's): each
+  // is found by search instead of walking every word of this profile.
+  if (MergeSparse(other, true)) return;
   MergeWith(
       other,
       [](std::int32_t& w, std::int32_t o) {
@@ -258,6 +410,7 @@ void CYVProfile::Add(CYVProfile* other) {
 }
 
 void CYVProfile::Sub(CYVProfile* other) {
+  if (MergeSparse(other, false)) return;
   MergeWith(
       other,
       [](std::int32_t& w, std::int32_t o) {
@@ -274,34 +427,34 @@ void CYVProfile::Sub(CYVProfile* other) {
 void CYVProfile::Copy(CYVProfile* other) {
   if (other == nullptr) return;
   CPairLock lock(m_hMutex, other->m_hMutex);
-  const std::vector<Entry>& from = other->m_map.m_entries;
+  const std::vector<Entry>& from = other->m_map.Flat();
   std::vector<Entry> out;
   out.reserve(
       static_cast<std::size_t>(std::count_if(from.begin(), from.end(), [](const Entry& e) { return e.second >= 1; })));
   for (const Entry& e : from)
     if (e.second >= 1) out.push_back(e);
-  m_map.m_entries.swap(out);
+  m_map.Flat().swap(out);
 }
 
 void CYVProfile::Normalize() {
   std::lock_guard lock(m_hMutex);
   std::int32_t sum = Norme();
   if (sum == 0) return;
-  for (Entry& e : m_map.m_entries) e.second = WrapDiv(WrapMul(e.second, 1000), sum);
+  for (Entry& e : m_map.Flat()) e.second = WrapDiv(WrapMul(e.second, 1000), sum);
 }
 
 int CYVProfile::Norme() {
   std::lock_guard lock(m_hMutex);
   std::int32_t sum = 0;
-  for (const Entry& e : m_map.m_entries) sum = WrapAdd(sum, e.second);
+  for (const Entry& e : m_map.Flat()) sum = WrapAdd(sum, e.second);
   return sum;
 }
 
 int CYVProfile::Scalaire(CYVProfile* other, bool bCount) {
   if (other == nullptr) return 0;
   CPairLock lock(m_hMutex, other->m_hMutex);
-  const std::vector<Entry>& a = m_map.m_entries;
-  const std::vector<Entry>& b = other->m_map.m_entries;
+  const std::vector<Entry>& a = m_map.Flat();
+  const std::vector<Entry>& b = other->m_map.Flat();
 
   if (bCount) return static_cast<int>(DotWalk<true>(a, b));
 
@@ -328,7 +481,7 @@ std::vector<CYVProfile::Entry> CYVProfile::SelectMax(std::size_t n) const {
   kept.reserve(n);
   // kept stays sorted by weight, heaviest first; a word goes before the first
   // kept word that it strictly outweighs, so equal weights keep key order.
-  for (const Entry& e : m_map.m_entries) {
+  for (const Entry& e : m_map.Flat()) {
     if (kept.size() == n) {
       if (e.second <= kept.back().second) continue;
       kept.pop_back();
@@ -342,7 +495,7 @@ std::vector<CYVProfile::Entry> CYVProfile::SelectMax(std::size_t n) const {
 
 void CYVProfile::GetnMax(int& n, _tagTIERDATA** out) {
   std::lock_guard lock(m_hMutex);
-  if (static_cast<unsigned>(n) > m_map.m_entries.size()) n = m_map.GetCount();
+  if (static_cast<unsigned>(n) > m_map.Flat().size()) n = m_map.GetCount();
   if (n == 0 || out == nullptr) return;
   std::vector<Entry> best;
   try {
@@ -363,17 +516,17 @@ int CYVProfile::GetCoord(_tagTIERDATA* node) {
 
 void CYVProfile::Cut(int n) {
   std::lock_guard lock(m_hMutex);
-  std::size_t take = std::min<std::size_t>(static_cast<unsigned>(n), m_map.m_entries.size());
+  std::size_t take = std::min<std::size_t>(static_cast<unsigned>(n), m_map.Flat().size());
   std::vector<Entry> best = SelectMax(take);
   best.erase(std::remove_if(best.begin(), best.end(), [](const Entry& e) { return e.second < 1; }), best.end());
   std::sort(best.begin(), best.end(), [](const Entry& x, const Entry& y) { return KeyLess(x.first, y.first); });
-  m_map.m_entries.assign(best.begin(), best.end());
-  m_map.m_entries.shrink_to_fit();
+  m_map.Flat().assign(best.begin(), best.end());
+  m_map.Flat().shrink_to_fit();
 }
 
 void CYVProfile::SetOne() {
   std::lock_guard lock(m_hMutex);
-  for (Entry& e : m_map.m_entries) e.second = 1;
+  for (Entry& e : m_map.Flat()) e.second = 1;
 }
 
 void CYVProfile::ClearProfile() {
@@ -384,7 +537,7 @@ void CYVProfile::ClearProfile() {
 int CYVProfile::Max() {
   std::lock_guard lock(m_hMutex);
   std::int32_t best = 0;
-  for (const Entry& e : m_map.m_entries) best = std::max(best, e.second);
+  for (const Entry& e : m_map.Flat()) best = std::max(best, e.second);
   return best;
 }
 
@@ -392,7 +545,7 @@ void CYVProfile::BuildProfileString(std::string& out, CYVTrie* trie) {
   if (trie == nullptr) return;
   std::lock_guard lock(m_hMutex);
   std::string word;
-  for (const Entry& e : m_map.m_entries) {
+  for (const Entry& e : m_map.Flat()) {
     trie->GetAt(e.first, word);
     out += word;
     out += ' ';
@@ -404,5 +557,5 @@ void CYVProfile::OutputDebug() {
   // another thread may move its array, and an unlocked walk would then read
   // freed memory.
   std::lock_guard lock(m_hMutex);
-  for (const Entry& e : m_map.m_entries) std::fprintf(stderr, "%d-%d\n", e.first->ident, e.second);
+  for (const Entry& e : m_map.Flat()) std::fprintf(stderr, "%d-%d\n", e.first->ident, e.second);
 }

@@ -29,12 +29,21 @@ class CYVProfile {
   /// order is the order of every walk over a profile and the tie-break of
   /// GetnMax and Cut. A word occurs at most once. Held as a sorted array of
   /// (node, weight) pairs: 16 bytes a word, and merge walks between profiles.
+  ///
+  /// A large map (the accumulated profile of a category, which every filed
+  /// document adds its words to) takes new words into a sorted side array
+  /// first and merges it into the main one when it holds a sixteenth of the
+  /// main one's size: inserting into one array of tens of thousands of words
+  /// would move half of it for every new word.
+  /// Every walk sees the two merged (begin() merges them first), so callers
+  /// never see the split; like every use of a shared profile, a walk holds
+  /// the profile's lock.
   class CWordMap {
    public:
     using const_iterator = std::vector<Entry>::const_iterator;
 
-    int GetCount() const { return static_cast<int>(m_entries.size()); }
-    bool IsEmpty() const { return m_entries.empty(); }
+    int GetCount() const { return static_cast<int>(m_flat.size() + m_pending.size()); }
+    bool IsEmpty() const { return m_flat.empty() && m_pending.empty(); }
     /// True, with the weight in value, when the map holds the word.
     bool Lookup(const _tagTIERDATA* key, std::int32_t& value) const;
     /// Sets the word's weight, inserting the word when it is missing.
@@ -42,13 +51,30 @@ class CYVProfile {
     /// Removes the word; false when it was not there.
     bool RemoveKey(const _tagTIERDATA* key);
     void RemoveAll();
+    /// Gives back the room kept for words to come (a profile that is done growing).
+    void FreeExtra();
 
-    const_iterator begin() const { return m_entries.begin(); }
-    const_iterator end() const { return m_entries.end(); }
+    const_iterator begin() const { return Flat().begin(); }
+    const_iterator end() const { return Flat().end(); }
 
    private:
     friend class CYVProfile;
-    std::vector<Entry> m_entries;
+    /// The whole map as one sorted array (the side array merged in).
+    std::vector<Entry>& Flat() const;
+    /// Adds the words' weights (add false: subtracts them), inserting the
+    /// missing words with their weight (negated) and removing the words
+    /// whose weight becomes exactly 0: Add and Sub for a few words into a
+    /// large map. words are in key order.
+    void AddSparse(const std::vector<Entry>& words, bool add);
+    /// Merges the side array in when it has grown past its share.
+    void FlushWhenFull();
+
+    mutable std::vector<Entry> m_flat;
+    /// Words not in m_flat, in key order; empty for small maps.
+    mutable std::vector<Entry> m_pending;
+    /// Every kBlock-th key of m_flat, while m_bIndexed (AddSparse builds it).
+    std::vector<_tagTIERDATA*> m_index;
+    mutable bool m_bIndexed = false;
   };
 
   CYVProfile() = default;
@@ -117,6 +143,9 @@ class CYVProfile {
   /// the implementation); null other does nothing.
   template <class Both, class OnlyThis, class OnlyOther>
   void MergeWith(CYVProfile* other, Both both, OnlyThis onlyThis, OnlyOther onlyOther);
+  /// Add (add true) or Sub of a profile much smaller than this large one,
+  /// word by word; false, nothing done, when the two do not fit that case.
+  bool MergeSparse(CYVProfile* other, bool add);
   /// The n heaviest entries (n already reduced), heaviest first.
   std::vector<Entry> SelectMax(std::size_t n) const;
 };

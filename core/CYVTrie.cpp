@@ -45,11 +45,30 @@ CYVTrie::~CYVTrie() {
   delete[] m_ppIndex;
 }
 
-_tagTIERDATA* CYVTrie::AddWord(std::string& word) {
-  if (word.empty()) return nullptr;
+void CYVTrie::Normalise(std::string& word) {
   if (word.size() > static_cast<std::size_t>(WORD_MAX_LENGTH)) word.resize(WORD_MAX_LENGTH);
   yv::MakeLower(word);
+}
+
+_tagTIERDATA* CYVTrie::AddWord(std::string& word) {
+  if (word.empty()) return nullptr;
+  Normalise(word);
   return AddWord(word.c_str());
+}
+
+_tagTIERDATA* CYVTrie::AddStorableWord(std::string& word) {
+  if (word.empty()) return nullptr;
+  // Tested on the word as it would be stored: the cut may drop the byte.
+  Normalise(word);
+  if (!IsStorableWord(word.c_str())) return nullptr;
+  return AddWord(word.c_str());
+}
+
+bool CYVTrie::IsStorableWord(const char* word) {
+  if (word == nullptr) return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(word); *p != 0; ++p)
+    if (*p <= 0x20 || *p == '#' || *p == '$') return false;
+  return true;
 }
 
 _tagTIERDATA* CYVTrie::AddWord(const char* word) {

@@ -52,6 +52,17 @@ class CYVTrie {
   /// or empty word, or when a node cannot be allocated.
   _tagTIERDATA* AddWord(const char* word);
 
+  /// The string form of AddWord for the profiling paths (documents' texts,
+  /// profiles received from peers): the word is normalised in place the same
+  /// way, then refused (null, nothing added) when it holds a byte that the
+  /// saved vocabulary text cannot carry. That text has no escape: a blank
+  /// separates its tokens and "#" and "$" are its list marks, so one such
+  /// letter would shift every identifier read after it. The loaders build
+  /// their nodes directly and do not come here.
+  _tagTIERDATA* AddStorableWord(std::string& word);
+  /// False when the word holds a byte of 0x20 or less, "#" or "$".
+  static bool IsStorableWord(const char* word);
+
   /// The node reached by the word's last letter, searched unchanged; it may be
   /// an inner node (identifier -1) when the text only begins longer words.
   /// Null for an empty trie, an empty word or a missing letter.
@@ -115,6 +126,8 @@ class CYVTrie {
   std::atomic<bool> m_bBusy{false};
 
  private:
+  /// Cuts the word to WORD_MAX_LENGTH bytes and lower-cases it, in place.
+  static void Normalise(std::string& word);
   /// AddWord's work, with the busy flag held.
   _tagTIERDATA* AddWordBusy(const char* word);
 };

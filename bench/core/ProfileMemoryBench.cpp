@@ -1,71 +1,11 @@
 /// @brief Memory of profile entries: 10,000 profiles of 100 words each,
 /// counted by a global counting allocator, against a std::map per profile.
 #include "bench/core/BenchSupport.h"
+#include "bench/core/CountingAllocator.h"
 #include "core/CYVProfile.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
-
-namespace {
-
-// Live bytes requested through operator new, whoever asks. Each block keeps
-// its size in a header of one maximal alignment unit.
-std::atomic<std::int64_t> g_liveBytes{0};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-// Out of line, so that the compiler does not follow a block from a new-expression
-// into the header arithmetic and warn about it.
-[[gnu::noinline]] void* CountedAlloc(std::size_t size) noexcept {
-  void* raw = std::malloc(size + kHeader);
-  if (raw == nullptr) return nullptr;
-  *static_cast<std::size_t*>(raw) = size;
-  g_liveBytes += static_cast<std::int64_t>(size);
-  return static_cast<char*>(raw) + kHeader;
-}
-
-[[gnu::noinline]] void CountedFree(void* p) noexcept {
-  if (p == nullptr) return;
-  void* raw = static_cast<char*>(p) - kHeader;
-  g_liveBytes -= static_cast<std::int64_t>(*static_cast<std::size_t*>(raw));
-  std::free(raw);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return CountedAlloc(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return CountedAlloc(size);
-}
-void operator delete(void* p) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p) noexcept {
-  CountedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  CountedFree(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  CountedFree(p);
-}
 
 namespace {
 
@@ -118,17 +58,17 @@ void BM_ProfileEntriesWordByWord(benchmark::State& state) {
   Data& d = Shared();
   for (auto _ : state) {
     std::unique_ptr<CYVProfile[]> profiles(new CYVProfile[kProfiles]);  // not counted below
-    std::int64_t before = g_liveBytes;
+    std::int64_t before = yvbench::LiveBytes();
     for (std::size_t p = 0; p < kProfiles; ++p)
       for (std::size_t i = p * kWordsPerProfile; i < (p + 1) * kWordsPerProfile; ++i)
         profiles[p].m_map.SetAt(d.words[i], d.weights[i]);
-    state.counters["bytes_per_entry"] = PerEntry(g_liveBytes - before);
+    state.counters["bytes_per_entry"] = PerEntry(yvbench::LiveBytes() - before);
 
     // The same profiles copied, as categories and queries take theirs.
     std::unique_ptr<CYVProfile[]> copies(new CYVProfile[kProfiles]);
-    before = g_liveBytes;
+    before = yvbench::LiveBytes();
     for (std::size_t p = 0; p < kProfiles; ++p) copies[p].Copy(&profiles[p]);
-    state.counters["copied_bytes_per_entry"] = PerEntry(g_liveBytes - before);
+    state.counters["copied_bytes_per_entry"] = PerEntry(yvbench::LiveBytes() - before);
   }
 }
 BENCHMARK(BM_ProfileEntriesWordByWord)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -138,11 +78,11 @@ void BM_ReferenceMapEntries(benchmark::State& state) {
   Data& d = Shared();
   for (auto _ : state) {
     std::vector<std::map<_tagTIERDATA*, std::int32_t>> maps(kProfiles);
-    std::int64_t before = g_liveBytes;
+    std::int64_t before = yvbench::LiveBytes();
     for (std::size_t p = 0; p < kProfiles; ++p)
       for (std::size_t i = p * kWordsPerProfile; i < (p + 1) * kWordsPerProfile; ++i)
         maps[p].emplace(d.words[i], d.weights[i]);
-    state.counters["bytes_per_entry"] = PerEntry(g_liveBytes - before);
+    state.counters["bytes_per_entry"] = PerEntry(yvbench::LiveBytes() - before);
   }
 }
 BENCHMARK(BM_ReferenceMapEntries)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -332,6 +333,80 @@ TEST_F(ProfileTest, WordMapLookupSetAndRemove) {
   EXPECT_FALSE(map.Lookup(a, w));
   map.RemoveAll();
   EXPECT_TRUE(map.IsEmpty());
+}
+
+TEST_F(ProfileTest, LargeProfilesAgreeWithAPlainMapThroughRandomChanges) {
+  // Large profiles take small ones word by word into a side array: every
+  // operation must still see one map, in key order.
+  std::vector<_tagTIERDATA*> words;
+  for (int i = 0; i < 6000; ++i) words.push_back(Node("w" + std::to_string(i)));
+  std::map<std::uintptr_t, std::pair<_tagTIERDATA*, std::int32_t>> model;
+  CYVProfile big;
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+  std::uniform_int_distribution<int> weight(-2, 3), op(0, 9);
+  for (int i = 0; i < 3000; ++i) {
+    _tagTIERDATA* w = words[pick(rng)];
+    big.m_map.SetAt(w, 1);
+    model[reinterpret_cast<std::uintptr_t>(w)] = {w, 1};
+  }
+  auto compare = [&](int step) {
+    ASSERT_EQ(big.m_map.GetCount(), static_cast<int>(model.size())) << step;
+    auto it = model.begin();
+    for (const auto& [node, value] : big.m_map) {
+      ASSERT_EQ(node, it->second.first) << step;
+      ASSERT_EQ(value, it->second.second) << step;
+      ++it;
+    }
+  };
+  for (int step = 0; step < 600; ++step) {
+    CYVProfile small;
+    std::map<_tagTIERDATA*, std::int32_t> smallWords;
+    for (int k = 0; k < 40; ++k) smallWords[words[pick(rng)]] = weight(rng);
+    for (const auto& [node, value] : smallWords) small.m_map.SetAt(node, value);
+    switch (op(rng)) {
+      case 0: case 1: case 2: case 3:
+        big.Add(&small);
+        for (const auto& [node, value] : smallWords) {
+          auto& e = model[reinterpret_cast<std::uintptr_t>(node)];
+          e = {node, (e.first == nullptr ? 0 : e.second) + value};
+        }
+        break;
+      case 4: case 5: case 6:
+        big.Sub(&small);
+        for (const auto& [node, value] : smallWords) {
+          auto key = reinterpret_cast<std::uintptr_t>(node);
+          auto found = model.find(key);
+          if (found == model.end()) model[key] = {node, -value};
+          else if ((found->second.second -= value) == 0) model.erase(found);
+        }
+        break;
+      case 7: {
+        _tagTIERDATA* w = words[pick(rng)];
+        EXPECT_EQ(big.m_map.RemoveKey(w), model.erase(reinterpret_cast<std::uintptr_t>(w)) == 1);
+        _tagTIERDATA* set = words[pick(rng)];
+        big.m_map.SetAt(set, 9);
+        model[reinterpret_cast<std::uintptr_t>(set)] = {set, 9};
+        break;
+      }
+      case 8: {
+        _tagTIERDATA* w = words[pick(rng)];
+        auto found = model.find(reinterpret_cast<std::uintptr_t>(w));
+        std::int32_t value = -1;
+        EXPECT_EQ(big.m_map.Lookup(w, value), found != model.end());
+        if (found != model.end()) {
+          EXPECT_EQ(value, found->second.second);
+        }
+        EXPECT_EQ(big.GetCoord(w), found != model.end() ? found->second.second : 0);
+        break;
+      }
+      case 9:
+        EXPECT_EQ(big.Scalaire(&big, true), static_cast<int>(model.size()));
+        break;
+    }
+    if (step % 50 == 0) compare(step);
+  }
+  compare(-1);
 }
 
 TEST_F(ProfileTest, TwoProfilesWithRolesExchangedOnTwoThreadsDoNotDeadlock) {

@@ -1,0 +1,174 @@
+/// @brief CYVDocument: address, text to profile, keywords, links, and the
+/// keyword tests of queries and searches.
+#include "core/CYVDocument.h"
+
+#include "core/CAddDocuments.h"
+#include "core/CYVWorkSpace.h"
+#include "core/StopWords.h"
+#include "platform/Text.h"
+
+#include <limits>
+
+CYVDocument::CYVDocument(CYVWorkSpace* base) : CYVItem(base) {
+  m_nType = YVITEM_DOCUMENT;
+  m_bVisible = 0;
+}
+
+CYVDocument::~CYVDocument() = default;
+
+void CYVDocument::SetURL(std::string& url) {
+  if (url.compare(0, 7, "http://") == 0) url.erase(0, 7);
+  for (char c : url) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte > 127) return;  // a control or non-ASCII byte: the address stays as it was
+  }
+  m_strURL = url;
+}
+
+void CYVDocument::SetURL(const char* url) {
+  if (url == nullptr) return;
+  std::string copy = url;
+  SetURL(copy);
+}
+
+bool CYVDocument::BuildProfile(std::string& text) {
+  text += ' ';
+  std::int32_t pieces = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ' ') continue;
+    if (i > start) {
+      std::string word = text.substr(start, i - start);
+      ++pieces;
+      AddWord(word);
+    }
+    start = i + 1;
+  }
+  m_nLength = pieces;
+  m_pProfile->Lock();
+  m_pProfile->m_map.FreeExtra();
+  m_pProfile->Unlock();
+  return true;
+}
+
+bool CYVDocument::AddWord(std::string& word) {
+  yv::MakeLower(word);
+  if (word.empty()) return false;
+  int length = static_cast<int>(word.size());
+  if (IsEnglishStopWord(word.c_str(), length) || IsFrenchStopWord(word.c_str(), length)) return false;
+  if (m_pWorkSpace == nullptr) return false;
+  _tagTIERDATA* node = m_pWorkSpace->m_trie.AddStorableWord(word);
+  if (node == nullptr) return false;
+  std::lock_guard lock(m_pProfile->m_hMutex);
+  std::int32_t weight = 0;
+  m_pProfile->m_map.Lookup(node, weight);
+  if (weight < std::numeric_limits<std::int32_t>::max()) m_pProfile->m_map.SetAt(node, weight + 1);
+  return true;
+}
+
+void CYVDocument::AddKeywords(std::string& keywords) {
+  for (;;) {
+    std::size_t comma = keywords.find(',');
+    std::string keyword = keywords.substr(0, comma);
+    keywords.erase(0, comma == std::string::npos ? comma : comma + 1);
+    yv::TrimBlanks(keyword);
+    for (char& c : keyword)
+      if (c == ' ') c = '_';  // a keyword of several words stays one word
+    AddWord(keyword);
+    if (comma == std::string::npos) break;
+  }
+}
+
+void CYVDocument::AddHyperlinks(const std::string& origin, CYVQuery* query) {
+  std::vector<CYVDocument*> documents;
+  for (const std::string& link : m_lstLinks) {
+    auto* document = new CYVDocument(m_pWorkSpace);
+    std::string url = link;
+    document->SetURL(url);
+    documents.push_back(document);
+  }
+  if (!documents.empty()) CAddDocuments::GoAddDocuments(&documents, origin, m_pWorkSpace, this, query);
+}
+
+void CYVDocument::HasKeywordsBuildList(const std::string& equation, std::vector<std::string>& optional,
+                                       std::vector<std::string>& excluded, std::vector<std::string>& required) {
+  std::string text = yv::ToLower(equation);
+  for (char& c : text) {
+    switch (static_cast<unsigned char>(c)) {
+      case 0xE9: case 0xE8: case 0xEA: c = 'e'; break;  // é è ê
+      case 0xE0: case 0xE2: c = 'a'; break;             // à â
+      case 0xF9: c = 'u'; break;                        // ù
+      case 0xEE: case 0xEC: c = 'i'; break;             // î ì
+      case 0xF4: c = 'o'; break;                        // ô
+      case 0xE7: c = 'c'; break;                        // ç
+      case '"': c = ' '; break;
+      default: break;
+    }
+  }
+  yv::TrimBlanksAndTabs(text);
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) {
+      std::string word = text.substr(start, end - start);
+      if (word[0] == '+')
+        required.push_back(word.substr(1));
+      else if (word[0] == '-')
+        excluded.push_back(word.substr(1));
+      else
+        optional.push_back(word);
+    }
+    start = end + 1;
+  }
+}
+
+bool CYVDocument::HasKeywordsInText(const std::string& equation, const std::string& text) {
+  std::vector<std::string> optional, excluded, required;
+  HasKeywordsBuildList(equation, optional, excluded, required);
+  for (const std::string& word : required)
+    if (text.find(word) == std::string::npos) return false;
+  for (const std::string& word : excluded)
+    if (text.find(word) != std::string::npos) return false;
+  for (const std::string& word : optional)
+    if (text.find(word) != std::string::npos) return true;
+  return false;
+}
+
+bool CYVDocument::HasKeywordsInURL(const std::string& equation) {
+  return HasKeywordsInText(equation, m_strURL);
+}
+
+bool CYVDocument::HasKeywordsInTitle(const std::string& equation) {
+  return HasKeywordsInText(equation, m_strName);
+}
+
+bool CYVDocument::HasKeywordsInResume(const std::string& equation) {
+  return HasKeywordsInText(equation, m_strComment);
+}
+
+bool CYVDocument::HasKeywordsInContent(const std::string& equation) {
+  std::vector<std::string> optional, excluded, required;
+  HasKeywordsBuildList(equation, optional, excluded, required);
+  return ContainAllKw(required) > 0 && NonContainNb(excluded) > 0 && ContainNb(optional) > 0;
+}
+
+int CYVDocument::ContainNb(const std::vector<std::string>& words) {
+  if (words.empty()) return 1;
+  int held = 0;
+  for (const std::string& word : words)
+    if (FindKeyword(word) != 0.0f) ++held;
+  return held;
+}
+
+int CYVDocument::NonContainNb(const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    if (FindKeyword(word) != 0.0f) return 0;
+  return 1;
+}
+
+int CYVDocument::ContainAllKw(const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    if (FindKeyword(word) == 0.0f) return 0;
+  return 1;
+}

@@ -1,0 +1,104 @@
+/// @brief A small base for the item tests: categories, queries, documents
+/// and contacts made and owned by the test, a recording receiver as main
+/// window, and a date that the test sets.
+#pragma once
+
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVContact.h"
+#include "core/CYVDocument.h"
+#include "core/CYVQuery.h"
+#include "core/CYVWorkSpace.h"
+#include "tests/support/RecordingReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace yvtest {
+
+using Weights = std::map<std::string, int>;
+
+class ItemFixture : public ::testing::Test {
+ protected:
+  ItemFixture() {
+    s_today = "06/15/24";
+    CYVItem::SetDateSource([] { return s_today; });
+    m_base.m_hWnd = m_receiver.Handle();
+    m_root = Category("Racine", nullptr);
+    m_base.m_pRoot = m_root;
+  }
+
+  ~ItemFixture() override {
+    // The test owns its items: free them and leave the base empty.
+    m_base.m_hWnd = 0;
+    for (CYVItem* item : m_base.m_arItems) delete item;
+    m_base.m_arItems.clear();
+    m_base.m_arDocuments.clear();
+    m_base.m_arCategories.clear();
+    m_base.m_arQueries.clear();
+    m_base.m_arContacts.clear();
+    m_base.m_pRoot = nullptr;
+    CYVItem::SetDateSource(nullptr);
+  }
+
+  /// A category of the base, attached under parent (the root by default) when there is one.
+  CYVCenterOfInterest* Category(const std::string& name) { return Category(name, m_root); }
+  CYVCenterOfInterest* Category(const std::string& name, CYVItem* parent) {
+    return Named<CYVCenterOfInterest>(name, parent, m_base.m_arCategories);
+  }
+  CYVQuery* Query(const std::string& name, CYVItem* parent) { return Named<CYVQuery>(name, parent, m_base.m_arQueries); }
+
+  template <class T>
+  T* Named(const std::string& name, CYVItem* parent, std::vector<T*>& array) {
+    auto* item = new T(&m_base);
+    item->m_strName = name;
+    array.push_back(item);
+    m_base.m_arItems.push_back(item);
+    if (parent != nullptr) parent->SonAttach(item, true);
+    return item;
+  }
+
+  /// A document of the base profiled from the text, not attached.
+  CYVDocument* Document(std::string text, std::int32_t kind = YVDOC_HTML) {
+    auto* d = new CYVDocument(&m_base);
+    d->m_nDocType = kind;
+    d->BuildProfile(text);
+    m_base.m_arDocuments.push_back(d);
+    m_base.m_arItems.push_back(d);
+    return d;
+  }
+
+  CYVContact* Contact(const Weights& profile) {
+    auto* c = new CYVContact(&m_base);
+    Fill(c->m_pProfile, profile);
+    m_base.m_arContacts.push_back(c);
+    m_base.m_arItems.push_back(c);
+    return c;
+  }
+
+  void Fill(CYVProfile* p, const Weights& words) {
+    for (const auto& [word, weight] : words) {
+      std::string w = word;
+      p->m_map.SetAt(m_base.m_trie.AddWord(w), weight);
+    }
+  }
+
+  /// The profile spelled out.
+  Weights Read(CYVProfile* p) {
+    Weights out;
+    for (const auto& [node, weight] : p->m_map) {
+      std::string word;
+      m_base.m_trie.GetAt(node, word);
+      out[word] = weight;
+    }
+    return out;
+  }
+
+  static inline std::string s_today;
+  CYVWorkSpace m_base;
+  RecordingReceiver m_receiver;
+  CYVCenterOfInterest* m_root = nullptr;
+};
+
+}  // namespace yvtest
