@@ -370,6 +370,26 @@ TEST(SocketWake, CancelAllWakesButLeavesTheHandleToItsOwner) {
   EXPECT_EQ(fcntl(handle, F_GETFD), -1);
 }
 
+TEST(SocketWake, CancelAllEndsAConnectionAttemptWithoutFallBack) {
+  // A socket is registered before it connects, so a connection attempt
+  // that nothing answers (a full backlog) is woken too, and not retried.
+  Listener full(0);
+  const int queued = nettest::connectLoopback(full.port());
+  ASSERT_GE(queued, 0);
+  Socket::setProxy(Host(loopbackIp, Port(full.port(), true)), ProxySetting::kSocks5, "", "", 0);
+  auto connecting = std::async(std::launch::async, [&] {
+    return typeOf([&] { Socket(Socket::kClientMode, loopbackPeer(full.port()), 0); });
+  });
+  // Until the attempt has begun there is nothing to cancel: ask again.
+  for (int i = 0; i < 400 && connecting.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++i) {
+    Socket::cancelAll();
+  }
+  ASSERT_EQ(connecting.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(connecting.get(), std::type_index(typeid(ESocketIntr)));
+  Socket::enableProxy(false);
+  ::close(queued);
+}
+
 // ---------------------------------------------------------------- local address
 
 NetworkInterface interface(const char* name, IpAddress address, bool up) {
