@@ -82,6 +82,11 @@ class ESocketNotInitialised : public ESocket {};
 class ESocketDisconnection : public ESocketConnection {};
 /// A receive returned no byte: the other side closed.
 class ESocketNullByteRecv : public ESocketConnection {};
+/// A blocking send or receive made no progress within the socket's time-out,
+/// or a whole request ran past its deadline. A plain socket failure to every
+/// catcher of ESocket; its own class lets a datagram loop tell a quiet
+/// network from a broken socket.
+class ESocketTimedOut : public ESocket {};
 /// A failed negotiation with a SOCKS4 proxy.
 class ESocketSOCKS4 : public ESocket {};
 /// A failed negotiation with a SOCKS5 proxy.
