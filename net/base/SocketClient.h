@@ -45,7 +45,8 @@ class SocketClient : public Thread {
   /// stop, then waits for the thread; frees the socket.
   ~SocketClient() override;
 
-  /// The socket the thread reads, null until connected.
+  /// The socket the thread reads: null until the thread has made it, and
+  /// connected once the client reported connected.
   Socket* getSocket() const { return m_socket; }
   const Peer& getPeer() const { return m_peer; }
   std::int32_t getConnectTimeout() const { return m_connectSeconds; }

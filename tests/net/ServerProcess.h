@@ -108,6 +108,9 @@ class ServerProcess {
 
   bool started() const { return m_pid > 0; }
 
+  /// Sends the signal to the program itself; true when it was sent.
+  bool signal(int number) { return m_pid > 0 && running() && ::kill(m_pid, number) == 0; }
+
   /// True once a connection to the port succeeds; false when the program
   /// ends first or the port stays closed for 10 s.
   bool waitListening(std::uint16_t port) {

@@ -18,6 +18,7 @@
 #include "net/base/Exception.h"
 #include "net/base/Pipe.h"
 #include "net/base/PipeAnalyzer.h"
+#include "net/base/Semaphore.h"
 #include "net/base/SocketError.h"
 #include "tests/net/EventTestSupport.h"
 #include "tests/net/LoopbackPeer.h"
@@ -156,6 +157,32 @@ TEST(Server, DestroyingTheServerWakesItsAcceptAndReleasesThePipesStillWaiting) {
   nettest::settle();
   EXPECT_TRUE(taking.seen().empty());
   ::close(waiting);
+}
+
+/// Holds the offer inside analyze until released, then refuses.
+class HeldAnalyzer : public PipeAnalyzer {
+ public:
+  bool analyze(Pipe*) override {
+    entered.release();
+    open.wait(Semaphore::kInfinite);
+    return false;
+  }
+  Semaphore entered{0, 1};
+  Semaphore open{0, 1};
+};
+
+TEST(Server, AnOfferUnderWayWhenTheServerGoesFinishesSafelyAndRecyclesThePipe) {
+  ProcessScope process;
+  HeldAnalyzer held;
+  auto server = std::make_unique<Server>(loopbackPeer(0), 15, 30, true);
+  server->addAnalyzer(&held);
+  const int peer = nettest::connectLoopback(portOf(*server));
+  writeAll(peer, wireWords({1}));
+  ASSERT_TRUE(held.entered.tryWait(20000));
+  server.reset();  // the offer still runs on the pipe's thread
+  held.open.release();
+  EXPECT_TRUE(endsSoon(peer));
+  ::close(peer);
 }
 
 TEST(Server, AttachingAPipeWithAQueuedMessageOffersItAtOnceOnTheCallersThread) {
