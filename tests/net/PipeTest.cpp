@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -47,6 +48,26 @@ std::uint16_t firstWord(Pipe& pipe) {
   pipe.readWord(word);
   return word;
 }
+
+/// A client pipe connected to a bare peer on loopback, its events
+/// recorded (the hook set before the pipe exists).
+struct PipeToBarePeer {
+  explicit PipeToBarePeer(std::uint32_t keepAliveMs, std::function<void(Recorder::Kind, Pipe*)> hook = {},
+                          bool listened = true)
+      : pipe((events.hook = std::move(hook),
+              std::make_unique<QuickPipe>(loopbackPeer(listener.port()), listened ? &events : nullptr, keepAliveMs))),
+        peer(listener.accept()) {}
+  ~PipeToBarePeer() { closePeer(); }
+  void closePeer() {
+    if (peer >= 0) ::close(peer);
+    peer = -1;
+  }
+
+  Listener listener;
+  Recorder events;
+  std::unique_ptr<QuickPipe> pipe;
+  int peer;
+};
 
 TEST(Pipe, MessagesSentWhileConnectingGoOutFirstAndInOrderOnceOpen) {
   ProcessScope process;
@@ -95,92 +116,75 @@ TEST(Pipe, AFailedConnectionGivesOneCantConnectThenSendsAreDroppedQuietly) {
 
 TEST(Pipe, ASilentPeerGetsAPingAfterOnePeriodAndThePipeClosesAfterTheNext) {
   ProcessScope process;
-  Listener listener;
-  Recorder events;
-  QuickPipe pipe(loopbackPeer(listener.port()), &events, 100);
-  const int peer = listener.accept();
-  ASSERT_GE(peer, 0);
-  EXPECT_EQ(readExactly(peer, 4), kPing);
-  ASSERT_TRUE(events.waitFor(Recorder::kClosed));
+  PipeToBarePeer bare(100);
+  ASSERT_GE(bare.peer, 0);
+  EXPECT_EQ(readExactly(bare.peer, 4), kPing);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kClosed));
   nettest::settle();
-  EXPECT_EQ(events.count(Recorder::kClosed), 1);
-  EXPECT_EQ(events.count(Recorder::kReceived), 0);
-  EXPECT_EQ(pipe.getState(), Pipe::kClosed);
-  ::close(peer);
+  EXPECT_EQ(bare.events.count(Recorder::kClosed), 1);
+  EXPECT_EQ(bare.events.count(Recorder::kReceived), 0);
+  EXPECT_EQ(bare.pipe->getState(), Pipe::kClosed);
 }
 
 TEST(Pipe, APingFromThePeerIsAnsweredAtOnceAndHeardAsActivityAndNoPeriodMeansNoPing) {
   ProcessScope process;
-  Listener listener;
-  Recorder events;
-  QuickPipe pipe(loopbackPeer(listener.port()), &events, 0);
-  const int peer = listener.accept();
-  ASSERT_TRUE(events.waitFor(Recorder::kConnected));
-  writeAll(peer, kPing);
-  EXPECT_EQ(readExactly(peer, 4), kPong);
-  ASSERT_TRUE(events.waitFor(Recorder::kActive));
-  writeAll(peer, kPong);
-  ASSERT_TRUE(events.waitFor(Recorder::kActive, 2));
-  EXPECT_EQ(events.count(Recorder::kReceived), 0);
+  PipeToBarePeer bare(0);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kConnected));
+  writeAll(bare.peer, kPing);
+  EXPECT_EQ(readExactly(bare.peer, 4), kPong);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kActive));
+  writeAll(bare.peer, kPong);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kActive, 2));
+  EXPECT_EQ(bare.events.count(Recorder::kReceived), 0);
   // Without a keep-alive period the pipe waits for traffic without limit.
-  EXPECT_FALSE(nettest::readable(peer, 300));
-  EXPECT_EQ(pipe.getState(), Pipe::kOpen);
-  ::close(peer);
+  EXPECT_FALSE(nettest::readable(bare.peer, 300));
+  EXPECT_EQ(bare.pipe->getState(), Pipe::kOpen);
 }
 
 TEST(Pipe, ReceiveOnThePipesOwnThreadReadsTheSocketItselfAndInAHandlerFindsTheQueuedPacket) {
   ProcessScope process;
-  Listener listener;
-  Recorder events;
   std::vector<std::uint16_t> words;
-  events.hook = [&words](Recorder::Kind kind, Pipe* pipe) {
+  PipeToBarePeer bare(0, [&words](Recorder::Kind kind, Pipe* pipe) {
     if (kind != Recorder::kConnected && kind != Recorder::kReceived) return;
     pipe->receive();  // an answer awaited in the handler itself
     words.push_back(firstWord(*pipe));
-  };
-  QuickPipe pipe(loopbackPeer(listener.port()), &events, 0);
-  const int peer = listener.accept();
-  writeAll(peer, wireWords({10}));  // read by the connected handler
+  });
+  writeAll(bare.peer, wireWords({10}));  // read by the connected handler
   ASSERT_TRUE(eventually([&] { return words.size() == 1; }));
-  writeAll(peer, wireWords({20}));  // queued, then the received handler takes it
-  ASSERT_TRUE(events.waitFor(Recorder::kReceived));
+  writeAll(bare.peer, wireWords({20}));  // queued, then the received handler takes it
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kReceived));
   EXPECT_EQ(words, (std::vector<std::uint16_t>{10, 20}));
-  EXPECT_EQ(events.count(Recorder::kReceived), 1);
-  ::close(peer);
+  EXPECT_EQ(bare.events.count(Recorder::kReceived), 1);
 }
 
 TEST(Pipe, AReceiveBlockedInAnotherThreadEndsWithEPipeWhenTheConnectionDrops) {
   ProcessScope process;
-  Listener listener;
-  Recorder events;
-  QuickPipe pipe(loopbackPeer(listener.port()), &events, 0);
-  const int peer = listener.accept();
-  ASSERT_TRUE(events.waitFor(Recorder::kConnected));
+  PipeToBarePeer bare(0);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kConnected));
   Worker reader;
   std::atomic<bool> failed{false};
   auto done = reader.post([&] {
     try {
-      pipe.receive();
+      bare.pipe->receive();
     } catch (const EPipe&) {
       failed = true;
     }
   });
   nettest::settle();
   EXPECT_TRUE(nettest::isPending(done));
-  ::close(peer);
+  bare.closePeer();
   ASSERT_TRUE(nettest::finishes(done));
   EXPECT_TRUE(failed);
-  ASSERT_TRUE(events.waitFor(Recorder::kClosed));
-  EXPECT_EQ(events.count(Recorder::kClosed), 1);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kClosed));
+  EXPECT_EQ(bare.events.count(Recorder::kClosed), 1);
 }
 
 TEST(Pipe, ANewListenerLearnsWhatIsQueuedAndCloseOrDestructionReportNothing) {
   ProcessScope process;
-  Listener listener;
-  Recorder events;
-  auto pipe = std::make_unique<QuickPipe>(loopbackPeer(listener.port()), nullptr, 0);
-  const int peer = listener.accept();
-  writeAll(peer, wireWords({1}) + wireWords({2}));
+  PipeToBarePeer bare(0, {}, false);
+  Recorder& events = bare.events;
+  std::unique_ptr<QuickPipe>& pipe = bare.pipe;
+  writeAll(bare.peer, wireWords({1}) + wireWords({2}));
   ASSERT_TRUE(eventually([&] { return pipe->removeListener() == 2; }));
   EXPECT_EQ(pipe->setListenerAndCheck(&events), 2);
   pipe->nextMessage();
@@ -194,7 +198,7 @@ TEST(Pipe, ANewListenerLearnsWhatIsQueuedAndCloseOrDestructionReportNothing) {
   EXPECT_THROW(pipe->nextMessage(), EPipe);
 
   pipe->close();
-  ::close(peer);
+  bare.closePeer();
   nettest::settle();
   pipe.reset();
   EXPECT_EQ(events.total(), 0);

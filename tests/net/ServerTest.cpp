@@ -80,6 +80,17 @@ class Analyzer : public PipeAnalyzer {
 
 std::uint16_t portOf(const Server& server) { return server.getLocalAddress().getPort().get(); }
 
+/// An acceptor on a free loopback port with an analyzer that takes every
+/// pipe, behind the process-wide objects.
+struct TakingServer {
+  TakingServer() { server.addAnalyzer(&taking); }
+  int connect() const { return nettest::connectLoopback(portOf(server)); }
+
+  ProcessScope process;
+  Server server{loopbackPeer(0), 15, 30, true};
+  Analyzer taking{Analyzer::kTake};
+};
+
 /// True once the peer sees its connection end: the pipe over it is gone.
 bool endsSoon(int fd) {
   char byte;
@@ -130,15 +141,12 @@ TEST(Server, TheAnalyzerThatTakesAPipeGetsItsLaterMessagesAndCanAnswer) {
 }
 
 TEST(Server, AConnectionThatClosesBeforeItsFirstMessageLeavesNoPipe) {
-  ProcessScope process;
-  Server server(loopbackPeer(0), 15, 30, true);
-  Analyzer taking(Analyzer::kTake);
-  server.addAnalyzer(&taking);
-  const int peer = nettest::connectLoopback(portOf(server));
-  ASSERT_TRUE(eventually([&] { return server.getWaitingCount() == 1; }));
+  TakingServer acceptor;
+  const int peer = acceptor.connect();
+  ASSERT_TRUE(eventually([&] { return acceptor.server.getWaitingCount() == 1; }));
   ::close(peer);
-  EXPECT_TRUE(eventually([&] { return server.getWaitingCount() == 0; }));
-  EXPECT_TRUE(taking.seen().empty());
+  EXPECT_TRUE(eventually([&] { return acceptor.server.getWaitingCount() == 0; }));
+  EXPECT_TRUE(acceptor.taking.seen().empty());
 }
 
 TEST(Server, DestroyingTheServerWakesItsAcceptAndReleasesThePipesStillWaiting) {
@@ -186,11 +194,9 @@ TEST(Server, AnOfferUnderWayWhenTheServerGoesFinishesSafelyAndRecyclesThePipe) {
 }
 
 TEST(Server, AttachingAPipeWithAQueuedMessageOffersItAtOnceOnTheCallersThread) {
-  ProcessScope process;
-  Server server(loopbackPeer(0), 15, 30, true);
-  Analyzer taking(Analyzer::kTake);
-  server.addAnalyzer(&taking);
-
+  TakingServer acceptor;
+  Server& server = acceptor.server;
+  Analyzer& taking = acceptor.taking;
   nettest::Listener elsewhere;
   auto* pipe = new Pipe(loopbackPeer(elsewhere.port()), 30, 5);
   const int peer = elsewhere.accept();
@@ -203,13 +209,12 @@ TEST(Server, AttachingAPipeWithAQueuedMessageOffersItAtOnceOnTheCallersThread) {
 }
 
 TEST(Server, AcceptFailuresDoNotStopTheAcceptorAndRunOutOfDescriptorsWithoutSpinning) {
-  ProcessScope process;
-  Server server(loopbackPeer(0), 15, 30, true);
-  Analyzer taking(Analyzer::kTake);
-  server.addAnalyzer(&taking);
+  TakingServer acceptor;
+  Server& server = acceptor.server;
+  Analyzer& taking = acceptor.taking;
   // One connection served first: what the acceptor makes of a connection
   // is then known to the sanitizer, whose type check needs a descriptor.
-  const int first = nettest::connectLoopback(portOf(server));
+  const int first = acceptor.connect();
   writeAll(first, wireWords({1}));
   ASSERT_TRUE(eventually([&] { return taking.seen().size() == 1; }));
   try {
@@ -237,17 +242,11 @@ TEST(Server, AcceptFailuresDoNotStopTheAcceptorAndRunOutOfDescriptorsWithoutSpin
     writeAll(clients[i], messages[i]);
   }
 
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
+  const auto before = nettest::cpuTime();
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
+  const auto cpu = nettest::cpuTime() - before;
   const auto wall = std::chrono::steady_clock::now() - start;
-  const auto cpu = std::chrono::seconds(after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec -
-                                        before.ru_stime.tv_sec) +
-                   std::chrono::microseconds(after.ru_utime.tv_usec - before.ru_utime.tv_usec +
-                                             after.ru_stime.tv_usec - before.ru_stime.tv_usec);
   const std::size_t seenMeanwhile = taking.seen().size();
   setrlimit(RLIMIT_NOFILE, &limit);
   for (int fd : filler) ::close(fd);

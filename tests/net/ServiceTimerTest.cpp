@@ -17,15 +17,7 @@ namespace {
 
 using namespace xnf::base;
 using nettest::eventually;
-
-class ManualClock final : public MultiTimer::Clock {
- public:
-  std::uint64_t nowMs() override { return m_now; }
-  void advance(std::uint64_t ms) { m_now += ms; }
-
- private:
-  std::atomic<std::uint64_t> m_now{1000};
-};
+using nettest::ManualClock;
 
 /// A service as the framework's are built: its tick only posts the real
 /// handler, dropped when the queue is full.

@@ -1,7 +1,6 @@
 /// @brief Tests of the UDP socket: its port range, one packet per datagram, bad datagrams, closing, broadcast.
 #include "net/base/SocketUDP.h"
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 namespace {
 
 using namespace xnf::base;
+using nettest::cpuTime;
 using nettest::eventually;
 using nettest::loopbackPeer;
 using nettest::PrivateNetwork;
@@ -91,13 +91,6 @@ std::string datagramOf(std::initializer_list<std::uint16_t> words) {
   packet->writeBinary(form);
   packet->release();
   return std::string(form.data(), static_cast<std::size_t>(form.length()));
-}
-
-std::chrono::microseconds cpuTime() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 #define ENTER_PRIVATE_NETWORK(network) \
