@@ -86,7 +86,13 @@ TEST(Pipe, MessagesSentWhileConnectingGoOutFirstAndInOrderOnceOpen) {
 
   proxy.open();
   ASSERT_TRUE(events.waitFor(Recorder::kConnected));
-  EXPECT_TRUE(pipe.waitOpen(0));
+  // The state tells, not the count of the semaphore: a second waiter on an
+  // open pipe is not held for its whole time.
+  for (int i = 0; i < 2; ++i) {
+    auto open = std::async(std::launch::async, [&] { return pipe.waitOpen(60000); });
+    ASSERT_EQ(open.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(open.get());
+  }
   pipe.writeWord(3);
   pipe.writeWord(4);
   pipe.send();
@@ -155,6 +161,26 @@ TEST(Pipe, ReceiveOnThePipesOwnThreadReadsTheSocketItselfAndInAHandlerFindsTheQu
   ASSERT_TRUE(bare.events.waitFor(Recorder::kReceived));
   EXPECT_EQ(words, (std::vector<std::uint16_t>{10, 20}));
   EXPECT_EQ(bare.events.count(Recorder::kReceived), 1);
+}
+
+TEST(Pipe, APipeDeletedByTheHandlerOfItsLastEventOnItsOwnThreadEndsCleanly) {
+  // What happens when a pipe is recycled after the recycle thread stopped
+  // (the unload): it is deleted at once, by its own thread.
+  ProcessScope process;
+  Listener listener;
+  Recorder events;
+  std::atomic<bool> deleted{false};
+  events.hook = [&](Recorder::Kind kind, Pipe* self) {
+    if (kind != Recorder::kClosed) return;
+    delete self;
+    deleted = true;
+  };
+  new QuickPipe(loopbackPeer(listener.port()), &events, 0);
+  const int peer = listener.accept();
+  ASSERT_TRUE(events.waitFor(Recorder::kConnected));
+  ::close(peer);
+  EXPECT_TRUE(eventually([&] { return deleted.load(); }));
+  nettest::settle();  // the thread's last steps, which the sanitizer watches
 }
 
 TEST(Pipe, AReceiveBlockedInAnotherThreadEndsWithEPipeWhenTheConnectionDrops) {
