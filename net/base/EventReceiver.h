@@ -10,7 +10,10 @@ namespace xnf::base {
 
 /// The event thread on which the owner's bound calls run, the owner, and the
 /// count of its pending calls. It owns the count, neither the thread nor the
-/// owner. Owners embed it and call stop first in their destructors.
+/// owner. Owners embed it and call stop first in their destructors, then
+/// stop their timers (ServiceTimer); the receiver itself, destroyed with
+/// the owner, waits once more for calls still pending. The services run on
+/// the process-wide "callback" thread; the UDP socket gives its own.
 template <class Owner>
 class EventReceiver {
  public:

@@ -1,6 +1,10 @@
 /// @brief The two ends of the HTTP tunnel: the side that connected and the side that accepted.
 #include "net/base/HttpTunnel.h"
 
+#include <string.h>
+
+#include <algorithm>
+
 #include "net/base/Exception.h"
 #include "net/base/Http.h"
 #include "net/base/HttpBodyTransport.h"
@@ -20,11 +24,29 @@ const HttpTunnel& HttpTunnel::server() {
   return tunnel;
 }
 
+bool HttpTunnel::takeBufferedHeader(Socket& socket, String& header) {
+  // A whole header already read ahead is taken at once; otherwise the
+  // header is read the careful way, which serves itself from the same bytes
+  // first.
+  const char* const start = socket.m_readAhead.get() + socket.m_readAheadStart;
+  const auto held = static_cast<std::size_t>(socket.getReadAheadCount());
+  if (held == 0) return false;
+  const void* const end = memmem(start, std::min(held, static_cast<std::size_t>(http::kMaximumHeaderLength)), "\r\n\r\n", 4);
+  if (end == nullptr) return false;
+  const auto length = static_cast<std::int32_t>(static_cast<const char*>(end) - start + 4);
+  header = String(start, length);
+  socket.m_readAheadStart += length;
+  if (socket.m_readAheadStart == socket.m_readAheadEnd) socket.m_readAheadStart = socket.m_readAheadEnd = 0;
+  return true;
+}
+
 void HttpTunnel::nextMessage(Socket& socket) const {
   try {
     String header;
-    http::readHeader([&socket](void* bytes, std::int32_t count) { TcpTransport::instance().receive(socket, bytes, count); },
-                     header);
+    if (!takeBufferedHeader(socket, header)) {
+      http::readHeader(
+          [&socket](void* bytes, std::int32_t count) { TcpTransport::instance().receive(socket, bytes, count); }, header);
+    }
     socket.m_remainingBody = static_cast<std::uint32_t>(http::contentLength(header));
   } catch (const Exception&) {
     throw ESocket();

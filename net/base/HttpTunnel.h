@@ -7,6 +7,8 @@
 
 namespace xnf::base {
 
+class String;
+
 /// Each write travels as the body of one message: a POST to the socket's
 /// peer from the connecting side, a 200 answer from the accepting side,
 /// header and body in one TCP send. A read takes the next message's header
@@ -28,6 +30,9 @@ class HttpTunnel : public Transport {
 
  private:
   explicit HttpTunnel(bool accepting) : m_accepting(accepting) {}
+  /// Takes a whole header from the bytes the socket read ahead; false when
+  /// they hold none.
+  static bool takeBufferedHeader(Socket& socket, String& header);
 
   bool m_accepting;
 };

@@ -18,6 +18,11 @@ class ItemCounter : public WaitCounter {
   /// Waits without limit for a wake-up, then takes an item; throws EPipe when
   /// the wake-up came without an item.
   void take();
+  /// Takes an item and its wake-up when one is available, without waiting.
+  bool tryTake();
+  /// Forgets up to count items and their wake-ups, as a queue does when it
+  /// is emptied; a wake-up without an item stays.
+  void discard(std::uint32_t count);
   std::uint32_t items();
 
  private:

@@ -4,8 +4,10 @@
 namespace xnf::base {
 
 const Ping& Ping::instance() {
-  static const Ping message;
-  return message;
+  // Never destroyed: a pipe thread may still write it while the process
+  // ends.
+  static const Ping* const message = new Ping;
+  return *message;
 }
 
 }  // namespace xnf::base

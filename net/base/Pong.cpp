@@ -4,8 +4,10 @@
 namespace xnf::base {
 
 const Pong& Pong::instance() {
-  static const Pong message;
-  return message;
+  // Never destroyed: a pipe thread may still write it while the process
+  // ends.
+  static const Pong* const message = new Pong;
+  return *message;
 }
 
 }  // namespace xnf::base

@@ -40,9 +40,13 @@ struct Socket::Registry {
   std::set<Socket*> sockets;
 };
 
+// The process-wide parts of the socket layer are made on first use and
+// never destroyed: the unload stops every thread first and clears what
+// matters (ProcessObjects::shutdown), and nothing is left to the order in
+// which static objects of different files would be destroyed.
 Socket::Registry& Socket::registry() {
-  static Registry instance;
-  return instance;
+  static Registry* const instance = new Registry;
+  return *instance;
 }
 
 namespace {
@@ -59,8 +63,8 @@ struct Process {
 };
 
 Process& process() {
-  static Process instance;
-  return instance;
+  static Process* const instance = new Process;
+  return *instance;
 }
 
 struct ProxyStore {
@@ -70,8 +74,8 @@ struct ProxyStore {
 };
 
 ProxyStore& proxyStore() {
-  static ProxyStore instance;
-  return instance;
+  static ProxyStore* const instance = new ProxyStore;
+  return *instance;
 }
 
 /// Applies the change to the setting under its lock, then takes the
@@ -128,22 +132,39 @@ void cleanup() {
   p.localIpFixed = false;
 }
 
-/// Starts the socket layer when the library is loaded and releases it when
-/// the library goes. A start-up that fails leaves the layer uninitialised:
-/// every socket then raises ESocketNotInitialised.
-struct Startup {
-  Startup() {
-    try {
-      Socket::init();
-    } catch (const Exception&) {
-    }
+/// Starts the socket layer when the library is loaded. A start-up that
+/// fails leaves the layer uninitialised: every socket then raises
+/// ESocketNotInitialised. The clean-up is no static destructor: the unload
+/// runs it in its place among the process-wide objects
+/// (ProcessObjects::shutdown), after the threads that use sockets stopped.
+bool initAtLoad() {
+  try {
+    Socket::init();
+  } catch (const Exception&) {
   }
-  ~Startup() { Socket::release(); }
-  Startup(const Startup&) = delete;
-  Startup& operator=(const Startup&) = delete;
-};
+  return true;
+}
 
-const Startup g_startup;
+[[maybe_unused]] const bool g_initialisedAtLoad = initAtLoad();
+
+/// The errors of accept that belong to the connection being accepted.
+bool lostConnection(int error) {
+  switch (error) {
+    case ECONNABORTED:
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+    case EPERM:  // refused by a firewall rule
+      return true;
+    default:
+      return false;
+  }
+}
 
 /// Releases a caller's exclusive hold for the length of a wait.
 class WaitUnlock {
@@ -242,6 +263,10 @@ void Socket::selectConnector() {
   changeProxy([](ProxySetting&) {});
 }
 
+void Socket::resetProxy() {
+  changeProxy([](ProxySetting& setting) { setting = ProxySetting(); });
+}
+
 ProxySetting Socket::getProxy() {
   ProxyStore& store = proxyStore();
   std::lock_guard<std::mutex> guard(store.lock);
@@ -258,14 +283,7 @@ Socket::Socket(std::int32_t mode, const Peer& peer, std::int32_t number)
   try {
     if (peer.getProtocol().isStream()) {
       if (mode == kClientMode) {
-        connect(number);
-        sockaddr_in local{};
-        socklen_t size = sizeof local;
-        if (getsockname(m_handle, reinterpret_cast<sockaddr*>(&local), &size) == 0) {
-          Process& p = process();
-          LockGuard guard(p.mutex);
-          p.localIp = LocalAddress::refreshed(p.localIp, p.localIpFixed, IpAddress(local.sin_addr.s_addr, false));
-        }
+        openConnection(number);
       } else {
         createHandle();
         m_address = addressOf(peer.getIp(), peer.getPort());
@@ -284,6 +302,22 @@ Socket::Socket(std::int32_t mode, const Peer& peer, std::int32_t number)
     close();
     leave();
     throw;
+  }
+}
+
+Socket::Socket(const Peer& peer, Unconnected)
+    : m_peer(peer), m_transport(transportFor(peer.getProtocol())), m_tunnel(&HttpTunnel::client()) {
+  enter();
+}
+
+void Socket::openConnection(std::int32_t seconds) {
+  connect(seconds);
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  if (getsockname(m_handle, reinterpret_cast<sockaddr*>(&local), &size) == 0) {
+    Process& p = process();
+    LockGuard guard(p.mutex);
+    p.localIp = LocalAddress::refreshed(p.localIp, p.localIpFixed, IpAddress(local.sin_addr.s_addr, false));
   }
 }
 
@@ -323,6 +357,9 @@ void Socket::setHandle(int handle) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     previous = m_handle.exchange(handle);
+    // A shutdown that came before this handle existed applies to it too:
+    // a connection attempt made after it must not go on unwoken.
+    if (handle >= 0 && (m_shutDown || m_cancelled)) ::shutdown(handle, SHUT_RDWR);
   }
   if (previous >= 0) ::close(previous);
 }
@@ -330,15 +367,16 @@ void Socket::setHandle(int handle) {
 void Socket::close() { setHandle(-1); }
 
 void Socket::shutdown() {
-  m_shutDown = true;
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
+  m_shutDown = true;
   if (m_handle >= 0) ::shutdown(m_handle, SHUT_RDWR);
 }
 
 void Socket::createHandle() {
   if (!process().initialised) throw ESocketNotInitialised();
   checkUsable();
+  if (m_shutDown) throw ESocketShutDown();
   // The transport protocol by its constant: the protocols file of the
   // system may be missing from a minimal installation.
   const bool stream = m_peer.getProtocol().isStream();
@@ -454,6 +492,10 @@ Socket* Socket::accept() {
     const int error = errno;
     if (error == EINTR && !m_cancelled) continue;
     if (m_cancelled) throw ESocketIntr();
+    // Linux passes the pending network errors of a new connection on as
+    // errors of accept: that connection is lost, the listening socket is
+    // not, and the next one is taken.
+    if (!m_shutDown && lostConnection(error)) continue;
     SocketError::raise(error);
   }
 }
@@ -500,6 +542,8 @@ SelectState Socket::select(bool read, bool write, bool error, std::int32_t secon
     const long long total = static_cast<long long>(std::max(seconds, 0)) * 1000 + (std::max(microseconds, 0) + 999) / 1000;
     milliseconds = static_cast<int>(std::min<long long>(total, 0x7FFFFFFF));
   }
+  // Bytes read ahead are waiting for the reader: no need to ask the system.
+  if (read && getReadAheadCount() > 0) return SelectState(true, false, false);
   short found;
   {
     WaitUnlock unlocked(mutex);
@@ -517,8 +561,37 @@ bool Socket::waitReadable(std::int32_t seconds, std::int32_t microseconds, Mutex
   return select(true, false, false, seconds, microseconds, mutex).isReadable();
 }
 
-std::chrono::steady_clock::time_point Socket::requestDeadline() const {
-  return std::chrono::steady_clock::now() + std::chrono::seconds(m_requestSeconds);
+std::chrono::steady_clock::time_point Socket::requestDeadline(bool receiving) const {
+  const auto own = std::chrono::steady_clock::now() + std::chrono::seconds(m_requestSeconds);
+  return receiving ? std::min(own, m_readDeadline) : own;
+}
+
+bool Socket::beforeIoTimeout(std::chrono::steady_clock::time_point deadline) {
+  return deadline - std::chrono::steady_clock::now() < std::chrono::seconds(kIoTimeoutSeconds);
+}
+
+void Socket::setReadAhead(std::int32_t bytes) {
+  if (bytes < 0) bytes = 0;
+  if (bytes == m_readAheadSize) return;
+  // Bytes still held move into the new buffer, or stay until taken when
+  // read-ahead is turned off.
+  const std::int32_t held = getReadAheadCount();
+  const std::int32_t size = std::max(bytes, held);
+  std::unique_ptr<char[]> fresh(size > 0 ? new char[static_cast<std::size_t>(size)] : nullptr);
+  if (held > 0) std::copy(m_readAhead.get() + m_readAheadStart, m_readAhead.get() + m_readAheadEnd, fresh.get());
+  m_readAhead = std::move(fresh);
+  m_readAheadSize = bytes;
+  m_readAheadStart = 0;
+  m_readAheadEnd = held;
+}
+
+std::int32_t Socket::takeReadAhead(char* buffer, std::int32_t length) {
+  const std::int32_t count = std::min(length, getReadAheadCount());
+  if (count <= 0) return 0;
+  std::copy(m_readAhead.get() + m_readAheadStart, m_readAhead.get() + m_readAheadStart + count, buffer);
+  m_readAheadStart += count;
+  if (m_readAheadStart == m_readAheadEnd) m_readAheadStart = m_readAheadEnd = 0;
+  return count;
 }
 
 void Socket::awaitProgress(short events, std::chrono::steady_clock::time_point deadline) {

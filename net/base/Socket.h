@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "net/base/Host.h"
 #include "net/base/IpAddress.h"
@@ -97,6 +98,9 @@ class Socket : public Stream {
   /// Takes the connector of the current mode; a mode outside 0 to 3 keeps
   /// the connector in use.
   static void selectConnector();
+  /// Back to a direct connection with an empty host, user and password:
+  /// the unload clears the proxy password from memory this way.
+  static void resetProxy();
   /// A copy of the whole setting.
   static ProxySetting getProxy();
 
@@ -105,6 +109,15 @@ class Socket : public Stream {
   /// (0: as long as the system waits), the backlog of a listening socket,
   /// and ignored for datagrams.
   Socket(std::int32_t mode, const Peer& peer, std::int32_t number);
+  /// A client stream socket that connects later, with openConnection: its
+  /// owner holds it while it connects, and a shutdown from another thread
+  /// ends the attempt, proxy negotiation included.
+  struct Unconnected {};
+  Socket(const Peer& peer, Unconnected);
+  /// The client constructor's connection: through the proxy connector, with
+  /// the time-out in seconds. A failure closes the handle and is raised;
+  /// after a shutdown it is ESocketShutDown.
+  void openConnection(std::int32_t seconds);
   /// A socket over a connection accepted on a listening socket of the given
   /// protocol; it owns the handle from now on.
   Socket(int handle, const Protocol& protocol, const sockaddr_in& client);
@@ -119,6 +132,8 @@ class Socket : public Stream {
   /// ESocketShutDown.
   void shutdown();
   bool isCancelled() const { return m_cancelled; }
+  /// True once shutdown (or shutdownAll) ended both directions.
+  bool isShutDown() const { return m_shutDown; }
 
   /// Opens the connection of a client socket through the current proxy
   /// connector. A failed proxy falls back to a direct connection; only the
@@ -144,6 +159,22 @@ class Socket : public Stream {
   std::int32_t getConnectTimeout() const { return m_connectTimeout; }
   /// Bound on each later raw send or receive, in seconds.
   void setRequestTimeout(std::int32_t seconds) { m_requestSeconds = seconds; }
+  /// Bounds every raw receive until clearReadDeadline, on top of the
+  /// request time-out: a reader that needs many receives for one unit (a
+  /// packet's fields, a tunnel header and its body) is held no longer than
+  /// this by a peer that trickles the unit. A receive past it raises
+  /// ESocketTimedOut.
+  void setReadDeadline(std::chrono::steady_clock::time_point deadline) { m_readDeadline = deadline; }
+  void clearReadDeadline() { m_readDeadline = std::chrono::steady_clock::time_point::max(); }
+  /// Lets each system receive of a stream take up to this many bytes ahead
+  /// of what the reader asked for; the next reads are served from them, and
+  /// a readiness wait counts them as readable. Only for a socket that one
+  /// thread reads through this object alone, as a pipe does: the bytes read
+  /// ahead belong to this object, not to the handle. 0 turns it off (the
+  /// default) once the bytes held are taken.
+  void setReadAhead(std::int32_t bytes);
+  /// Bytes read from the system and not yet taken by a read.
+  std::int32_t getReadAheadCount() const { return m_readAheadEnd - m_readAheadStart; }
 
   /// True when the socket became readable in time. 0 seconds and 0
   /// microseconds wait without limit. With a mutex, the caller's exclusive
@@ -219,7 +250,14 @@ class Socket : public Stream {
   /// waits for the events within the I/O time-out and the request's
   /// deadline, else ESocketTimedOut.
   void awaitProgress(short events, std::chrono::steady_clock::time_point deadline);
-  std::chrono::steady_clock::time_point requestDeadline() const;
+  /// The deadline of a request starting now; a receive also keeps the read
+  /// deadline.
+  std::chrono::steady_clock::time_point requestDeadline(bool receiving) const;
+  /// True when the deadline comes sooner than a system call's own time-out
+  /// would end a silent wait.
+  static bool beforeIoTimeout(std::chrono::steady_clock::time_point deadline);
+  /// Copies bytes read ahead into the buffer; the count copied.
+  std::int32_t takeReadAhead(char* buffer, std::int32_t length);
 
   std::atomic<int> m_handle{-1};
   sockaddr_in m_address{};
@@ -231,6 +269,11 @@ class Socket : public Stream {
   const HttpTunnel* m_tunnel = nullptr;
   std::uint32_t m_remainingBody = 0;
   std::int32_t m_requestSeconds = kRequestSeconds;
+  std::chrono::steady_clock::time_point m_readDeadline = std::chrono::steady_clock::time_point::max();
+  std::unique_ptr<char[]> m_readAhead;
+  std::int32_t m_readAheadSize = 0;
+  std::int32_t m_readAheadStart = 0;
+  std::int32_t m_readAheadEnd = 0;
   std::atomic<bool> m_shutDown{false};
   std::atomic<bool> m_cancelled{false};
 };

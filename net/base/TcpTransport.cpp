@@ -24,13 +24,29 @@ std::int32_t TcpTransport::receive(Socket& socket, void* buffer, std::int32_t le
   if (length <= 0) return 0;
   socket.checkUsable();
   auto* bytes = static_cast<char*>(buffer);
-  const auto deadline = socket.requestDeadline();
-  std::int32_t done = 0;
+  std::int32_t done = socket.takeReadAhead(bytes, length);
+  if (done == length) return length;
+  const auto deadline = socket.requestDeadline(true);
+  // A deadline nearer than the system call's own time-out is waited for
+  // here, so that a silent peer cannot hold the call past it.
+  const bool nearDeadline = Socket::beforeIoTimeout(deadline);
   while (done < length) {
-    if (done > 0) socket.awaitProgress(POLLIN, deadline);
-    const ssize_t received = ::recv(socket.m_handle, bytes + done, static_cast<std::size_t>(length - done), 0);
+    if (done > 0 || nearDeadline) socket.awaitProgress(POLLIN, deadline);
+    // A short read goes through the read-ahead buffer, so that one system
+    // call serves many of them; a long one lands in place.
+    const std::int32_t wanted = length - done;
+    const bool ahead = socket.m_readAheadSize > wanted;
+    char* const into = ahead ? socket.m_readAhead.get() : bytes + done;
+    const auto room = static_cast<std::size_t>(ahead ? socket.m_readAheadSize : wanted);
+    const ssize_t received = ::recv(socket.m_handle, into, room, 0);
     if (received > 0) {
-      done += static_cast<std::int32_t>(received);
+      if (ahead) {
+        socket.m_readAheadStart = 0;
+        socket.m_readAheadEnd = static_cast<std::int32_t>(received);
+        done += socket.takeReadAhead(bytes + done, wanted);
+      } else {
+        done += static_cast<std::int32_t>(received);
+      }
       continue;
     }
     if (received == 0) {
@@ -49,7 +65,7 @@ std::int32_t TcpTransport::send(Socket& socket, const void* buffer, std::int32_t
   if (length <= 0) return 0;
   socket.checkUsable();
   const auto* bytes = static_cast<const char*>(buffer);
-  const auto deadline = socket.requestDeadline();
+  const auto deadline = socket.requestDeadline(false);
   std::int32_t done = 0;
   while (done < length) {
     if (done > 0) socket.awaitProgress(POLLOUT, deadline);

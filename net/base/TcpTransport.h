@@ -9,7 +9,9 @@ namespace xnf::base {
 
 /// Each operation transfers the whole length, however many system calls it
 /// takes, and never a byte more, so that what follows (the next message)
-/// stays in the socket. Length 0 returns at once. Each system call waits at
+/// stays in the socket; with the socket's read-ahead on, the bytes read
+/// beyond stay in the socket object for its next reads. Length 0 returns at
+/// once. Each system call waits at
 /// most the socket's 10 s time-out, and the whole request at most the
 /// socket's request time-out (ESocketTimedOut). A receive that finds the
 /// connection closed raises ESocketNullByteRecv.

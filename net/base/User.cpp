@@ -10,6 +10,11 @@
 
 namespace xnf::base {
 
+const User& emptyUser() {
+  static const User* const user = new User;
+  return *user;
+}
+
 String User::toString() const { return m_login + " (" + m_peer.toString() + ")"; }
 
 int User::compareLogins(const String& a, const String& b) {

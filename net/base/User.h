@@ -53,4 +53,8 @@ class User : public Serialisable {
   String m_login;
 };
 
+/// The user of requests made before the local user is known: no address,
+/// an empty login. Never destroyed.
+const User& emptyUser();
+
 }  // namespace xnf::base

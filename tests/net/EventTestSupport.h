@@ -15,6 +15,7 @@
 
 #include "net/base/Event.h"
 #include "net/base/EventTask.h"
+#include "net/base/MultiTimer.h"
 #include "net/base/Semaphore.h"
 
 namespace nettest {
@@ -77,6 +78,16 @@ inline void runAll(xnf::base::Event& event) {
   FunctionTask last([] {}, 0);
   event.send(last);
 }
+
+/// A clock of the timer thread that moves only when the test says so.
+class ManualClock final : public xnf::base::MultiTimer::Clock {
+ public:
+  std::uint64_t nowMs() override { return m_now; }
+  void advance(std::uint64_t ms) { m_now += ms; }
+
+ private:
+  std::atomic<std::uint64_t> m_now{1000};
+};
 
 /// True when the condition holds within a generous limit.
 inline bool eventually(const std::function<bool()>& condition) {

@@ -12,21 +12,12 @@
 #include "tests/net/EventTestSupport.h"
 
 using nettest::eventually;
+using nettest::ManualClock;
 using xnf::base::MultiTimer;
 using xnf::base::Stamp;
 using xnf::base::Timer;
 
 namespace {
-
-/// A clock that moves only when the test says so.
-class ManualClock final : public MultiTimer::Clock {
- public:
-  std::uint64_t nowMs() override { return m_now; }
-  void advance(std::uint64_t ms) { m_now += ms; }
-
- private:
-  std::atomic<std::uint64_t> m_now{1000};
-};
 
 /// Records the clock at each firing, and how often it was looked at.
 class ProbeTimer final : public Timer {

@@ -1,6 +1,8 @@
 /// @brief Helpers of the framework tests: captured standard output, hex dumps, a worker thread.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -120,6 +122,14 @@ inline bool opensWithTraceDate(const std::string& line) {
   const auto field = [&line](std::size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
   return field(0) >= 1 && field(0) <= 31 && field(3) >= 1 && field(3) <= 12 && field(9) <= 23 && field(12) <= 59 &&
          field(15) <= 60;
+}
+
+/// Processor time the whole process has used so far.
+inline std::chrono::microseconds cpuTime() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 /// Short pause for a check that something has NOT happened: a slow machine

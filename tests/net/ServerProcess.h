@@ -77,10 +77,16 @@ class ServerProcess {
     return "";
   }
 
-  ServerProcess(const std::vector<std::string>& argv, const std::string& log) {
+  /// The argument vector of posix_spawn, pointing into argv.
+  static std::vector<char*> argumentsOf(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    return args;
+  }
+
+  ServerProcess(const std::vector<std::string>& argv, const std::string& log) {
+    std::vector<char*> args = argumentsOf(argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -107,6 +113,9 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   bool started() const { return m_pid > 0; }
+
+  /// Sends the signal to the program itself; true when it was sent.
+  bool signal(int number) { return m_pid > 0 && running() && ::kill(m_pid, number) == 0; }
 
   /// True once a connection to the port succeeds; false when the program
   /// ends first or the port stays closed for 10 s.

@@ -1,0 +1,182 @@
+/// @brief The framework's message channel to one peer: whole packets both ways over one socket.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "net/base/MessageStream.h"
+#include "net/base/Mutex.h"
+#include "net/base/PacketQueue.h"
+#include "net/base/Peer.h"
+#include "net/base/Semaphore.h"
+#include "net/base/SocketClient.h"
+#include "net/base/String.h"
+#include "net/base/User.h"
+
+namespace xnf::base {
+
+class Packet;
+class PipeObserver;
+class SerialInput;
+class Server;
+class Socket;
+
+/// A client pipe starts connecting in the background; a server-side pipe
+/// over an accepted socket is open at once. A message is written through
+/// the Writer slots into the outgoing packet and ended with send; the
+/// packets that arrive are queued, and receive (or nextMessage) makes the
+/// next one current for the Reader slots. The owner hears the pipe's events
+/// through its PipeObserver, on the pipe's own thread.
+///
+/// States: 0 connecting (sends are queued), 2 open, 1 closed. A closed pipe
+/// never opens again. On a closed pipe send and sendPacket discard the
+/// message without error (the owner has heard closed) and receive throws
+/// EPipe.
+///
+/// Lock order: the pipe lock, then the client lock; the queues' locks are
+/// innermost. A pipe is never destroyed on its own thread: an observer that
+/// wants to get rid of the pipe it was called for hands it to recycle.
+class Pipe : public MessageStream, public SocketClient {
+ public:
+  static constexpr std::int32_t kConnecting = 0;
+  static constexpr std::int32_t kClosed = 1;
+  static constexpr std::int32_t kOpen = 2;
+
+  /// A client pipe to the peer; keep-alive and connect time-outs in seconds.
+  Pipe(const Peer& peer, PipeObserver* listener, std::int32_t keepAliveSeconds, std::int32_t connectSeconds);
+  Pipe(const Peer& peer, std::int32_t keepAliveSeconds, std::int32_t connectSeconds);
+  /// A server-side pipe over an accepted socket, which it owns from now on.
+  Pipe(Socket* socket, PipeObserver* listener, std::int32_t keepAliveSeconds);
+  /// No event reaches the owner any more; a connection attempt in progress
+  /// and a flush still possible are waited for, up to the connect time-out
+  /// each; then the thread is stopped and waited for.
+  ~Pipe() override;
+
+  // Writer: each slot adds a field to the outgoing packet; EPipe on failure.
+  void writeRaw(const void* bytes, std::int32_t count) override;
+  void writeObject(const SerialOutput& object) override;
+  void writeString(const String& value) override;
+  void writeDouble(double value) override;
+  void writeFloat(float value) override;
+  void writeChar(std::int8_t value) override;
+  void writeUChar(std::uint8_t value) override;
+  void writeBool(bool value) override;
+  void writeLong(std::int32_t value) override;
+  void writeShort(std::int16_t value) override;
+  void writeDword(std::uint32_t value) override;
+  void writeWord(std::uint16_t value) override;
+
+  /// Makes the next incoming packet current, waiting for it. On the pipe's
+  /// own thread with nothing queued, reads the socket itself. EPipe when
+  /// closed, or when the pipe closes during the wait.
+  void receive() override;
+  /// Sends the outgoing packet: queued while connecting, written (after
+  /// what is queued) when open, dropped when closed. EPipe when an open
+  /// pipe cannot write; the outgoing packet starts empty again either way.
+  void send() override;
+  void setListener(PipeObserver* listener) override;
+
+  void sendMessage() { send(); }
+  /// Sends a whole packet made elsewhere; the caller keeps its reference.
+  void sendPacket(Packet* packet);
+
+  /// Makes the next queued packet current without waiting; EPipe when none.
+  void nextMessage();
+  // Reader: each slot reads the current packet; EPipe on failure.
+  void readRaw(void* bytes, std::int32_t count) override;
+  void readObject(SerialInput& object) override;
+  void readString(String& value) override;
+  void readDouble(double& value) override;
+  void readFloat(float& value) override;
+  void readChar(std::int8_t& value) override;
+  void readUChar(std::uint8_t& value) override;
+  void readBool(bool& value) override;
+  void readLong(std::int32_t& value) override;
+  void readShort(std::int16_t& value) override;
+  void readDword(std::uint32_t& value) override;
+  void readWord(std::uint16_t& value) override;
+  Pipe& read(SerialInput& object) {
+    readObject(object);
+    return *this;
+  }
+  /// The current packet's read position back to its first field.
+  void rewindMessage();
+  /// Releases the current packet.
+  void dropMessage();
+  /// Hands the current packet, or else the next queued one (waiting for
+  /// it), to the caller with its reference; nothing is current afterwards.
+  Packet* takeMessage();
+
+  /// Stores the observer and returns the number of packets already queued,
+  /// which a new owner fetches itself.
+  std::int32_t setListenerAndCheck(PipeObserver* listener);
+  /// Puts the null observer back; the number of packets queued.
+  std::int32_t removeListener();
+  PipeObserver* getListener() const { return m_listener; }
+
+  void setUser(const User& user) { m_user = user; }
+  User& getUser() { return m_user; }
+  void setStatus(const String& status) { m_status = status; }
+  const String& getStatus() const { return m_status; }
+  /// The pipe lock, for owners that change the listener together with
+  /// their own bookkeeping.
+  Mutex& getMutex() { return m_lock; }
+  std::int32_t getState() const { return m_state; }
+
+  /// Waits up to the milliseconds for the pipe to leave the connecting
+  /// state (a time-out is no error); true when it is open.
+  bool waitOpen(std::uint32_t ms);
+  /// Empties both queues and stops the thread; the state stays and no
+  /// event follows.
+  void close();
+
+ protected:
+  struct DeferStart {};
+  /// The forms for subclasses and the acceptor, which start the thread
+  /// themselves (start) once they are fully made: a thread started by this
+  /// constructor could call an event of a subclass not yet constructed.
+  Pipe(const Peer& peer, PipeObserver* listener, std::int32_t keepAliveSeconds, std::int32_t connectSeconds, DeferStart);
+  Pipe(Socket* socket, PipeObserver* listener, std::int32_t keepAliveSeconds, DeferStart);
+  void start() { run(); }
+  /// The destructor's first steps, up to the end of the thread; a subclass
+  /// that overrides an event calls it first in its own destructor, so that
+  /// no event reaches a part already destroyed. Idempotent.
+  void shutDown();
+
+  // The socket client's events.
+  void connected() override;
+  void disconnected() override;
+  void connectFailed() override;
+  void received(Packet* packet) override;
+  void keepAlive() override;
+
+  /// The state change, under the pipe lock.
+  void setOpen(bool open);
+  /// Writes the queued messages in order, with the pipe lock held; false at
+  /// the first one that fails (it is dropped, the rest stay queued).
+  bool flushOutgoing();
+
+ private:
+  friend class Server;
+
+  Packet& current();
+  PipeObserver& listener() const { return *m_listener.load(); }
+  /// Runs a Writer or Reader operation; any framework exception becomes EPipe.
+  template <class Operation>
+  static void forward(Operation operation);
+
+  std::atomic<PipeObserver*> m_listener;
+  Packet* m_outgoing;
+  Packet* m_current = nullptr;
+  PacketQueue m_incoming;
+  PacketQueue m_outgoingQueue;
+  Semaphore m_stateSemaphore{0, 2};
+  Semaphore* m_flushWait = nullptr;
+  User m_user;
+  std::atomic<std::int32_t> m_state;
+  String m_status;
+  Mutex m_lock;
+  bool m_shutDown = false;
+};
+
+}  // namespace xnf::base

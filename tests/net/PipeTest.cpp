@@ -1,0 +1,313 @@
+/// @brief Tests of the pipe: queueing while connecting, keep-alive, receiving, listeners, the packet read deadline.
+#include "net/base/Pipe.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/base/Exception.h"
+#include "net/base/LockGuard.h"
+#include "net/base/Packet.h"
+#include "net/base/PacketQueue.h"
+#include "net/base/Socket.h"
+#include "tests/net/EventTestSupport.h"
+#include "tests/net/LoopbackPeer.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/net/PipeTestSupport.h"
+
+namespace {
+
+using namespace xnf::base;
+using nettest::eventually;
+using nettest::HeldProxy;
+using nettest::kPing;
+using nettest::kPong;
+using nettest::Listener;
+using nettest::loopbackPeer;
+using nettest::ProcessScope;
+using nettest::QuickPipe;
+using nettest::readExactly;
+using nettest::Recorder;
+using nettest::wireWords;
+using nettest::Worker;
+using nettest::writeAll;
+
+/// The first word of the pipe's current message.
+std::uint16_t firstWord(Pipe& pipe) {
+  std::uint16_t word = 0;
+  pipe.readWord(word);
+  return word;
+}
+
+/// A client pipe connected to a bare peer on loopback, its events
+/// recorded (the hook set before the pipe exists).
+struct PipeToBarePeer {
+  explicit PipeToBarePeer(std::uint32_t keepAliveMs, std::function<void(Recorder::Kind, Pipe*)> hook = {},
+                          bool listened = true)
+      : pipe((events.hook = std::move(hook),
+              std::make_unique<QuickPipe>(loopbackPeer(listener.port()), listened ? &events : nullptr, keepAliveMs))),
+        peer(listener.accept()) {}
+  ~PipeToBarePeer() { closePeer(); }
+  void closePeer() {
+    if (peer >= 0) ::close(peer);
+    peer = -1;
+  }
+
+  Listener listener;
+  Recorder events;
+  std::unique_ptr<QuickPipe> pipe;
+  int peer;
+};
+
+TEST(Pipe, MessagesSentWhileConnectingGoOutFirstAndInOrderOnceOpen) {
+  ProcessScope process;
+  HeldProxy proxy;
+  Recorder events;
+  Pipe pipe(loopbackPeer(9), &events, 30, 5);
+  ASSERT_TRUE(proxy.waitRequest());
+  EXPECT_EQ(pipe.getState(), Pipe::kConnecting);
+
+  pipe.writeWord(1);
+  pipe.send();
+  Packet* made = nettest::wordPacket({2});
+  pipe.sendPacket(made);
+  made->release();  // the queue holds its own reference
+  EXPECT_EQ(pipe.getState(), Pipe::kConnecting);
+
+  proxy.open();
+  ASSERT_TRUE(events.waitFor(Recorder::kConnected));
+  // The state tells, not the count of the semaphore: a second waiter on an
+  // open pipe is not held for its whole time.
+  for (int i = 0; i < 2; ++i) {
+    auto open = std::async(std::launch::async, [&] { return pipe.waitOpen(60000); });
+    ASSERT_EQ(open.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(open.get());
+  }
+  pipe.writeWord(3);
+  pipe.writeWord(4);
+  pipe.send();
+  EXPECT_EQ(readExactly(proxy.fd(), wireWords({1}).size() + wireWords({2}).size() + wireWords({3, 4}).size()),
+            wireWords({1}) + wireWords({2}) + wireWords({3, 4}));
+  EXPECT_EQ(events.count(Recorder::kConnected), 1);
+}
+
+TEST(Pipe, AFailedConnectionGivesOneCantConnectThenSendsAreDroppedQuietly) {
+  ProcessScope process;
+  Recorder events;
+  Pipe pipe(loopbackPeer(nettest::refusingPort()), &events, 30, 5);
+  ASSERT_TRUE(events.waitFor(Recorder::kCantConnect));
+  nettest::settle();
+  EXPECT_EQ(events.count(Recorder::kCantConnect), 1);
+  EXPECT_EQ(events.total(), 1);  // no closed, no connected
+  EXPECT_EQ(pipe.getState(), Pipe::kClosed);
+  EXPECT_FALSE(pipe.waitOpen(0));
+
+  pipe.writeWord(1);
+  EXPECT_NO_THROW(pipe.send());
+  Packet* made = nettest::wordPacket({2});
+  EXPECT_NO_THROW(pipe.sendPacket(made));
+  made->release();
+  EXPECT_THROW(pipe.receive(), EPipe);
+}
+
+TEST(Pipe, ASilentPeerGetsAPingAfterOnePeriodAndThePipeClosesAfterTheNext) {
+  ProcessScope process;
+  PipeToBarePeer bare(100);
+  ASSERT_GE(bare.peer, 0);
+  EXPECT_EQ(readExactly(bare.peer, 4), kPing);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kClosed));
+  nettest::settle();
+  EXPECT_EQ(bare.events.count(Recorder::kClosed), 1);
+  EXPECT_EQ(bare.events.count(Recorder::kReceived), 0);
+  EXPECT_EQ(bare.pipe->getState(), Pipe::kClosed);
+}
+
+TEST(Pipe, APingFromThePeerIsAnsweredAtOnceAndHeardAsActivityAndNoPeriodMeansNoPing) {
+  ProcessScope process;
+  PipeToBarePeer bare(0);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kConnected));
+  writeAll(bare.peer, kPing);
+  EXPECT_EQ(readExactly(bare.peer, 4), kPong);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kActive));
+  writeAll(bare.peer, kPong);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kActive, 2));
+  EXPECT_EQ(bare.events.count(Recorder::kReceived), 0);
+  // Without a keep-alive period the pipe waits for traffic without limit.
+  EXPECT_FALSE(nettest::readable(bare.peer, 300));
+  EXPECT_EQ(bare.pipe->getState(), Pipe::kOpen);
+}
+
+TEST(Pipe, ReceiveOnThePipesOwnThreadReadsTheSocketItselfAndInAHandlerFindsTheQueuedPacket) {
+  ProcessScope process;
+  std::vector<std::uint16_t> words;
+  PipeToBarePeer bare(0, [&words](Recorder::Kind kind, Pipe* pipe) {
+    if (kind != Recorder::kConnected && kind != Recorder::kReceived) return;
+    pipe->receive();  // an answer awaited in the handler itself
+    words.push_back(firstWord(*pipe));
+  });
+  writeAll(bare.peer, wireWords({10}));  // read by the connected handler
+  ASSERT_TRUE(eventually([&] { return words.size() == 1; }));
+  writeAll(bare.peer, wireWords({20}));  // queued, then the received handler takes it
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kReceived));
+  EXPECT_EQ(words, (std::vector<std::uint16_t>{10, 20}));
+  EXPECT_EQ(bare.events.count(Recorder::kReceived), 1);
+}
+
+TEST(Pipe, APipeDeletedByTheHandlerOfItsLastEventOnItsOwnThreadEndsCleanly) {
+  // What happens when a pipe is recycled after the recycle thread stopped
+  // (the unload): it is deleted at once, by its own thread.
+  ProcessScope process;
+  Listener listener;
+  Recorder events;
+  std::atomic<bool> deleted{false};
+  events.hook = [&](Recorder::Kind kind, Pipe* self) {
+    if (kind != Recorder::kClosed) return;
+    delete self;
+    deleted = true;
+  };
+  new QuickPipe(loopbackPeer(listener.port()), &events, 0);
+  const int peer = listener.accept();
+  ASSERT_TRUE(events.waitFor(Recorder::kConnected));
+  ::close(peer);
+  EXPECT_TRUE(eventually([&] { return deleted.load(); }));
+  nettest::settle();  // the thread's last steps, which the sanitizer watches
+}
+
+TEST(Pipe, AReceiveBlockedInAnotherThreadEndsWithEPipeWhenTheConnectionDrops) {
+  ProcessScope process;
+  PipeToBarePeer bare(0);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kConnected));
+  Worker reader;
+  std::atomic<bool> failed{false};
+  auto done = reader.post([&] {
+    try {
+      bare.pipe->receive();
+    } catch (const EPipe&) {
+      failed = true;
+    }
+  });
+  nettest::settle();
+  EXPECT_TRUE(nettest::isPending(done));
+  bare.closePeer();
+  ASSERT_TRUE(nettest::finishes(done));
+  EXPECT_TRUE(failed);
+  ASSERT_TRUE(bare.events.waitFor(Recorder::kClosed));
+  EXPECT_EQ(bare.events.count(Recorder::kClosed), 1);
+}
+
+TEST(Pipe, ANewListenerLearnsWhatIsQueuedAndCloseOrDestructionReportNothing) {
+  ProcessScope process;
+  PipeToBarePeer bare(0, {}, false);
+  Recorder& events = bare.events;
+  std::unique_ptr<QuickPipe>& pipe = bare.pipe;
+  writeAll(bare.peer, wireWords({1}) + wireWords({2}));
+  ASSERT_TRUE(eventually([&] { return pipe->removeListener() == 2; }));
+  EXPECT_EQ(pipe->setListenerAndCheck(&events), 2);
+  pipe->nextMessage();
+  EXPECT_EQ(firstWord(*pipe), 1);
+  pipe->dropMessage();
+  Packet* second = pipe->takeMessage();  // nothing current: the next queued one
+  std::uint16_t word = 0;
+  second->readWord(word);
+  EXPECT_EQ(word, 2);
+  second->release();
+  EXPECT_THROW(pipe->nextMessage(), EPipe);
+
+  pipe->close();
+  bare.closePeer();
+  nettest::settle();
+  pipe.reset();
+  EXPECT_EQ(events.total(), 0);
+}
+
+TEST(Pipe, DestroyingAConnectingPipeWaitsNoLongerThanItsConnectTimeout) {
+  ProcessScope process;
+  HeldProxy proxy;  // answers only when told: the pipe stays connecting
+  Recorder events;
+  auto pipe = std::make_unique<Pipe>(loopbackPeer(9), &events, 30, 1);
+  ASSERT_TRUE(proxy.waitRequest());
+  const auto start = std::chrono::steady_clock::now();
+  pipe.reset();
+  // The proxy itself would be waited for 30 s: the attempt was ended.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(events.total(), 0);
+}
+
+TEST(Pipe, APeerThatStopsHalfwayThroughAPacketIsCutOffAndHoldsNoWriterForEver) {
+  ProcessScope process;
+  Socket listening(Socket::kListeningMode, loopbackPeer(0), 4);
+  const int peer = nettest::connectLoopback(listening.getLocalAddress().getPort().get());
+  Socket* accepted = listening.accept();
+  // Accepted sockets have the send and receive time-outs of every other.
+  timeval timeout{};
+  socklen_t size = sizeof timeout;
+  getsockopt(accepted->getHandle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, &size);
+  EXPECT_EQ(timeout.tv_sec, Socket::kIoTimeoutSeconds);
+
+  Recorder events;
+  QuickPipe pipe(accepted, &events, 0, 300);
+  // A packet of one 1000-byte field, sent a byte at a time well within the
+  // socket's time-out: only a bound on the whole packet ends the read.
+  writeAll(peer, std::string("\x00\x00\x00\x00\x00\x01S\x00\x00\x03\xE8", 11));
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling && ::send(peer, "x", 1, MSG_NOSIGNAL) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  });
+  Worker writer;
+  EXPECT_TRUE(writer.run([&] {
+    pipe.writeWord(7);
+    try {
+      pipe.send();
+    } catch (const EPipe&) {
+    }
+  }));
+  EXPECT_TRUE(events.waitFor(Recorder::kClosed));
+  EXPECT_EQ(pipe.getState(), Pipe::kClosed);
+  trickling = false;
+  trickle.join();
+  ::close(peer);
+}
+
+TEST(PacketQueue, EachPushWakesOneWaiterAndAWakeFailsExactlyOne) {
+  PacketQueue queue;
+  Worker first;
+  Worker second;
+  std::atomic<int> got{0};
+  std::atomic<int> failed{0};
+  const auto take = [&] {
+    try {
+      queue.pop()->release();
+      ++got;
+    } catch (const EPipe&) {
+      ++failed;
+    }
+  };
+  auto a = first.post(take);
+  auto b = second.post(take);
+  nettest::settle();
+  queue.push(nettest::wordPacket({1}));
+  ASSERT_TRUE(eventually([&] { return got == 1; }));
+  queue.wake();
+  ASSERT_TRUE(nettest::finishes(a));
+  ASSERT_TRUE(nettest::finishes(b));
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(failed, 1);
+
+  queue.push(nettest::wordPacket({2}));
+  queue.push(nettest::wordPacket({3}));
+  queue.clear();
+  EXPECT_EQ(queue.tryPop(), nullptr);
+  EXPECT_EQ(queue.size(), 0);
+}
+
+}  // namespace
