@@ -1,6 +1,6 @@
 /// @brief A small base for the item tests: categories, queries, documents
-/// and contacts made and owned by the test, a recording receiver as main
-/// window, and a date that the test sets.
+/// and contacts put straight into the base's arrays (as a base file reader
+/// does), a recording receiver as main window, and a date that the test sets.
 #pragma once
 
 #include "core/CYVCenterOfInterest.h"
@@ -30,15 +30,8 @@ class ItemFixture : public ::testing::Test {
   }
 
   ~ItemFixture() override {
-    // The test owns its items: free them and leave the base empty.
+    // The items are in the base's arrays: the base frees them.
     m_base.m_hWnd = 0;
-    for (CYVItem* item : m_base.m_arItems) delete item;
-    m_base.m_arItems.clear();
-    m_base.m_arDocuments.clear();
-    m_base.m_arCategories.clear();
-    m_base.m_arQueries.clear();
-    m_base.m_arContacts.clear();
-    m_base.m_pRoot = nullptr;
     CYVItem::SetDateSource(nullptr);
   }
 
