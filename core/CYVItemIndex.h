@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,17 +32,28 @@ class CYVWorkSpace;
 /// identifier of an item that is already in the base tells the index
 /// (Reindex, through CYVWorkSpace::ReindexItem).
 ///
+/// The two lookups made for every filed or linked item are laid out for
+/// few memory accesses, so that their cost does not grow with the base:
+/// identifiers handed out by the base are small and dense, and are answered
+/// from a plain table; addresses from an open-addressing table whose
+/// entries sit next to the bytes they are checked against.
+///
 /// Not locked: every call is made under the base lock.
 class CYVItemIndex {
  public:
+  CYVItemIndex();
+  ~CYVItemIndex();
+  CYVItemIndex(const CYVItemIndex&) = delete;
+  CYVItemIndex& operator=(const CYVItemIndex&) = delete;
+
   /// Indexes the entries appended to the arrays since the last call.
   /// Raises the base's next identifier above every identifier it meets.
   void Sync(CYVWorkSpace& base);
   /// The item left the arrays: forgets it. The index was in step with the
   /// arrays just before the removal.
-  void Removed(const CYVItem* item, const CYVWorkSpace& base);
+  void Removed(const CYVItem* item, CYVWorkSpace& base);
   /// Reads the item's keys again, keeping its place in array order.
-  void Reindex(CYVItem* item);
+  void Reindex(CYVItem* item, CYVWorkSpace& base);
   void Clear();
 
   /// Whether the item is in the array of all items.
@@ -54,38 +66,52 @@ class CYVItemIndex {
   /// The typed arrays in the order an identifier lookup walks them.
   enum Rank : int { CATEGORIES = 0, DOCUMENTS = 1, QUERIES = 2, CONTACTS = 3, RANKS = 4 };
 
-  /// Where an item stands: its typed array and its place in that array's
-  /// order, and the keys it was indexed under.
+  /// Where an item stands in array order, and the keys it was indexed under.
   struct Record {
     int rank = 0;
     std::uint64_t order = 0;
     int occurrences = 0;  ///< times the item stands in its typed array
     std::int32_t ident = 0;
-    std::string url;              ///< documents only; the address index points into it
-    std::uint64_t contact = 0;    ///< contacts only: user and category identifiers
+    std::uint64_t address = 0;  ///< documents: the entry of their address in the address table
+    std::uint64_t contact = 0;  ///< contacts: user and category identifiers
   };
-  struct Hit {
-    std::uint64_t order;
+  /// An identifier's holders, in walk order: the typed array, then the place in it.
+  struct IdentKey {
+    std::int32_t ident;
     int rank;
-    CYVItem* item;
+    std::uint64_t order;
+    bool operator<(const IdentKey& o) const {
+      return ident != o.ident ? ident < o.ident : rank != o.rank ? rank < o.rank : order < o.order;
+    }
   };
+  /// A (user, category) pair's holders, in array order.
+  using ContactKey = std::pair<std::uint64_t, std::uint64_t>;
+  class CAddressTable;
 
-  static std::uint64_t ContactKey(std::uint32_t uid, std::uint32_t ciid) {
+  static std::uint64_t ContactPair(std::uint32_t uid, std::uint32_t ciid) {
     return (static_cast<std::uint64_t>(uid) << 32) | ciid;
   }
+  bool InStep(const CYVWorkSpace& base) const;
   void Index(CYVItem* item, int rank);
   void InsertKeys(CYVItem* item, Record& record);
   void EraseKeys(const CYVItem* item, const Record& record);
   void Rebuild(CYVWorkSpace& base);
-  std::size_t Size(const CYVWorkSpace& base, int rank) const;
-  CYVItem* At(const CYVWorkSpace& base, int rank, std::size_t i) const;
+  /// The address table rebuilt once most of it is garbage.
+  void CompactWhenWasteful(CYVWorkSpace& base);
+  /// The last holder of the identifier in walk order, none for none.
+  CYVItem* LastHolder(std::int32_t ident) const;
+  void InsertIdent(const IdentKey& key, CYVItem* item);
+  void EraseIdent(const IdentKey& key);
 
   std::unordered_map<const CYVItem*, Record> m_records;
   /// Occurrences of each item in the array of all items.
   std::unordered_map<const CYVItem*, int> m_members;
-  std::unordered_multimap<std::int32_t, Hit> m_byIdent;
-  std::unordered_multimap<std::string_view, Hit> m_byURL;
-  std::unordered_multimap<std::uint64_t, Hit> m_byContact;
+  /// The holders of every identifier; and for the identifiers from 0 below
+  /// the table's size, the answer of FindIdent.
+  std::map<IdentKey, CYVItem*> m_byIdent;
+  std::vector<CYVItem*> m_identTable;
+  std::unique_ptr<CAddressTable> m_pAddresses;
+  std::map<ContactKey, CYVContact*> m_byContact;
   /// How many entries of each typed array, and of the array of all items, are indexed.
   std::size_t m_nIndexed[RANKS] = {0, 0, 0, 0};
   std::size_t m_nMembersIndexed = 0;

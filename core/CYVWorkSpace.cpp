@@ -156,7 +156,7 @@ void CYVWorkSpace::ReindexItem(CYVItem* item) {
   if (item == nullptr) return;
   std::lock_guard lock(m_hMutex);
   m_pIndex->Sync(*this);
-  m_pIndex->Reindex(item);
+  m_pIndex->Reindex(item, *this);
   RaiseNextIdentAbove(item->m_nIdent);
 }
 
@@ -247,11 +247,13 @@ void CYVWorkSpace::CleanLocked(CYVItem* item, bool bUpdateProfiles, CPurge& purg
   // Its marked sons first. Nothing is destroyed before the base lock is
   // released, so the copy holds no freed item; a son that went with an
   // earlier one is no longer a son here.
+  // (Whether it is still a son is read from its short list of parents.)
   std::vector<CYVItem*> sons = item->m_lstSons;
-  for (CYVItem* son : sons)
-    if (IsMarked(son) && !IsPinned(son) && std::find(item->m_lstSons.begin(), item->m_lstSons.end(), son) !=
-                                               item->m_lstSons.end())
-      CleanLocked(son, true, purge);
+  for (CYVItem* son : sons) {
+    if (!IsMarked(son) || IsPinned(son)) continue;
+    if (std::find(son->m_lstParents.begin(), son->m_lstParents.end(), item) == son->m_lstParents.end()) continue;
+    CleanLocked(son, true, purge);
+  }
 
   switch (item->m_nType) {
     case YVITEM_DOCUMENT: EraseAll(m_arDocuments, item); break;

@@ -70,7 +70,9 @@ class CYVWorkSpace {
   /// pins its query and its category (and a document it is filing); like
   /// the token, the starter pins them before the thread starts and moves
   /// the pins in. An item found under the base lock (FindCIBest) is pinned
-  /// before that lock is released. A null item or base pins nothing.
+  /// before that lock is released. A pin is let go without holding the base
+  /// lock or an item lock (the purge it may run sends notifications). A
+  /// null item or base pins nothing.
   class CItemPin {
    public:
     CItemPin(CYVWorkSpace* base, CYVItem* item);
@@ -101,7 +103,8 @@ class CYVWorkSpace {
 
   /// An empty base; broadcasts WM_YV_WORKSPACE_CREATED to the program's receivers.
   CYVWorkSpace();
-  /// Stops and waits for the workers, then empties the base (Clean).
+  /// Detaches the windows (nothing is sent any more), stops and waits for
+  /// the workers, then empties the base (Clean).
   ~CYVWorkSpace();
   CYVWorkSpace(const CYVWorkSpace&) = delete;
   CYVWorkSpace& operator=(const CYVWorkSpace&) = delete;

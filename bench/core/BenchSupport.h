@@ -2,7 +2,11 @@
 /// main that runs the benchmarks and then prints their ratios.
 #pragma once
 
+#include "core/CYVProfile.h"
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdio>
@@ -114,8 +118,41 @@ inline std::vector<std::string> FrenchLikeWords(std::size_t count, std::uint32_t
   return words;
 }
 
-/// Adjusted real time per iteration of each benchmark, by its name without
-/// the repetition suffixes: the median when it was repeated, else its run.
+/// Word ranks drawn with the frequencies of natural text (Zipf, exponent 1).
+class ZipfRanks {
+ public:
+  explicit ZipfRanks(std::size_t n) : m_cumulative(n) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < n; ++r) m_cumulative[r] = sum += 1.0 / static_cast<double>(r + 1);
+    for (double& c : m_cumulative) c /= sum;
+  }
+  std::size_t operator()(std::mt19937& rng) {
+    double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    auto it = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), u);
+    return std::min<std::size_t>(static_cast<std::size_t>(it - m_cumulative.begin()), m_cumulative.size() - 1);
+  }
+
+ private:
+  std::vector<double> m_cumulative;
+};
+
+/// Fills a document's profile word by word, as a text builds it, until it
+/// holds count distinct words of the vocabulary nodes, drawn by Zipf ranks;
+/// then trimmed as BuildProfile leaves it.
+inline void FillLikeText(CYVProfile* profile, const std::vector<_tagTIERDATA*>& nodes, ZipfRanks& ranks,
+                         std::mt19937& rng, std::size_t count) {
+  while (profile->m_map.GetCount() < static_cast<int>(count)) {
+    _tagTIERDATA* word = nodes[ranks(rng)];
+    std::int32_t weight = 0;
+    profile->m_map.Lookup(word, weight);
+    profile->m_map.SetAt(word, weight + 1);
+  }
+  profile->m_map.FreeExtra();
+}
+
+/// Adjusted real time per iteration of each benchmark, by its name and its
+/// arguments ("BM_Name/1000") without the repetition suffixes: the median
+/// when it was repeated, else its run.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -124,6 +161,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type != Run::RT_Iteration && !median) continue;
       std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       if (median || m_times.count(name) == 0) m_times[name] = run.GetAdjustedRealTime();
       for (const auto& [counter, value] : run.counters) m_counters[name + "/" + counter] = value.value;
     }

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int kFar = 1000000;
+
 // The scans the indexes stand for.
 CYVItem* ScanIdent(CYVWorkSpace& base, int ident) {
   // Categories, documents, queries, contacts; the last match wins.
@@ -51,7 +53,8 @@ TEST(WorkSpaceIndex, LookupsAnswerAsAScanOfTheArrays) {
   std::mt19937 rng(2002);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto url = [&] { return "site/" + std::to_string(pick(12)); };
-  auto preset = [&] { return pick(3) == 0 ? pick(40) - 3 : 0; };  // duplicates and negatives on purpose
+  // Duplicates, negatives and identifiers far beyond the others, on purpose.
+  auto preset = [&] { return pick(3) != 0 ? 0 : pick(5) == 0 ? kFar + pick(3) : pick(40) - 3; };
   auto anyItem = [&]() -> CYVItem* {
     return base.m_arItems.size() < 2 ? nullptr : base.m_arItems[1 + pick(static_cast<int>(base.m_arItems.size()) - 1)];
   };
@@ -62,9 +65,10 @@ TEST(WorkSpaceIndex, LookupsAnswerAsAScanOfTheArrays) {
       if (ident == 0) continue;  // the root, by definition
       ASSERT_EQ(base.FindItemByIdent(ident), ScanIdent(base, ident)) << step << " ident " << ident;
     }
+    for (int ident = kFar; ident < kFar + 3; ++ident) ASSERT_EQ(base.FindItemByIdent(ident), ScanIdent(base, ident));
     for (int i = 0; i < 12; ++i) {
-      std::string u = "site/" + std::to_string(i);
-      ASSERT_EQ(base.DocumentIsKnown(u), ScanURL(base, u)) << step << " " << u;
+      for (const std::string& u : {"site/" + std::to_string(i), "site/" + std::to_string(i) + "/" + std::string(1000, 'x')})
+        ASSERT_EQ(base.DocumentIsKnown(u), ScanURL(base, u)) << step << " " << u.substr(0, 12);
     }
     for (std::uint32_t uid = 0; uid < 4; ++uid)
       for (std::uint32_t ciid = 0; ciid < 3; ++ciid)
@@ -145,6 +149,16 @@ TEST(WorkSpaceIndex, LookupsAnswerAsAScanOfTheArrays) {
   }
   EXPECT_GT(base.m_arDocuments.size(), 20u);
   EXPECT_GT(base.m_arContacts.size(), 5u);
+
+  // Addresses changed over and over leave old entries behind, until the
+  // index rebuilds itself.
+  for (int i = 0; i < 1500; ++i) {
+    std::string u = "http://" + url() + "/" + std::string(1000, 'x');
+    base.m_arDocuments[pick(static_cast<int>(base.m_arDocuments.size()))]->SetURL(u);
+    if (i % 100 == 0) check(i);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  check(-2);
   base.Clean();
   check(-1);
 }
