@@ -33,11 +33,8 @@ struct Base {
   std::int64_t documentProfileEntries = 0;
 
   explicit Base(std::size_t count) {
-    std::vector<_tagTIERDATA*> nodes;
-    for (const std::string& w : yvbench::FrenchLikeWords(kVocabulary)) nodes.push_back(base.m_trie.AddWord(w.c_str()));
-    // Words that a real base would not hold in this order: shuffle the ranks.
     std::mt19937 rng(5);
-    std::shuffle(nodes.begin(), nodes.end(), rng);
+    std::vector<_tagTIERDATA*> nodes = yvbench::ShuffledVocabulary(base.m_trie, kVocabulary, rng);
 
     auto category = [this](const std::string& name, CYVCenterOfInterest* parent) {
       auto* c = new CYVCenterOfInterest(&base);

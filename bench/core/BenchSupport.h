@@ -2,7 +2,10 @@
 /// main that runs the benchmarks and then prints their ratios.
 #pragma once
 
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVDocument.h"
 #include "core/CYVProfile.h"
+#include "core/CYVWorkSpace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +151,37 @@ inline void FillLikeText(CYVProfile* profile, const std::vector<_tagTIERDATA*>& 
     profile->m_map.SetAt(word, weight + 1);
   }
   profile->m_map.FreeExtra();
+}
+
+/// A vocabulary of count French-like words in the trie, as nodes in an
+/// order a real base would not have them (so that Zipf ranks fall anywhere).
+inline std::vector<_tagTIERDATA*> ShuffledVocabulary(CYVTrie& trie, std::size_t count, std::mt19937& rng) {
+  std::vector<_tagTIERDATA*> nodes;
+  for (const std::string& w : FrenchLikeWords(count)) nodes.push_back(trie.AddWord(w.c_str()));
+  std::shuffle(nodes.begin(), nodes.end(), rng);
+  return nodes;
+}
+
+/// A new category handed to the base: the root when parent is null, else
+/// attached under parent.
+inline CYVCenterOfInterest* AddCategory(CYVWorkSpace& base, CYVItem* parent) {
+  CYVCenterOfInterest* category = base.NewCategory();
+  if (parent == nullptr) base.m_pRoot = category;
+  base.AddItem(category);
+  if (parent != nullptr) parent->SonAttach(category, true);
+  return category;
+}
+
+/// A document of words words put straight into the base's arrays, as a base
+/// file reader does (not scored one by one), and filed under parent.
+inline CYVDocument* FileDocument(CYVWorkSpace& base, const std::vector<_tagTIERDATA*>& nodes, ZipfRanks& ranks,
+                                 std::mt19937& rng, std::size_t words, CYVItem* parent) {
+  auto* document = new CYVDocument(&base);
+  FillLikeText(document->m_pProfile, nodes, ranks, rng, words);
+  base.m_arDocuments.push_back(document);
+  base.m_arItems.push_back(document);
+  parent->SonAttach(document, true);
+  return document;
 }
 
 /// Adjusted real time per iteration of each benchmark, by its name and its

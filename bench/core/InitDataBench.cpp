@@ -21,29 +21,15 @@ struct Data {
   CYVWorkSpace base;
 
   Data() {
-    std::vector<_tagTIERDATA*> nodes;
-    for (const std::string& w : yvbench::FrenchLikeWords(kVocabulary)) nodes.push_back(base.m_trie.AddWord(w.c_str()));
     std::mt19937 rng(5);
-    std::shuffle(nodes.begin(), nodes.end(), rng);
-    auto* root = base.NewCategory();
-    base.m_pRoot = root;
-    base.AddItem(root);
+    std::vector<_tagTIERDATA*> nodes = yvbench::ShuffledVocabulary(base.m_trie, kVocabulary, rng);
+    CYVCenterOfInterest* root = yvbench::AddCategory(base, nullptr);
     std::vector<CYVCenterOfInterest*> categories;
-    for (std::size_t i = 1; i < kCategories; ++i) {
-      auto* c = base.NewCategory();
-      base.AddItem(c);
-      root->SonAttach(c, true);
-      categories.push_back(c);
-    }
+    for (std::size_t i = 1; i < kCategories; ++i) categories.push_back(yvbench::AddCategory(base, root));
     yvbench::ZipfRanks ranks(nodes.size());
     std::uniform_int_distribution<std::size_t> pick(0, categories.size() - 1);
-    for (std::size_t d = 0; d < kDocuments; ++d) {
-      auto* doc = new CYVDocument(&base);
-      yvbench::FillLikeText(doc->m_pProfile, nodes, ranks, rng, kWordsPerDocument);
-      base.m_arDocuments.push_back(doc);  // as a base file reader does: not scored one by one
-      base.m_arItems.push_back(doc);
-      categories[pick(rng)]->SonAttach(doc, true);
-    }
+    for (std::size_t d = 0; d < kDocuments; ++d)
+      yvbench::FileDocument(base, nodes, ranks, rng, kWordsPerDocument, categories[pick(rng)]);
     // The categories' own profiles (100 words each), and a first scoring.
     base.UpdateItemProfiles();
   }

@@ -29,9 +29,7 @@ struct Data {
   std::vector<std::string> known, unknown;
 
   explicit Data(std::size_t count) {
-    auto* root = base.NewCategory();
-    base.m_pRoot = root;
-    base.AddItem(root);
+    yvbench::AddCategory(base, nullptr);
     std::vector<int> all;
     for (std::size_t i = 0; i < count; ++i) {
       auto* doc = new CYVDocument(&base);

@@ -31,35 +31,19 @@ double Median(std::vector<double> v) {
 void BM_PassAfterFiling(benchmark::State& state) {
   for (auto _ : state) {
     CYVWorkSpace base;
-    std::vector<_tagTIERDATA*> nodes;
-    for (const std::string& w : yvbench::FrenchLikeWords(kVocabulary)) nodes.push_back(base.m_trie.AddWord(w.c_str()));
     std::mt19937 rng(5);
-    std::shuffle(nodes.begin(), nodes.end(), rng);
-    auto* root = base.NewCategory();
-    base.m_pRoot = root;
-    base.AddItem(root);
+    std::vector<_tagTIERDATA*> nodes = yvbench::ShuffledVocabulary(base.m_trie, kVocabulary, rng);
+    CYVCenterOfInterest* root = yvbench::AddCategory(base, nullptr);
     std::vector<CYVCenterOfInterest*> leaves;
     for (int t = 0; t < kTops; ++t) {
-      auto* top = base.NewCategory();
-      base.AddItem(top);
-      root->SonAttach(top, true);
-      for (int l = 0; l < kLeavesPerTop; ++l) {
-        auto* leaf = base.NewCategory();
-        base.AddItem(leaf);
-        top->SonAttach(leaf, true);
-        leaves.push_back(leaf);
-      }
+      CYVCenterOfInterest* top = yvbench::AddCategory(base, root);
+      for (int l = 0; l < kLeavesPerTop; ++l) leaves.push_back(yvbench::AddCategory(base, top));
     }
     yvbench::ZipfRanks ranks(nodes.size());
     std::uniform_int_distribution<std::size_t> pick(0, leaves.size() - 1);
     auto file = [&](std::size_t count) {
-      for (std::size_t d = 0; d < count; ++d) {
-        auto* doc = new CYVDocument(&base);
-        yvbench::FillLikeText(doc->m_pProfile, nodes, ranks, rng, kWordsPerDocument);
-        base.m_arDocuments.push_back(doc);
-        base.m_arItems.push_back(doc);
-        leaves[pick(rng)]->SonAttach(doc, true);
-      }
+      for (std::size_t d = 0; d < count; ++d)
+        yvbench::FileDocument(base, nodes, ranks, rng, kWordsPerDocument, leaves[pick(rng)]);
     };
     auto pass = [&] {
       auto start = std::chrono::steady_clock::now();

@@ -8,12 +8,12 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
+#include "tests/core/ProfileWords.h"
 #include "tests/support/RecordingReceiver.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <map>
 #include <string>
 
 namespace yvtest {
@@ -29,8 +29,6 @@ class Counted : public T {
 
 class BaseFixture : public ::testing::Test {
  protected:
-  using Weights = std::map<std::string, int>;
-
   BaseFixture() {
     g_destroyed = 0;
     m_base.m_hWnd = m_receiver.Handle();
@@ -80,20 +78,9 @@ class BaseFixture : public ::testing::Test {
   /// Sets the profile to exactly these words.
   void Fill(CYVProfile* p, const Weights& words) {
     p->ClearProfile();
-    for (const auto& [word, weight] : words) {
-      std::string w = word;
-      p->m_map.SetAt(m_base.m_trie.AddWord(w), weight);
-    }
+    FillProfile(m_base.m_trie, p, words);
   }
-  Weights Read(CYVProfile* p) {
-    Weights out;
-    for (const auto& [node, weight] : p->m_map) {
-      std::string word;
-      m_base.m_trie.GetAt(node, word);
-      out[word] = weight;
-    }
-    return out;
-  }
+  Weights Read(CYVProfile* p) { return ReadProfile(m_base.m_trie, p); }
   template <class T>
   static bool Holds(const std::vector<T*>& array, const CYVItem* item) {
     return std::find(array.begin(), array.end(), item) != array.end();

@@ -8,6 +8,7 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
+#include "tests/core/ProfileWords.h"
 #include "tests/support/RecordingReceiver.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <string>
 
 namespace yvtest {
-
-using Weights = std::map<std::string, int>;
 
 class ItemFixture : public ::testing::Test {
  protected:
@@ -70,23 +69,9 @@ class ItemFixture : public ::testing::Test {
     return c;
   }
 
-  void Fill(CYVProfile* p, const Weights& words) {
-    for (const auto& [word, weight] : words) {
-      std::string w = word;
-      p->m_map.SetAt(m_base.m_trie.AddWord(w), weight);
-    }
-  }
-
+  void Fill(CYVProfile* p, const Weights& words) { FillProfile(m_base.m_trie, p, words); }
   /// The profile spelled out.
-  Weights Read(CYVProfile* p) {
-    Weights out;
-    for (const auto& [node, weight] : p->m_map) {
-      std::string word;
-      m_base.m_trie.GetAt(node, word);
-      out[word] = weight;
-    }
-    return out;
-  }
+  Weights Read(CYVProfile* p) { return ReadProfile(m_base.m_trie, p); }
 
   static inline std::string s_today;
   CYVWorkSpace m_base;
