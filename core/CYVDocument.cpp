@@ -22,7 +22,11 @@ void CYVDocument::SetURL(std::string& url) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte > 127) return;  // a control or non-ASCII byte: the address stays as it was
   }
+  // The base finds its documents by address: one already in it is looked
+  // up under its new address from now on.
+  CBaseLock lock(m_pWorkSpace);
   m_strURL = url;
+  if (m_pWorkSpace != nullptr) m_pWorkSpace->ReindexItem(this);
 }
 
 void CYVDocument::SetURL(const char* url) {

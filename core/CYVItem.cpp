@@ -123,7 +123,7 @@ void CYVItem::SetRandomSource(RandomSource source) {
 }
 
 LRESULT CYVItem::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return yv::SendMessage(m_pWorkSpace != nullptr ? m_pWorkSpace->m_hWnd : 0, msg, wParam, lParam);
+  return yv::SendMessage(m_pWorkSpace != nullptr ? m_pWorkSpace->m_hWnd.load() : 0, msg, wParam, lParam);
 }
 
 // The tree ---------------------------------------------------------------------

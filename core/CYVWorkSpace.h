@@ -6,9 +6,14 @@
 #include "platform/Types.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CYVItem;
@@ -16,25 +21,177 @@ class CYVDocument;
 class CYVCenterOfInterest;
 class CYVQuery;
 class CYVContact;
+class CYVProfile;
+class CYVItemIndex;
 
 /// The base. The program, the acquisition workers and the peer plug-in all
 /// work on the one base of the program and read several of these members
 /// directly, so the member list is part of the contract between them.
 ///
-/// Locking: the base lock (Lock/Unlock, re-entrant) guards the arrays and the
-/// son and parent lists of every item. The order is base, item, profile,
-/// vocabulary; the base lock is released before any notification is sent,
-/// since the receiving handlers take it.
+/// Locking: the base lock (Lock/Unlock, re-entrant) guards the arrays, the
+/// list of deleted items and the son and parent lists of every item. The
+/// order is base, item, profile, vocabulary: nothing takes the base lock
+/// while it holds an item lock. The base lock is released before any
+/// notification is sent, since the receiving handlers take it; the one
+/// exception is the load progress that InitData sends to the load window
+/// during a load, on the loading thread.
+///
+/// Lifetime of items: the base owns an item from AddItem on, and the items
+/// marked deleted. It destroys an item only once nothing of the base refers
+/// to it any more (its sons and parents are detached, the selection and the
+/// best categories that named it go back to the root, the scores against it
+/// are dropped), and never while a pin (CItemPin) holds it.
+///
+/// Work in flight: every worker thread that uses the base holds a
+/// CWorkerToken for as long as it runs. A base is not emptied or replaced
+/// while one runs: the destructor asks them to stop and waits for them.
 class CYVWorkSpace {
  public:
+  /// Counts one worker thread of a base for its lifetime. The starter of a
+  /// worker makes the token before it starts the thread and moves it into
+  /// the thread, which lets it go as its very last act: so the count never
+  /// reads 0 while a worker is on its way.
+  class CWorkerToken {
+   public:
+    explicit CWorkerToken(CYVWorkSpace* base);
+    ~CWorkerToken();
+    CWorkerToken(CWorkerToken&& other) noexcept;
+    CWorkerToken& operator=(CWorkerToken&&) = delete;
+    CWorkerToken(const CWorkerToken&) = delete;
+    CWorkerToken& operator=(const CWorkerToken&) = delete;
+
+   private:
+    CYVWorkSpace* m_pBase;
+  };
+
+  /// Keeps an item from being destroyed for its lifetime: an item marked
+  /// deleted while pinned stays whole (in the arrays, in the tree) until
+  /// the last pin goes, which then runs a profile pass to purge it. A batch
+  /// pins its query and its category (and a document it is filing); like
+  /// the token, the starter pins them before the thread starts and moves
+  /// the pins in. An item found under the base lock (FindCIBest) is pinned
+  /// before that lock is released. A pin is let go without holding the base
+  /// lock or an item lock (the purge it may run sends notifications). A
+  /// null item or base pins nothing.
+  class CItemPin {
+   public:
+    CItemPin(CYVWorkSpace* base, CYVItem* item);
+    ~CItemPin();
+    CItemPin(CItemPin&& other) noexcept;
+    CItemPin& operator=(CItemPin&&) = delete;
+    CItemPin(const CItemPin&) = delete;
+    CItemPin& operator=(const CItemPin&) = delete;
+
+   private:
+    CYVWorkSpace* m_pBase;
+    CYVItem* m_pItem;
+  };
+
+  /// Marks the calling thread as the one that loads a base, for the
+  /// lifetime of the scope: only there does InitData report its progress
+  /// to the load window.
+  class CLoadScope {
+   public:
+    explicit CLoadScope(CYVWorkSpace& base);
+    ~CLoadScope();
+    CLoadScope(const CLoadScope&) = delete;
+    CLoadScope& operator=(const CLoadScope&) = delete;
+
+   private:
+    CYVWorkSpace& m_base;
+  };
+
+  /// An empty base; broadcasts WM_YV_WORKSPACE_CREATED to the program's receivers.
   CYVWorkSpace();
+  /// Detaches the windows (nothing is sent any more), stops and waits for
+  /// the workers, then empties the base (Clean).
   ~CYVWorkSpace();
   CYVWorkSpace(const CYVWorkSpace&) = delete;
   CYVWorkSpace& operator=(const CYVWorkSpace&) = delete;
 
+  // Items ----------------------------------------------------------------------
+
+  /// Takes ownership of the item: an identifier when it has none (0), the
+  /// arrays, its scores against the categories, then WM_YV_ITEM_ADDED.
+  /// Always null. An item that is already in the base is left as it is.
+  CYVCenterOfInterest* AddItem(CYVItem* item);
+  /// Marks the item (with bRecursive, everything below it too) deleted; the
+  /// root is never marked. The items are destroyed by the next profile pass.
+  void DeleteItem(CYVItem* item, int bRecursive);
+  /// Removes the item from the arrays and detaches it from its parents
+  /// (WM_YV_SON_DETACHED for each), after its marked sons; destroys it when
+  /// it is marked deleted. A pinned item is left alone.
+  void CleanThisDeletedItems(CYVItem* item, bool bUpdateProfiles);
+  /// Empties the base: destroys every item (those marked deleted too) and
+  /// the vocabulary; no root, no selection, identifiers from 0 again. The
+  /// program's views must hold no item of the base when it is called.
+  void Clean();
+  /// A new category or query of this base, not added. NewQuery first sends
+  /// WM_YV_QUERY_CREATED so that the search plug-ins fill its slots.
+  CYVCenterOfInterest* NewCategory();
+  CYVQuery* NewQuery();
+
+  /// The identifier helper: the next identifier handed out becomes greater
+  /// than ident (saturating at the largest identifier); a negative ident is
+  /// ignored. AddItem, the base file readers and the categoriser call it for
+  /// every identifier they meet.
+  void RaiseNextIdentAbove(std::int32_t ident);
+  /// Tells the lookups that the item's identifier, address (a document) or
+  /// user or category identifier (a contact) changed while it is in the
+  /// base. CYVDocument::SetURL calls it; whoever writes these members
+  /// directly calls it after.
+  void ReindexItem(CYVItem* item);
+
+  // Profiles and scores -------------------------------------------------------------
+
   /// Purges the items marked deleted, recomputes the profiles marked dirty
-  /// and rescores the base, then sends WM_YV_UPDATE_DONE.
+  /// and rescores the base, then sends WM_YV_UPDATE_DONE. One pass at a
+  /// time: a call while one runs returns at once.
   void UpdateItemProfiles();
+  /// The same operation.
+  void UpdateCIProfile();
+  /// Recomputes the profile of the item (unless a document or a contact)
+  /// and of every ancestor.
+  void UpdateCIProfileToTop(CYVItem* item);
+  /// Scores every document and contact against the categories and keeps the maxima.
+  void InitData();
+  /// The best category for the item's profile, also stored in the item; null for none.
+  CYVCenterOfInterest* FindCIBest(CYVItem* item);
+  /// The best category (or query) for the profile: the root unless another
+  /// scores strictly higher; categories before queries. Null without a root.
+  CYVCenterOfInterest* FindCIBest(CYVProfile* profile);
+  /// FindCIBest for every document.
+  void ReinitBestCI();
+  /// Turns a word list received from a peer into a profile of this base:
+  /// each word cut to m_nWordLength, through the vocabulary's refusing form,
+  /// with its weight (the shorter list decides how many), unless the profile
+  /// holds it already. The profile is emptied first.
+  void ProjectProfile(const std::vector<std::string>& words, const std::vector<float>& weights,
+                      CYVProfile& profile);
+  /// Clears every selection mark, then marks the documents (by content) and
+  /// the contacts below the item that match the keywords.
+  void FilterDocuments(CYVItem* item, const std::string& keywords);
+  /// Whether the item is a document that passes the query's filters (any
+  /// document when query is not a query).
+  bool IsValidDocument(CYVItem* query, CYVItem* item);
+
+  // Lookups (the first match in array order; null for none) ---------------------
+
+  /// 0 gives the root.
+  CYVItem* FindItemByIdent(int ident);
+  CYVItem* FindItemofID(std::uint32_t originUid, std::uint32_t originId);
+  /// The document with exactly that address; null for an empty one.
+  CYVDocument* DocumentIsKnown(const std::string& url);
+  CYVCenterOfInterest* CategoryIsKnown(const std::string& path);
+  CYVContact* FindContactOfUID(std::uint32_t uid);
+  CYVContact* FindContactOfUIDandCIID(std::uint32_t uid, std::uint32_t ciid);
+  /// Sets the online flag of every contact of that user; the last of them.
+  CYVContact* ContactWithIDOnline(int uid, bool bOnline);
+  /// Whether the pointer is an item of the base.
+  bool IsKnownItem(CYVItem* item);
+
+  /// Writes the reader export of the base to path. Always true.
+  bool ExportReader(const std::string& path);
 
   /// Recomputes from scratch, for every item of the base and every item
   /// below one, the number of documents below it counted once per path (see
@@ -42,6 +199,18 @@ class CYVWorkSpace {
   /// in step; whoever links or unlinks items without them (a loader building
   /// the lists directly) calls this once it is done.
   void RecountDocumentPaths();
+
+  // Work in flight --------------------------------------------------------------------
+
+  /// The worker threads of this base that hold a token. A base is loaded
+  /// only while this is 0.
+  int RunningWorkers();
+  /// True while StopWorkers waits: a worker tests it before each piece of
+  /// work (each document of a batch) and ends when it is set.
+  bool WorkersStopRequested() const { return m_nStopRequests.load() > 0; }
+  /// Asks the workers to stop and waits until none runs. Never call it on a
+  /// worker, nor on a thread whose messages a worker may be waiting for.
+  void StopWorkers();
 
   void Lock() { m_hMutex.lock(); }
   void Unlock() { m_hMutex.unlock(); }
@@ -84,12 +253,61 @@ class CYVWorkSpace {
   std::atomic<bool> m_bProfilesBusy{false};
   /// Copy the base file to its backup at the next save.
   bool m_bBackup = true;
-  /// The main window, which receives the notifications; 0 until the program sets it.
-  HWND m_hWnd = 0;
+  /// The main window, which receives the notifications; 0 until the program
+  /// sets it. Read by workers while the program may clear it.
+  std::atomic<HWND> m_hWnd{0};
   /// The window that shows load progress; 0 outside a load.
-  HWND m_hWndLoad = 0;
+  std::atomic<HWND> m_hWndLoad{0};
   /// The base lock.
   std::recursive_mutex m_hMutex;
-  /// Items marked for deletion and not yet removed, each once.
+  /// Items marked for deletion and not yet removed, each once; changed only by the base.
   std::vector<CYVItem*> m_lstDeleted;
+
+ private:
+  /// A SON_DETACHED to send once the base lock is released.
+  struct CDetachNotice {
+    CYVItem* son;
+    CYVItem* parent;
+  };
+  /// What a purge leaves to do outside the lock: the notices, then the destruction.
+  struct CPurge {
+    std::vector<CDetachNotice> notices;
+    std::vector<CYVItem*> doomed;
+  };
+
+  bool IsMarked(const CYVItem* item) const { return m_setDeleted.count(item) != 0; }
+  bool IsPinned(const CYVItem* item) const { return m_pins.count(item) != 0; }
+  /// Unmarks the item, keeping the list and its mirror in step.
+  void Unmark(CYVItem* item);
+  /// CleanThisDeletedItems' work under the base lock.
+  void CleanLocked(CYVItem* item, bool bUpdateProfiles, CPurge& purge);
+  /// Removes every pointer of the base to an item about to be destroyed.
+  void ForgetLocked(CYVItem* item, CPurge& purge);
+  /// Sends the notices, then destroys the items.
+  void Finish(CPurge& purge);
+  /// Cleans the first marked, unpinned item of the array; false when there is none.
+  template <class T>
+  bool PurgeFirstMarked(std::vector<T*>& array);
+  /// Step of the pass over the categories or the queries: false when it
+  /// cleaned one, and the pass must start again.
+  bool RecomputeProfiles(bool bQueries);
+  /// Destroys the marked items that never were in the arrays.
+  void PurgeMarkedOutsideArrays();
+  void Pin(CYVItem* item);
+  void Unpin(CYVItem* item);
+  bool IsLoadingThread() const;
+  LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam);
+
+  std::unique_ptr<CYVItemIndex> m_pIndex;
+  /// m_lstDeleted as a set.
+  std::unordered_set<const CYVItem*> m_setDeleted;
+  /// Pin counts.
+  std::unordered_map<const CYVItem*, int> m_pins;
+  /// Worker tokens.
+  std::mutex m_workersMutex;
+  std::condition_variable m_workersDone;
+  int m_nWorkers = 0;
+  std::atomic<int> m_nStopRequests{0};
+  /// The thread inside a CLoadScope; none outside a load.
+  std::atomic<std::thread::id> m_loadThread{};
 };

@@ -23,28 +23,9 @@ constexpr double kTargetGrowth = 4.5;
 constexpr double kTargetBytesPerEntry = 24.0;
 constexpr int kRuns = 3;
 
-// Word ranks drawn with the frequencies of natural text (Zipf, exponent 1).
-class ZipfRanks {
- public:
-  explicit ZipfRanks(std::size_t n) : m_cumulative(n) {
-    double sum = 0.0;
-    for (std::size_t r = 0; r < n; ++r) m_cumulative[r] = sum += 1.0 / static_cast<double>(r + 1);
-    for (double& c : m_cumulative) c /= sum;
-  }
-  std::size_t operator()(std::mt19937& rng) {
-    double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
-    auto it = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), u);
-    return std::min<std::size_t>(static_cast<std::size_t>(it - m_cumulative.begin()), m_cumulative.size() - 1);
-  }
-
- private:
-  std::vector<double> m_cumulative;
-};
-
-// A base whose documents are built but not yet filed.
+// A base whose documents are built but not yet filed; the base owns them all.
 struct Base {
   CYVWorkSpace base;
-  std::vector<std::unique_ptr<CYVItem>> owned;
   std::vector<CYVCenterOfInterest*> categories;  // the root first
   std::vector<CYVCenterOfInterest*> leaves;
   std::vector<CYVDocument*> documents;
@@ -52,16 +33,12 @@ struct Base {
   std::int64_t documentProfileEntries = 0;
 
   explicit Base(std::size_t count) {
-    std::vector<_tagTIERDATA*> nodes;
-    for (const std::string& w : yvbench::FrenchLikeWords(kVocabulary)) nodes.push_back(base.m_trie.AddWord(w.c_str()));
-    // Words that a real base would not hold in this order: shuffle the ranks.
     std::mt19937 rng(5);
-    std::shuffle(nodes.begin(), nodes.end(), rng);
+    std::vector<_tagTIERDATA*> nodes = yvbench::ShuffledVocabulary(base.m_trie, kVocabulary, rng);
 
     auto category = [this](const std::string& name, CYVCenterOfInterest* parent) {
       auto* c = new CYVCenterOfInterest(&base);
       c->m_strName = name;
-      owned.emplace_back(c);
       categories.push_back(c);
       base.m_arCategories.push_back(c);
       base.m_arItems.push_back(c);
@@ -78,21 +55,13 @@ struct Base {
       }
     }
 
-    ZipfRanks ranks(nodes.size());
+    yvbench::ZipfRanks ranks(nodes.size());
     std::int64_t before = yvbench::LiveBytes();
     std::int64_t objects = 0;
     for (std::size_t d = 0; d < count; ++d) {
       auto* doc = new CYVDocument(&base);
       objects += static_cast<std::int64_t>(sizeof(CYVDocument) + sizeof(CYVProfile));
-      owned.emplace_back(doc);
-      // Word by word, as a text builds a profile, then trimmed as BuildProfile leaves it.
-      while (doc->m_pProfile->m_map.GetCount() < static_cast<int>(kWordsPerDocument)) {
-        _tagTIERDATA* word = nodes[ranks(rng)];
-        std::int32_t weight = 0;
-        doc->m_pProfile->m_map.Lookup(word, weight);
-        doc->m_pProfile->m_map.SetAt(word, weight + 1);
-      }
-      doc->m_pProfile->m_map.FreeExtra();
+      yvbench::FillLikeText(doc->m_pProfile, nodes, ranks, rng, kWordsPerDocument);
       documents.push_back(doc);
     }
     documentProfileBytes = yvbench::LiveBytes() - before - objects;

@@ -2,7 +2,14 @@
 /// main that runs the benchmarks and then prints their ratios.
 #pragma once
 
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVDocument.h"
+#include "core/CYVProfile.h"
+#include "core/CYVWorkSpace.h"
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdio>
@@ -114,8 +121,72 @@ inline std::vector<std::string> FrenchLikeWords(std::size_t count, std::uint32_t
   return words;
 }
 
-/// Adjusted real time per iteration of each benchmark, by its name without
-/// the repetition suffixes: the median when it was repeated, else its run.
+/// Word ranks drawn with the frequencies of natural text (Zipf, exponent 1).
+class ZipfRanks {
+ public:
+  explicit ZipfRanks(std::size_t n) : m_cumulative(n) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < n; ++r) m_cumulative[r] = sum += 1.0 / static_cast<double>(r + 1);
+    for (double& c : m_cumulative) c /= sum;
+  }
+  std::size_t operator()(std::mt19937& rng) {
+    double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    auto it = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), u);
+    return std::min<std::size_t>(static_cast<std::size_t>(it - m_cumulative.begin()), m_cumulative.size() - 1);
+  }
+
+ private:
+  std::vector<double> m_cumulative;
+};
+
+/// Fills a document's profile word by word, as a text builds it, until it
+/// holds count distinct words of the vocabulary nodes, drawn by Zipf ranks;
+/// then trimmed as BuildProfile leaves it.
+inline void FillLikeText(CYVProfile* profile, const std::vector<_tagTIERDATA*>& nodes, ZipfRanks& ranks,
+                         std::mt19937& rng, std::size_t count) {
+  while (profile->m_map.GetCount() < static_cast<int>(count)) {
+    _tagTIERDATA* word = nodes[ranks(rng)];
+    std::int32_t weight = 0;
+    profile->m_map.Lookup(word, weight);
+    profile->m_map.SetAt(word, weight + 1);
+  }
+  profile->m_map.FreeExtra();
+}
+
+/// A vocabulary of count French-like words in the trie, as nodes in an
+/// order a real base would not have them (so that Zipf ranks fall anywhere).
+inline std::vector<_tagTIERDATA*> ShuffledVocabulary(CYVTrie& trie, std::size_t count, std::mt19937& rng) {
+  std::vector<_tagTIERDATA*> nodes;
+  for (const std::string& w : FrenchLikeWords(count)) nodes.push_back(trie.AddWord(w.c_str()));
+  std::shuffle(nodes.begin(), nodes.end(), rng);
+  return nodes;
+}
+
+/// A new category handed to the base: the root when parent is null, else
+/// attached under parent.
+inline CYVCenterOfInterest* AddCategory(CYVWorkSpace& base, CYVItem* parent) {
+  CYVCenterOfInterest* category = base.NewCategory();
+  if (parent == nullptr) base.m_pRoot = category;
+  base.AddItem(category);
+  if (parent != nullptr) parent->SonAttach(category, true);
+  return category;
+}
+
+/// A document of words words put straight into the base's arrays, as a base
+/// file reader does (not scored one by one), and filed under parent.
+inline CYVDocument* FileDocument(CYVWorkSpace& base, const std::vector<_tagTIERDATA*>& nodes, ZipfRanks& ranks,
+                                 std::mt19937& rng, std::size_t words, CYVItem* parent) {
+  auto* document = new CYVDocument(&base);
+  FillLikeText(document->m_pProfile, nodes, ranks, rng, words);
+  base.m_arDocuments.push_back(document);
+  base.m_arItems.push_back(document);
+  parent->SonAttach(document, true);
+  return document;
+}
+
+/// Adjusted real time per iteration of each benchmark, by its name and its
+/// arguments ("BM_Name/1000") without the repetition suffixes: the median
+/// when it was repeated, else its run.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -124,6 +195,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type != Run::RT_Iteration && !median) continue;
       std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       if (median || m_times.count(name) == 0) m_times[name] = run.GetAdjustedRealTime();
       for (const auto& [counter, value] : run.counters) m_counters[name + "/" + counter] = value.value;
     }

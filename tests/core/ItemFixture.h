@@ -1,6 +1,6 @@
 /// @brief A small base for the item tests: categories, queries, documents
-/// and contacts made and owned by the test, a recording receiver as main
-/// window, and a date that the test sets.
+/// and contacts put straight into the base's arrays (as a base file reader
+/// does), a recording receiver as main window, and a date that the test sets.
 #pragma once
 
 #include "core/CYVCenterOfInterest.h"
@@ -8,6 +8,7 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
+#include "tests/core/ProfileWords.h"
 #include "tests/support/RecordingReceiver.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <string>
 
 namespace yvtest {
-
-using Weights = std::map<std::string, int>;
 
 class ItemFixture : public ::testing::Test {
  protected:
@@ -30,15 +29,8 @@ class ItemFixture : public ::testing::Test {
   }
 
   ~ItemFixture() override {
-    // The test owns its items: free them and leave the base empty.
+    // The items are in the base's arrays: the base frees them.
     m_base.m_hWnd = 0;
-    for (CYVItem* item : m_base.m_arItems) delete item;
-    m_base.m_arItems.clear();
-    m_base.m_arDocuments.clear();
-    m_base.m_arCategories.clear();
-    m_base.m_arQueries.clear();
-    m_base.m_arContacts.clear();
-    m_base.m_pRoot = nullptr;
     CYVItem::SetDateSource(nullptr);
   }
 
@@ -77,23 +69,9 @@ class ItemFixture : public ::testing::Test {
     return c;
   }
 
-  void Fill(CYVProfile* p, const Weights& words) {
-    for (const auto& [word, weight] : words) {
-      std::string w = word;
-      p->m_map.SetAt(m_base.m_trie.AddWord(w), weight);
-    }
-  }
-
+  void Fill(CYVProfile* p, const Weights& words) { FillProfile(m_base.m_trie, p, words); }
   /// The profile spelled out.
-  Weights Read(CYVProfile* p) {
-    Weights out;
-    for (const auto& [node, weight] : p->m_map) {
-      std::string word;
-      m_base.m_trie.GetAt(node, word);
-      out[word] = weight;
-    }
-    return out;
-  }
+  Weights Read(CYVProfile* p) { return ReadProfile(m_base.m_trie, p); }
 
   static inline std::string s_today;
   CYVWorkSpace m_base;
