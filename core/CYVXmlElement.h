@@ -23,6 +23,10 @@ class CYVXmlElement {
   /// The element's text: the text and CDATA sections of everything inside
   /// it, in document order.
   virtual std::string GetText() const = 0;
+  /// The element's own CDATA sections only, in document order: the text
+  /// that the base file keeps as it is (its vocabulary), without the line
+  /// breaks around it. By default the whole text.
+  virtual std::string GetCDataText() const { return GetText(); }
   /// Calls visit for each child element, in document order; other nodes
   /// (text, comments) are skipped. A child lives only during its call.
   virtual void ForEachChild(const std::function<void(const CYVXmlElement& child)>& visit) const = 0;
