@@ -4,6 +4,11 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -41,35 +46,59 @@ bool WriteAllTo(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-bool DeflateInto(std::string_view bytes, const std::string& name, std::time_t time, const Sink& sink) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  gz_header header{};
-  std::string stored = name;  // zlib wants a mutable, zero-terminated name
-  header.name = reinterpret_cast<Bytef*>(stored.data());
-  header.time = static_cast<uLong>(time);
-  header.os = kOsUnix;
-  bool ok = deflateSetHeader(&z, &header) == Z_OK;
-  std::string out(kOutBuffer, '\0');
-  std::size_t pos = 0;
-  int status = Z_OK;
-  while (ok && status != Z_STREAM_END) {
-    if (z.avail_in == 0 && pos < bytes.size()) {
-      std::size_t take = std::min(kChunk, bytes.size() - pos);
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + pos));
-      z.avail_in = static_cast<uInt>(take);
-      pos += take;
-    }
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    status = deflate(&z, pos == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) ok = false;
-    std::size_t produced = out.size() - z.avail_out;
-    if (ok && produced > 0 && !sink(out.data(), produced)) ok = false;
+// One gzip member, deflated piece by piece into a sink, as the gzip program
+// writes it with its default settings: level 6, the file name and the time.
+class CDeflater {
+ public:
+  CDeflater(const std::string& name, std::time_t time, Sink sink) : m_name(name), m_sink(std::move(sink)) {
+    if (deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    m_bInit = true;
+    m_header.name = reinterpret_cast<Bytef*>(m_name.data());  // zlib keeps the pointer until the header is out
+    m_header.time = static_cast<uLong>(time);
+    m_header.os = kOsUnix;
+    m_bOk = deflateSetHeader(&m_z, &m_header) == Z_OK;
   }
-  deflateEnd(&z);
-  return ok;
-}
+  ~CDeflater() {
+    if (m_bInit) deflateEnd(&m_z);
+  }
+  CDeflater(const CDeflater&) = delete;
+  CDeflater& operator=(const CDeflater&) = delete;
+
+  /// Compresses the bytes; with last, ends the member. False once anything failed.
+  bool Feed(std::string_view bytes, bool last) {
+    std::size_t pos = 0;
+    int status = Z_OK;
+    for (;;) {
+      if (!m_bOk) return false;
+      if (m_z.avail_in == 0 && pos < bytes.size()) {
+        std::size_t take = std::min(kChunk, bytes.size() - pos);
+        m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + pos));
+        m_z.avail_in = static_cast<uInt>(take);
+        pos += take;
+      }
+      bool finish = last && pos == bytes.size();
+      m_out.resize(kOutBuffer);
+      m_z.next_out = reinterpret_cast<Bytef*>(m_out.data());
+      m_z.avail_out = static_cast<uInt>(m_out.size());
+      status = deflate(&m_z, finish ? Z_FINISH : Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) m_bOk = false;
+      std::size_t produced = m_out.size() - m_z.avail_out;
+      if (m_bOk && produced > 0 && !m_sink(m_out.data(), produced)) m_bOk = false;
+      if (status == Z_STREAM_END) return m_bOk;
+      // Without finishing, everything taken and the output not full: more input is needed.
+      if (!finish && m_z.avail_in == 0 && pos == bytes.size() && m_z.avail_out != 0) return m_bOk;
+    }
+  }
+
+ private:
+  z_stream m_z{};
+  gz_header m_header{};
+  std::string m_name;
+  Sink m_sink;
+  std::string m_out;
+  bool m_bInit = false;
+  bool m_bOk = false;
+};
 
 // The folder part of a path (before its last "/"); "." when it has none.
 std::string Folder(const std::string& path) {
@@ -262,10 +291,11 @@ bool CYVBaseFile::Inflate(std::string_view bytes, std::string& out) {
 
 bool CYVBaseFile::Deflate(std::string_view bytes, const std::string& name, std::time_t time, std::string& out) {
   out.clear();
-  return DeflateInto(bytes, name, time, [&out](const char* data, std::size_t size) {
+  CDeflater deflater(name, time, [&out](const char* data, std::size_t size) {
     out.append(data, size);
     return true;
   });
+  return deflater.Feed(bytes, true);
 }
 
 bool CYVBaseFile::WriteAtomically(const std::string& path, std::string_view bytes, bool bCompress) {
@@ -274,10 +304,123 @@ bool CYVBaseFile::WriteAtomically(const std::string& path, std::string_view byte
   if (!file.IsOpen()) return false;
   bool written;
   if (bCompress) {
-    written = DeflateInto(bytes, FileName(target), std::time(nullptr),
-                          [&file](const char* data, std::size_t size) { return file.Write(data, size); });
+    CDeflater deflater(FileName(target), std::time(nullptr),
+                       [&file](const char* data, std::size_t size) { return file.Write(data, size); });
+    written = deflater.Feed(bytes, true);
   } else {
     written = file.Write(bytes.data(), bytes.size());
   }
   return written && file.Commit();
+}
+
+// The writer --------------------------------------------------------------------------
+
+struct CYVBaseFileWriter::CImpl {
+  // Text is handed to the compressor in pieces of this size.
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+  explicit CImpl(const std::string& path)
+      : file(WriteTarget(path)),
+        deflater(CYVBaseFile::FileName(WriteTarget(path)), std::time(nullptr),
+                 [this](const char* data, std::size_t size) { return file.Write(data, size); }) {
+    if (!file.IsOpen()) return;
+    piece.reserve(kPiece);
+    try {
+      compressor = std::thread([this] { Compress(); });
+    } catch (const std::system_error&) {
+      // No second thread: the pieces are compressed as they are handed over.
+    }
+  }
+
+  // Abandoned (no Commit): the compressor stops at its next piece, and the
+  // file goes with CTemporaryFile.
+  ~CImpl() {
+    {
+      std::lock_guard lock(mutex);
+      failed = true;
+    }
+    Stop();
+  }
+
+  // The compressor's loop: each piece in turn until the last.
+  void Compress() {
+    for (;;) {
+      std::string next;
+      bool last;
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [this] { return !queue.empty() || ended || failed; });
+        if (failed) return;
+        if (!queue.empty()) {
+          next = std::move(queue.front());
+          queue.pop_front();
+        }
+        last = queue.empty() && ended;
+      }
+      if (!deflater.Feed(next, last)) failed = true;
+      if (last || failed) return;
+    }
+  }
+
+  bool HandOver(bool last) {
+    if (!compressor.joinable()) {
+      if (!deflater.Feed(piece, last)) failed = true;
+      piece.clear();
+      return !failed;
+    }
+    std::lock_guard lock(mutex);
+    if (failed) return false;
+    if (!piece.empty()) queue.push_back(std::move(piece));
+    piece = std::string();
+    if (!last) piece.reserve(kPiece);
+    ended = ended || last;
+    ready.notify_one();
+    return true;
+  }
+
+  // Ends the stream and waits for the compressor; true when all of it went out.
+  bool Stop() {
+    if (!compressor.joinable()) return !failed;
+    {
+      std::lock_guard lock(mutex);
+      ended = true;
+      ready.notify_one();
+    }
+    compressor.join();
+    return !failed;
+  }
+
+  CTemporaryFile file;
+  CDeflater deflater;
+  std::string piece;
+  std::thread compressor;
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::string> queue;
+  bool ended = false;
+  // Set by the compressor when a piece could not be written; read by the writer.
+  std::atomic<bool> failed{false};
+};
+
+CYVBaseFileWriter::CYVBaseFileWriter(const std::string& path) : m_pImpl(std::make_unique<CImpl>(path)) {}
+
+CYVBaseFileWriter::~CYVBaseFileWriter() = default;
+
+bool CYVBaseFileWriter::IsOpen() const {
+  return m_pImpl->file.IsOpen();
+}
+
+bool CYVBaseFileWriter::WriteBytes(const char* data, std::size_t size) {
+  CImpl& impl = *m_pImpl;
+  if (!impl.file.IsOpen() || impl.failed) return false;
+  impl.piece.append(data, size);
+  return impl.piece.size() < CImpl::kPiece || impl.HandOver(false);
+}
+
+bool CYVBaseFileWriter::Commit() {
+  CImpl& impl = *m_pImpl;
+  if (!impl.file.IsOpen() || Failed()) return false;
+  bool ok = impl.HandOver(true);
+  ok = impl.Stop() && ok;
+  return ok && impl.file.Commit();
 }

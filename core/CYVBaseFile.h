@@ -3,7 +3,10 @@
 /// replaced atomically.
 #pragma once
 
+#include "core/CYVTextWriter.h"
+
 #include <cstddef>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -50,4 +53,33 @@ class CYVBaseFile {
 
   /// The file name part of a path (after its last "/").
   static std::string FileName(const std::string& path);
+};
+
+/// A base file being written: the text goes in through the text writer (CR
+/// LF line ends), is compressed as one gzip member (the file name of the
+/// path and the current time in its header) on a thread of its own while
+/// more text comes, and goes to a new file in the folder of path. Commit
+/// syncs it and renames it over path, so that the file at path is at every
+/// moment either the old one or the whole new one; a writer destroyed
+/// without a successful Commit removes its file and leaves path alone. The
+/// writer never waits for the compressor: the text may be written under a
+/// lock that others wait for, and the compression, the longer part, goes
+/// on after it is released.
+class CYVBaseFileWriter : public CYVTextWriter {
+ public:
+  explicit CYVBaseFileWriter(const std::string& path);
+  ~CYVBaseFileWriter() override;
+
+  /// False when the new file could not be created (then every write fails).
+  bool IsOpen() const;
+  /// Ends the stream, waits for the compressor, syncs, closes and renames.
+  /// False on any failure on the way, path then untouched.
+  bool Commit();
+
+ protected:
+  bool WriteBytes(const char* data, std::size_t size) override;
+
+ private:
+  struct CImpl;
+  std::unique_ptr<CImpl> m_pImpl;
 };

@@ -16,6 +16,7 @@
 #include "platform/UiHooks.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -112,26 +113,29 @@ int CYVWorkSpace::Save(const std::string& path, bool bReaderExport) {
       CYVBaseFile::WriteAtomically(backup, bytes, false);
     m_bBackup = false;
   }
-  // The text is made under the base lock, so that the counts and the
+  // The text is written under the base lock, so that the counts and the
   // sections agree, and the flag is cleared there, so that a change made
-  // after the text is taken counts; the compression and the disk come
-  // after the lock is released.
-  CYVStringWriter out;
+  // after the text is taken counts. The compression goes on beside it and
+  // after the lock is released; the disk comes last.
   bool wasModified = false;
-  {
-    std::lock_guard lock(m_hMutex);
-    SaveXML(out, bReaderExport);
-    if (!bReaderExport) {
-      wasModified = m_bModified;
-      m_bModified = false;
+  try {
+    CYVBaseFileWriter file(path);
+    if (!file.IsOpen()) return 0;
+    {
+      std::lock_guard lock(m_hMutex);
+      SaveXML(file, bReaderExport);
+      if (!bReaderExport) {
+        wasModified = m_bModified;
+        m_bModified = false;
+      }
     }
+    if (file.Commit()) return 1;
+  } catch (const std::exception&) {
+    // Out of memory on the way: nothing was saved.
   }
-  if (out.Failed() || !CYVBaseFile::WriteAtomically(path, out.GetText(), true)) {
-    // Nothing was saved: the base is as modified as it was.
-    if (wasModified) m_bModified = true;
-    return 0;
-  }
-  return 1;
+  // Nothing was saved: the base is as modified as it was.
+  if (wasModified) m_bModified = true;
+  return 0;
 }
 
 bool CYVWorkSpace::ExportReader(const std::string& path) {
@@ -217,10 +221,11 @@ int CYVWorkSpace::Load(const std::string& path) {
     if (result == -1) yv::ShowMessageBox(kBackupDamagedText, "Yolvane", MB_OK);
   }
   if (result == -1) NewEmptyBase();
-  // The backup keeps the file of the base as it was loaded. When the base
-  // came from elsewhere (the backup itself, or nothing), the next save must
-  // not replace it with a file that could not be read.
-  if (!ownFile) m_bBackup = false;
+  // The backup keeps the file of the base as it was loaded, by either
+  // reader. When the base came from elsewhere (the backup itself, or
+  // nothing), the next save must not replace it with a file that could not
+  // be read.
+  m_bBackup = ownFile;
   // Reading queries went through NewQuery, which marks the base modified.
   m_bModified = false;
   return result;
