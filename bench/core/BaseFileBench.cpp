@@ -5,8 +5,9 @@
 ///   same folder, synced: at most 1.3 times.
 /// - Load's reading of the sections (file read, inflate, parse and item
 ///   construction, up to the linking of the tree) against reading and
-///   inflating the same file and parsing it with pugixml alone: at most 2.5
-///   times. Linking and InitData are reported beside it, with the linking's
+///   inflating the same file and parsing it with pugixml alone (the parsed
+///   document freed on both sides, as Load frees it before linking): at
+///   most 2.5 times. Linking and InitData are reported beside it, with the linking's
 ///   cost per link (it grows linearly with the links).
 /// - Peak memory during Load beside that of the plain parse, and the base's
 ///   resident size afterwards (resident set, from /proc/self/status).
@@ -232,14 +233,12 @@ bool ReadAndParse(const std::string& path, pugi::xml_document& document, std::st
 
 void BM_InflateAndParse(benchmark::State& state) {
   Data& d = Shared();
+  // The parsed document and its text are freed inside the timing, as Load
+  // frees them before it links the tree.
   for (auto _ : state) {
     pugi::xml_document document;
     std::string text;
     if (!ReadAndParse(d.path, document, text)) state.SkipWithError("parse failed");
-    state.PauseTiming();
-    document.reset();
-    std::string().swap(text);
-    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_InflateAndParse)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
