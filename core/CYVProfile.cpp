@@ -585,25 +585,35 @@ void CYVProfile::Save(CYVTextWriter& file, CYVTrie* /*trie*/) {
 }
 
 void CYVProfile::LoadXML(const CYVXmlElement& element, _tagTIERDATA* const* index, std::int32_t indexSize) {
-  std::vector<Entry> read;
+  // Each value with its place in the file, so that the first value of a
+  // word can win once they are sorted.
+  struct Read {
+    _tagTIERDATA* word;
+    std::int32_t weight;
+    std::uint32_t place;
+  };
+  std::vector<Read> read;
   element.ForEachChild([&](const CYVXmlElement& child) {
     if (!child.IsNamed("value")) return;
     int id = child.GetAttributeInt("id");
     if (index == nullptr || id < 0 || id >= indexSize || index[id] == nullptr) return;
-    read.emplace_back(index[id], child.GetAttributeInt("f"));
+    read.push_back({index[id], child.GetAttributeInt("f"), static_cast<std::uint32_t>(read.size())});
   });
   if (m_map.IsEmpty()) {
     // Sorted once, keeping the first value of each word: inserting the
     // values one by one into the sorted array would move it each time.
-    std::stable_sort(read.begin(), read.end(), [](const Entry& a, const Entry& b) { return KeyLess(a.first, b.first); });
-    read.erase(std::unique(read.begin(), read.end(), [](const Entry& a, const Entry& b) { return a.first == b.first; }),
-               read.end());
-    read.shrink_to_fit();
-    m_map.Flat().swap(read);
+    std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
+      return a.word != b.word ? KeyLess(a.word, b.word) : a.place < b.place;
+    });
+    std::vector<Entry> entries;
+    entries.reserve(read.size());
+    for (const Read& r : read)
+      if (entries.empty() || entries.back().first != r.word) entries.emplace_back(r.word, r.weight);
+    m_map.Flat().swap(entries);
     return;
   }
-  for (const Entry& e : read) {
+  for (const Read& r : read) {
     std::int32_t existing;
-    if (!m_map.Lookup(e.first, existing)) m_map.SetAt(e.first, e.second);
+    if (!m_map.Lookup(r.word, existing)) m_map.SetAt(r.word, r.weight);
   }
 }

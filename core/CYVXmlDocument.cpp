@@ -1,11 +1,17 @@
 /// @brief CYVXmlDocument: the base file's XML over pugixml, byte for byte.
 #include "core/CYVXmlDocument.h"
 
+#include "platform/Text.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
 
 namespace {
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Taken as UTF-8, pugixml copies every byte as it is, where its automatic
 // mode would follow the declared ISO 8859-1 and turn each accented letter
@@ -22,6 +28,24 @@ class CPugiElement : public CYVXmlElement {
   explicit CPugiElement(pugi::xml_node node) : m_node(node) {}
 
   std::string GetTagName() const override { return m_node.name(); }
+
+  // A base holds millions of elements of a few attributes each: these two
+  // read the parser's text where it is, without copies.
+  bool IsNamed(const char* name) const override {
+    const char* tag = m_node.name();
+    for (; *name != '\0'; ++name, ++tag)
+      if (*tag == '\0' || AsciiLower(*tag) != AsciiLower(*name)) return false;
+    return *tag == '\0';
+  }
+
+  int GetAttributeInt(const char* name) const override {
+    for (pugi::xml_attribute a = m_node.first_attribute(); a; a = a.next_attribute()) {
+      if (std::strcmp(a.name(), name) != 0) continue;
+      const char* raw = a.value();
+      return std::strchr(raw, '&') == nullptr ? yv::ParseInt(raw) : yv::ParseInt(CYVXmlDocument::Unescape(raw).c_str());
+    }
+    return 0;
+  }
 
   bool GetAttribute(const char* name, std::string& value) const override {
     for (pugi::xml_attribute a = m_node.first_attribute(); a; a = a.next_attribute()) {

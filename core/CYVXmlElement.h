@@ -32,9 +32,10 @@ class CYVXmlElement {
   virtual void ForEachChild(const std::function<void(const CYVXmlElement& child)>& visit) const = 0;
 
   /// True when the tag name equals name, ASCII letters compared without case
-  /// (the base file's element names are matched that way).
-  bool IsNamed(const char* name) const;
+  /// (the base file's element names are matched that way). A parser may
+  /// give a faster form of this and the next one.
+  virtual bool IsNamed(const char* name) const;
   /// The attribute read as a decimal number the way the C library's atoi
   /// does; 0 when it is missing or holds no number.
-  int GetAttributeInt(const char* name) const;
+  virtual int GetAttributeInt(const char* name) const;
 };
