@@ -322,10 +322,11 @@ class ChildNode {
 /// of a node send theirs.
 class SendRun final : public EventTask {
  public:
-  SendRun(Endpoint& from, const std::string& payload, const User& to, std::int64_t count)
-      : m_from(from), m_payload(payload), m_to(to), m_count(count) {}
+  SendRun(Endpoint& from, const std::string& payload, const User& to, std::int64_t count,
+          std::uint16_t kind = Endpoint::kMessage)
+      : m_from(from), m_payload(payload), m_to(to), m_count(count), m_kind(kind) {}
   void execute() override {
-    for (std::int64_t i = 0; i < m_count; ++i) m_from.sendPayload(m_payload, m_to);
+    for (std::int64_t i = 0; i < m_count; ++i) m_from.sendPayload(m_payload, m_to, m_kind);
   }
 
  private:
@@ -333,6 +334,7 @@ class SendRun final : public EventTask {
   const std::string& m_payload;
   const User m_to;
   const std::int64_t m_count;
+  const std::uint16_t m_kind;
 };
 
 void BM_RoutedChain(benchmark::State& state) {
@@ -356,7 +358,11 @@ void BM_RoutedChain(benchmark::State& state) {
       sent += run;
     }
     // Behind every message on the same road: its answer says all arrived.
-    a.endpoint.sendPayload("", userC, Endpoint::kSync);
+    // Sent from the "callback" thread as well: a runs' messages are handed
+    // to the Router only when the run executes, so a sync handed over from
+    // here could overtake the last runs.
+    static const std::string empty;
+    callbackThread().get()->post(new SendRun(a.endpoint, empty, userC, 1, Endpoint::kSync));
     a.endpoint.answered.waitFor(sent);
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
