@@ -27,8 +27,6 @@
 #include <vector>
 
 #include "bench/core/BenchSupport.h"
-#include "net/base/CallbackThread.h"
-#include "net/base/EventTask.h"
 #include "net/base/Exception.h"
 #include "net/base/Host.h"
 #include "net/base/IpAddress.h"
@@ -61,7 +59,7 @@ constexpr std::int64_t kMessages = 20000;
 /// Messages the sender lets be on their way before it waits for an answer:
 /// an application waits for its answers, and without a bound the sender
 /// alone would fill the event queues of the nodes.
-constexpr std::int64_t kWindow = 512;
+constexpr std::int64_t kWindow = 4096;
 /// C answers every this many messages.
 constexpr std::uint32_t kAckEvery = 64;
 
@@ -318,25 +316,6 @@ class ChildNode {
   std::uint16_t m_port = 0;
 };
 
-/// Sends a run of messages from the "callback" thread, where the services
-/// of a node send theirs.
-class SendRun final : public EventTask {
- public:
-  SendRun(Endpoint& from, const std::string& payload, const User& to, std::int64_t count,
-          std::uint16_t kind = Endpoint::kMessage)
-      : m_from(from), m_payload(payload), m_to(to), m_count(count), m_kind(kind) {}
-  void execute() override {
-    for (std::int64_t i = 0; i < m_count; ++i) m_from.sendPayload(m_payload, m_to, m_kind);
-  }
-
- private:
-  Endpoint& m_from;
-  const std::string& m_payload;
-  const User m_to;
-  const std::int64_t m_count;
-  const std::uint16_t m_kind;
-};
-
 void BM_RoutedChain(benchmark::State& state) {
   ChildNode c({"C"});
   ChildNode b({"B", std::to_string(c.port()), "C"});
@@ -351,18 +330,13 @@ void BM_RoutedChain(benchmark::State& state) {
   const std::string payload(kPayload, 'p');
   std::int64_t sent = 1;
   for (auto _ : state) {
-    for (std::int64_t i = 0; i < kMessages; i += kAckEvery) {
-      a.endpoint.answered.waitFor(sent - kWindow);
-      const std::int64_t run = std::min<std::int64_t>(kAckEvery, kMessages - i);
-      callbackThread().get()->post(new SendRun(a.endpoint, payload, userC, run));
-      sent += run;
+    for (std::int64_t i = 0; i < kMessages; ++i) {
+      if (i % kAckEvery == 0) a.endpoint.answered.waitFor(sent - kWindow);
+      a.endpoint.sendPayload(payload, userC);
+      ++sent;
     }
     // Behind every message on the same road: its answer says all arrived.
-    // Sent from the "callback" thread as well: a runs' messages are handed
-    // to the Router only when the run executes, so a sync handed over from
-    // here could overtake the last runs.
-    static const std::string empty;
-    callbackThread().get()->post(new SendRun(a.endpoint, empty, userC, 1, Endpoint::kSync));
+    a.endpoint.sendPayload("", userC, Endpoint::kSync);
     a.endpoint.answered.waitFor(sent);
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
