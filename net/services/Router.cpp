@@ -1,0 +1,583 @@
+/// @brief The node's Router: owns the pipes to its neighbours and carries stamped messages hop by hop.
+#include "net/services/Router.h"
+
+#include <algorithm>
+
+#include "net/base/BoundEvent.h"
+#include "net/base/CallbackThread.h"
+#include "net/base/CheckPointer.h"
+#include "net/base/Exception.h"
+#include "net/base/Log.h"
+#include "net/base/Packet.h"
+#include "net/base/Pipe.h"
+#include "net/base/Recycle.h"
+#include "net/services/ActivityListener.h"
+#include "net/services/MessageReader.h"
+#include "net/services/MessageReceiver.h"
+#include "net/services/MessageWriter.h"
+#include "net/services/Route.h"
+#include "net/services/UserListener.h"
+#include "net/services/UserSource.h"
+
+namespace xnf::framework {
+
+using xnf::base::BoundEvent;
+using xnf::base::EPacket;
+using xnf::base::EPipe;
+using xnf::base::Exception;
+using xnf::base::Log;
+using xnf::base::Packet;
+using xnf::base::Pipe;
+using xnf::base::String;
+using xnf::base::User;
+using xnf::base::UserList;
+
+namespace {
+
+constexpr const char* kTraceClass = "Router";
+/// Fields of a user and of a stamp in a packet: login, address, port and
+/// protocol; time and count.
+constexpr std::int32_t kUserFields = 4;
+constexpr std::int32_t kStampFields = 2;
+/// The fields of a several-targets trailer behind its targets: the count,
+/// the kind, the sender and the stamp.
+constexpr std::int32_t kSeveralTargetsTail = 1 + 1 + kUserFields + kStampFields;
+
+template <class T>
+void eraseFirst(std::vector<T*>& list, T* item) {
+  const auto at = std::find(list.begin(), list.end(), item);
+  if (at != list.end()) list.erase(at);
+}
+
+template <class T>
+bool holds(const std::vector<T*>& list, T* item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+Router::Recycled::~Recycled() {
+  if (m_pipe != nullptr) xnf::base::recycle(m_pipe);
+}
+
+Router::Router(UserSource* localUser)
+    : m_receiver(this, *xnf::base::checkPointer(xnf::base::callbackThread().get())),
+      m_localUser(xnf::base::checkPointer(localUser)) {}
+
+Router::~Router() {
+  m_receiver.stop();
+  m_activityListeners.clear();
+  m_userListeners.clear();
+  m_receivers.clear();
+  for (auto& [user, pipe] : m_pipes) {
+    pipe->removeListener();
+    delete pipe;
+  }
+  m_pipes.clear();
+  m_users.clear();
+}
+
+// ---------------------------------------------------------------- operations
+
+void Router::send(Route* route, Packet* packet) {
+  BoundEvent::post(m_receiver, &Router::threadSend, RouteRef::share(xnf::base::checkPointer(route)),
+                   PacketRef::share(xnf::base::checkPointer(packet)));
+}
+
+void Router::sendTaking(Route* route, Packet* packet) {
+  RouteRef routeRef = RouteRef::adopt(xnf::base::checkPointer(route));
+  PacketRef packetRef = PacketRef::adopt(xnf::base::checkPointer(packet));
+  BoundEvent::post(m_receiver, &Router::threadSend, std::move(routeRef), std::move(packetRef));
+}
+
+MessageWriter* Router::newWriter(ActivityListener* owner) { return new MessageWriter(this, owner); }
+
+void Router::releaseMessage(MessageReader* message) { delete message; }
+
+void Router::addPipe(Pipe* pipe, const UserList& users) {
+  BoundEvent::post(m_receiver, &Router::threadAddPipe, xnf::base::checkPointer(pipe), users);
+}
+
+void Router::removeUser(const User& user) { BoundEvent::post(m_receiver, &Router::threadRemoveUser, user); }
+
+std::int32_t Router::getUserCount() {
+  std::int32_t count = 0;
+  BoundEvent::send(m_receiver, &Router::threadGetUserCount, &count);
+  return count;
+}
+
+std::int32_t Router::getPipeCount() {
+  std::int32_t count = 0;
+  BoundEvent::send(m_receiver, &Router::threadGetPipeCount, &count);
+  return count;
+}
+
+bool Router::isUserKnown(const User& user) {
+  bool known = false;
+  BoundEvent::send(m_receiver, &Router::threadIsUserKnown, user, &known);
+  return known;
+}
+
+bool Router::isUserKnown(const String& login) {
+  bool known = false;
+  BoundEvent::send(m_receiver, &Router::threadIsLoginKnown, login, &known);
+  return known;
+}
+
+bool Router::hasPipeTo(const User& user) {
+  bool has = false;
+  BoundEvent::send(m_receiver, &Router::threadHasPipeTo, user, &has);
+  return has;
+}
+
+void Router::getUsersOfLogin(const String& login, UserList& users) {
+  BoundEvent::send(m_receiver, &Router::threadGetUsersOfLogin, login, &users);
+}
+
+void Router::addUserListener(UserListener* listener) {
+  BoundEvent::post(m_receiver, &Router::threadAddUserListener, listener);
+}
+
+void Router::removeUserListener(UserListener* listener) {
+  BoundEvent::send(m_receiver, &Router::threadRemoveUserListener, listener);
+}
+
+void Router::addActivityListener(ActivityListener* listener) {
+  BoundEvent::post(m_receiver, &Router::threadAddActivityListener, listener);
+}
+
+void Router::removeActivityListener(ActivityListener* listener) {
+  BoundEvent::send(m_receiver, &Router::threadRemoveActivityListener, listener);
+}
+
+void Router::addReceiver(MessageReceiver* receiver) {
+  BoundEvent::post(m_receiver, &Router::threadAddReceiver, receiver);
+}
+
+void Router::removeReceiver(MessageReceiver* receiver) {
+  BoundEvent::send(m_receiver, &Router::threadRemoveReceiver, receiver);
+}
+
+// ---------------------------------------------------------------- pipe events
+
+void Router::onReceived(Pipe* pipe) { BoundEvent::post(m_receiver, &Router::threadReceived, pipe); }
+
+void Router::onClose(Pipe* pipe) {
+  pipe->removeListener();
+  BoundEvent::post(m_receiver, &Router::threadPipeClosed, pipe);
+}
+
+void Router::onCantConnect(Pipe* pipe) {
+  pipe->removeListener();
+  BoundEvent::post(m_receiver, &Router::threadPipeClosed, pipe);
+}
+
+void Router::onActivity(Pipe* pipe) { BoundEvent::post(m_receiver, &Router::threadPipeActive, pipe); }
+
+void Router::onConnect(Pipe*) {}
+
+// ---------------------------------------------------------------- sending
+
+void Router::stampOutgoing(Packet& packet, const User& local) {
+  packet.writeObject(local);
+  packet.writeObject(m_stamp);
+  m_cache.isNew(local, m_stamp.getValue());
+  m_stamp.next();
+}
+
+bool Router::sendOn(Pipe* pipe, Packet& packet) {
+  try {
+    pipe->sendPacket(&packet);
+    return true;
+  } catch (const EPipe&) {
+    lost(pipe);
+    return false;
+  }
+}
+
+void Router::sendToAll(Packet& packet, Pipe* except) {
+  PipeList failed;
+  for (const auto& [user, pipe] : m_pipes) {
+    if (pipe == except) continue;
+    try {
+      pipe->sendPacket(&packet);
+    } catch (const EPipe&) {
+      failed.push_back(pipe);
+    }
+  }
+  // Lost only after the walk: losing a pipe erases it from the map.
+  for (Pipe* pipe : failed) lost(pipe);
+}
+
+void Router::sendOnEach(Packet& packet, const PipeList& pipes) {
+  for (Pipe* pipe : pipes) {
+    // An earlier failure in this walk may have lost a pipe that also
+    // carried a later target.
+    if (owns(pipe)) sendOn(pipe, packet);
+  }
+}
+
+void Router::threadSend(RouteRef route, PacketRef packet) {
+  const User local = m_localUser->getUser();
+  const UserList& hops = route->getHops();
+  if (route->isBroadcast()) {
+    // Nobody to tell: the stamp is kept for a message that goes somewhere.
+    if (m_pipes.empty()) return;
+    packet->writeWord(kBroadcast);
+    stampOutgoing(*packet, local);
+    sendToAll(*packet, nullptr);
+    return;
+  }
+  if (hops.empty()) return;
+  if (hops.size() == 1) {
+    const User& target = hops.front();
+    const auto known = m_users.find(target);
+    if (known != m_users.end() && known->second.empty()) return;
+    packet->writeObject(target);
+    packet->writeWord(kOneTarget);
+    stampOutgoing(*packet, local);
+    if (known == m_users.end()) {
+      BoundEvent::post(m_receiver, &Router::threadTargetMissing, route, target);
+      sendToAll(*packet, nullptr);
+    } else {
+      sendOn(known->second.front(), *packet);
+    }
+    return;
+  }
+  PipeList pipes;
+  bool everyTargetFound = true;
+  for (const User& target : hops) {
+    Pipe* const pipe = firstPipeTo(target);
+    if (pipe == nullptr) {
+      everyTargetFound = false;
+      break;
+    }
+    if (!holds(pipes, pipe)) pipes.push_back(pipe);
+  }
+  for (const User& target : hops) packet->writeObject(target);
+  packet->writeDword(static_cast<std::uint32_t>(hops.size()));
+  packet->writeWord(kSeveralTargets);
+  stampOutgoing(*packet, local);
+  if (everyTargetFound) {
+    sendOnEach(*packet, pipes);
+  } else {
+    sendToAll(*packet, nullptr);
+  }
+}
+
+void Router::threadTargetMissing(RouteRef route, User target) {
+  // The owner is the component that started the message; it may have left
+  // the tree since. Components stay registered as activity listeners for
+  // as long as they are in the tree, so only a registered owner is told.
+  ActivityListener* const owner = route->getOwner();
+  if (owner == nullptr || !holds(m_activityListeners, owner)) return;
+  try {
+    owner->targetMissing(this, target);
+  } catch (const Exception&) {
+  }
+}
+
+// ---------------------------------------------------------------- receiving
+
+void Router::deliver(PacketRef packet, const User& sender, const User& neighbour) {
+  BoundEvent::post(m_receiver, &Router::threadDeliver, std::move(packet), sender, neighbour);
+}
+
+void Router::forwardToTargets(Packet& packet, const UserList& targets, Pipe* arrival) {
+  PipeList pipes;
+  for (const User& target : targets) {
+    Pipe* const pipe = firstPipeTo(target);
+    if (pipe == nullptr) {
+      sendToAll(packet, arrival);
+      return;
+    }
+    if (pipe != arrival && !holds(pipes, pipe)) pipes.push_back(pipe);
+  }
+  sendOnEach(packet, pipes);
+}
+
+void Router::threadReceived(Pipe* pipe) {
+  // The pointer is compared before it is used: a pipe lost meanwhile may
+  // already be on its way to the recycle thread.
+  if (!owns(pipe) || !isRegistered(pipe)) return;
+  const User neighbour = pipe->getUser();
+  noteActivity(neighbour);
+  PacketRef packet;
+  try {
+    pipe->nextMessage();
+  } catch (const EPipe&) {
+    // Nothing queued: the packet was fetched by an earlier call (one that
+    // arrived while the Router took the pipe over counts twice).
+    return;
+  }
+  try {
+    packet = PacketRef::adopt(pipe->takeMessage());
+    xnf::base::Stamp stamp;
+    packet->popStamp(stamp);
+    User sender;
+    packet->popUser(sender);
+    if (!m_cache.isNew(sender, stamp.getValue())) return;
+    if (sender != neighbour) noteActivity(sender);
+
+    const User local = m_localUser->getUser();
+    if (sender != local) {
+      const auto known = m_users.find(sender);
+      if (known == m_users.end()) {
+        m_users[sender].push_back(pipe);
+        BoundEvent::post(m_receiver, &Router::fireNewUser, sender);
+      } else if (!holds(known->second, pipe)) {
+        known->second.push_back(pipe);
+      }
+    }
+
+    switch (packet->popWord()) {
+      case kBroadcast:
+        // Passed on first, so that the delivery can take this reference:
+        // the delivery runs after this call whichever comes first here.
+        if (m_pipes.size() > 1) sendToAll(*packet, pipe);
+        deliver(std::move(packet), sender, neighbour);
+        break;
+      case kSeveralTargets: {
+        const std::uint32_t count = packet->popDword();
+        // The count comes from the network: it must fit the fields the
+        // packet actually holds before anything is delivered or looped
+        // over, and nothing is sized from it.
+        const std::int32_t fieldsLeft = packet->getFieldCount() - kSeveralTargetsTail;
+        if (fieldsLeft < 0 || count > static_cast<std::uint32_t>(fieldsLeft / kUserFields)) throw EPacket();
+        // Every target is taken before any copy is delivered: a count that
+        // still overstates the targets (the payload's fields lie in front of
+        // them) must not leave copies of a malformed packet behind.
+        UserList targets;
+        for (std::uint32_t i = 0; i < count; ++i) {
+          User target;
+          packet->popUser(target);
+          targets.push_back(target);
+        }
+        UserList others;
+        for (const User& target : targets) {
+          if (target == local) {
+            deliver(packet, sender, neighbour);
+          } else {
+            others.push_back(target);
+          }
+        }
+        forwardToTargets(*packet, others, pipe);
+        break;
+      }
+      case kOneTarget: {
+        User target;
+        packet->popUser(target);
+        if (target == local) {
+          deliver(std::move(packet), sender, neighbour);
+          break;
+        }
+        const auto known = m_users.find(target);
+        if (known == m_users.end()) {
+          sendToAll(*packet, pipe);
+        } else if (!known->second.empty() && known->second.front() != pipe) {
+          sendOn(known->second.front(), *packet);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const Exception&) {
+    Log::trace(kTraceClass, "threadReceived", "Problem with a packet");
+  }
+}
+
+void Router::threadDeliver(PacketRef packet, User sender, User neighbour) {
+  MessageReader reader(packet.detach(), sender, neighbour, MessageReader::kTakeReference);
+  // Over a copy: a receiver may remove itself (it runs on this thread, so
+  // its removal would change the list under the walk).
+  const std::vector<MessageReceiver*> receivers = m_receivers;
+  for (MessageReceiver* receiver : receivers) {
+    if (!holds(m_receivers, receiver)) continue;
+    reader.rewind();
+    bool taken = false;
+    try {
+      taken = receiver->receive(&reader);
+    } catch (const Exception&) {
+      taken = false;
+    }
+    if (taken) break;
+  }
+}
+
+// ---------------------------------------------------------------- pipes and users
+
+bool Router::owns(Pipe* pipe) const {
+  for (const auto& [user, owned] : m_pipes) {
+    if (owned == pipe) return true;
+  }
+  return false;
+}
+
+bool Router::isRegistered(Pipe* pipe) const {
+  const auto entry = m_pipes.find(pipe->getUser());
+  return entry != m_pipes.end() && entry->second == pipe;
+}
+
+Pipe* Router::firstPipeTo(const User& user) const {
+  const auto known = m_users.find(user);
+  return known == m_users.end() || known->second.empty() ? nullptr : known->second.front();
+}
+
+void Router::putFirst(const User& user, Pipe* pipe) {
+  const auto [entry, added] = m_users.try_emplace(user);
+  eraseFirst(entry->second, pipe);
+  entry->second.insert(entry->second.begin(), pipe);
+  if (added) BoundEvent::post(m_receiver, &Router::fireNewUser, user);
+}
+
+void Router::threadAddPipe(Pipe* pipe, UserList users) {
+  std::int32_t waiting = 0;
+  if (!owns(pipe)) {
+    const User user = pipe->getUser();
+    if (m_pipes.count(user) != 0) {
+      // One pipe per neighbour: the first stays.
+      pipe->removeListener();
+      xnf::base::recycle(pipe);
+      return;
+    }
+    waiting = pipe->setListenerAndCheck(this);
+    m_pipes[user] = pipe;
+    putFirst(user, pipe);
+  }
+  for (const User& user : users) putFirst(user, pipe);
+  for (std::int32_t i = 0; i < waiting; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
+}
+
+void Router::lost(Pipe* pipe) {
+  pipe->removeListener();
+  for (auto entry = m_users.begin(); entry != m_users.end();) {
+    eraseFirst(entry->second, pipe);
+    if (entry->second.empty()) {
+      BoundEvent::post(m_receiver, &Router::fireRemovedUser, entry->first);
+      entry = m_users.erase(entry);
+    } else {
+      ++entry;
+    }
+  }
+  removePipeToUsersConnected(pipe);
+  BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
+}
+
+void Router::removePipeToUsersConnected(Pipe* pipe) {
+  try {
+    std::erase_if(m_pipes, [pipe](const auto& entry) { return entry.second == pipe; });
+  } catch (const Exception&) {
+    Log::trace(kTraceClass, "removePipeToUsersConnected", "Can't erase the pipe");
+  }
+}
+
+void Router::threadRecycle(Recycled) {
+  // The holder recycles the pipe as it goes, at the end of this call.
+}
+
+void Router::threadPipeClosed(Pipe* pipe) {
+  if (owns(pipe)) lost(pipe);
+}
+
+void Router::threadPipeActive(Pipe* pipe) {
+  if (owns(pipe) && isRegistered(pipe)) noteActivity(pipe->getUser());
+}
+
+void Router::threadRemoveUser(User user) {
+  bool had = m_users.erase(user) != 0;
+  const auto direct = m_pipes.find(user);
+  if (direct != m_pipes.end()) {
+    Pipe* const pipe = direct->second;
+    m_pipes.erase(direct);
+    lost(pipe);
+    had = true;
+  }
+  if (had) BoundEvent::post(m_receiver, &Router::fireRemovedUser, user);
+}
+
+// ---------------------------------------------------------------- notices
+
+void Router::fireNewUser(User user) {
+  const std::vector<UserListener*> listeners = m_userListeners;
+  for (UserListener* listener : listeners) {
+    if (!holds(m_userListeners, listener)) continue;
+    try {
+      listener->newUser(this, user);
+    } catch (const Exception&) {
+    }
+  }
+}
+
+void Router::fireRemovedUser(User user) {
+  const std::vector<UserListener*> listeners = m_userListeners;
+  for (UserListener* listener : listeners) {
+    if (!holds(m_userListeners, listener)) continue;
+    try {
+      listener->removeUser(this, user);
+    } catch (const Exception&) {
+    }
+  }
+}
+
+void Router::noteActivity(const User& user) {
+  if (!m_activityQueued.insert(user).second) return;
+  BoundEvent::post(m_receiver, &Router::fireUserActivity, user);
+}
+
+void Router::fireUserActivity(User user) {
+  m_activityQueued.erase(user);
+  const std::vector<ActivityListener*> listeners = m_activityListeners;
+  for (ActivityListener* listener : listeners) {
+    if (!holds(m_activityListeners, listener)) continue;
+    try {
+      listener->userActive(this, user);
+    } catch (const Exception&) {
+    }
+  }
+}
+
+// ---------------------------------------------------------------- waited calls
+
+void Router::threadGetUserCount(std::int32_t* count) { *count = static_cast<std::int32_t>(m_users.size()); }
+
+void Router::threadGetPipeCount(std::int32_t* count) { *count = static_cast<std::int32_t>(m_pipes.size()); }
+
+void Router::threadIsUserKnown(User user, bool* known) {
+  *known = user == m_localUser->getUser() || m_users.count(user) != 0;
+}
+
+void Router::threadIsLoginKnown(String login, bool* known) {
+  if (m_localUser->getUser().getLogin() == login) {
+    *known = true;
+    return;
+  }
+  *known = std::any_of(m_users.begin(), m_users.end(),
+                       [&login](const auto& entry) { return entry.first.getLogin() == login; });
+}
+
+void Router::threadHasPipeTo(User user, bool* has) {
+  *has = user == m_localUser->getUser() || m_pipes.count(user) != 0;
+}
+
+void Router::threadGetUsersOfLogin(String login, UserList* users) {
+  const User local = m_localUser->getUser();
+  if (local.getLogin() == login) users->push_back(local);
+  for (const auto& [user, pipes] : m_users) {
+    if (user.getLogin() == login) users->push_back(user);
+  }
+}
+
+void Router::threadAddUserListener(UserListener* listener) { m_userListeners.push_back(listener); }
+
+void Router::threadRemoveUserListener(UserListener* listener) { eraseFirst(m_userListeners, listener); }
+
+void Router::threadAddActivityListener(ActivityListener* listener) { m_activityListeners.push_back(listener); }
+
+void Router::threadRemoveActivityListener(ActivityListener* listener) { eraseFirst(m_activityListeners, listener); }
+
+void Router::threadAddReceiver(MessageReceiver* receiver) { m_receivers.push_back(receiver); }
+
+void Router::threadRemoveReceiver(MessageReceiver* receiver) { eraseFirst(m_receivers, receiver); }
+
+}  // namespace xnf::framework

@@ -1,0 +1,201 @@
+/// @brief The node's Router: owns the pipes to its neighbours and carries stamped messages hop by hop.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "net/base/EventReceiver.h"
+#include "net/base/NullLock.h"
+#include "net/base/PipeListener.h"
+#include "net/base/Stamp.h"
+#include "net/base/String.h"
+#include "net/base/User.h"
+#include "net/base/UserList.h"
+#include "net/services/Counted.h"
+#include "net/services/DuplicateCache.h"
+
+namespace xnf::base {
+class Packet;
+class Pipe;
+}  // namespace xnf::base
+
+namespace xnf::framework {
+
+class ActivityListener;
+class MessageReader;
+class MessageReceiver;
+class MessageWriter;
+class Route;
+class UserListener;
+class UserSource;
+
+/// Every table lives on the process-wide "callback" thread: the pipes'
+/// threads, the timer thread and the components reach it only by bound
+/// calls, posted (they return at once) or waited (they return the result).
+/// Notices to the listeners are always posted as events of their own,
+/// never made from inside a table update.
+///
+/// A message carries a routing trailer after its payload, read from the
+/// back with the packet's pops, so a forwarded packet keeps it unchanged:
+///   broadcast        word 0, sender, stamp
+///   one target       target, word 2, sender, stamp
+///   several targets  each target, dword count, word 1, sender, stamp
+class Router : public xnf::base::PipeListener {
+ public:
+  /// Trailer kinds.
+  static constexpr std::uint16_t kBroadcast = 0;
+  static constexpr std::uint16_t kSeveralTargets = 1;
+  static constexpr std::uint16_t kOneTarget = 2;
+
+  /// The local user comes from the source, read anew at each use. Needs
+  /// the process-wide "callback" thread.
+  explicit Router(UserSource* localUser);
+  Router(const Router&) = delete;
+  Router& operator=(const Router&) = delete;
+  /// Waits for the bound calls pending for the Router (up to 5000 ms),
+  /// forgets the listeners and deletes the pipes it still owns.
+  virtual ~Router();
+
+  /// Posted: sends the packet along the route; the caller keeps its own
+  /// references to both.
+  void send(Route* route, xnf::base::Packet* packet);
+  /// The same, taking over one reference the caller holds to each: what a
+  /// writer does when it hands its message over and lets go of it. Every
+  /// reference count of a packet takes the lock that all packets share.
+  void sendTaking(Route* route, xnf::base::Packet* packet);
+  /// A new writer whose route belongs to the owner.
+  MessageWriter* newWriter(ActivityListener* owner);
+  /// Deletes the reader.
+  void releaseMessage(MessageReader* message);
+
+  /// Posted: the Router takes the pipe to pipe->getUser() (set it first)
+  /// and owns it from then on, or recycles it when it already has a pipe to
+  /// that user. The users of the list are reached through it too.
+  void addPipe(xnf::base::Pipe* pipe, const xnf::base::UserList& users);
+  /// Posted: forgets the user, and drops the pipe to it if there is one.
+  void removeUser(const xnf::base::User& user);
+
+  // Waited.
+  std::int32_t getUserCount();
+  std::int32_t getPipeCount();
+  /// The local user, or a user the Router can reach.
+  bool isUserKnown(const xnf::base::User& user);
+  bool isUserKnown(const xnf::base::String& login);
+  /// The local user, or a user with a pipe of its own.
+  bool hasPipeTo(const xnf::base::User& user);
+  /// Appends the local user when the login is its own, then every known
+  /// user with that login, in user order.
+  void getUsersOfLogin(const xnf::base::String& login, xnf::base::UserList& users);
+
+  /// Additions are posted, removals waited: a listener removed is never
+  /// called again.
+  void addUserListener(UserListener* listener);
+  void removeUserListener(UserListener* listener);
+  void addActivityListener(ActivityListener* listener);
+  void removeActivityListener(ActivityListener* listener);
+  void addReceiver(MessageReceiver* receiver);
+  void removeReceiver(MessageReceiver* receiver);
+
+  /// The Router's lock, a lock that locks nothing: nobody needs one.
+  xnf::base::Lockable& getLock() { return m_lock; }
+  const xnf::base::Lockable& getLock() const { return m_lock; }
+
+  // The pipes' events, on each pipe's own thread: each only posts.
+  void onReceived(xnf::base::Pipe* pipe) override;
+  void onClose(xnf::base::Pipe* pipe) override;
+  void onCantConnect(xnf::base::Pipe* pipe) override;
+  void onActivity(xnf::base::Pipe* pipe) override;
+  void onConnect(xnf::base::Pipe* pipe) override;
+
+ private:
+  using PacketRef = Counted<xnf::base::Packet>;
+  using RouteRef = Counted<Route>;
+  using PipeList = std::vector<xnf::base::Pipe*>;
+
+  /// A pipe on its way to the recycle thread: recycled when the holder
+  /// goes, so a recycling call dropped unrun (the Router going) still
+  /// gets rid of the pipe.
+  class Recycled {
+   public:
+    explicit Recycled(xnf::base::Pipe* pipe) : m_pipe(pipe) {}
+    Recycled(const Recycled&) = delete;
+    Recycled(Recycled&& other) noexcept : m_pipe(other.m_pipe) { other.m_pipe = nullptr; }
+    Recycled& operator=(const Recycled&) = delete;
+    Recycled& operator=(Recycled&&) = delete;
+    ~Recycled();
+
+   private:
+    xnf::base::Pipe* m_pipe;
+  };
+
+  // Bound calls, on the "callback" thread.
+  void threadSend(RouteRef route, PacketRef packet);
+  void threadReceived(xnf::base::Pipe* pipe);
+  void threadPipeClosed(xnf::base::Pipe* pipe);
+  void threadPipeActive(xnf::base::Pipe* pipe);
+  void threadAddPipe(xnf::base::Pipe* pipe, xnf::base::UserList users);
+  void threadRemoveUser(xnf::base::User user);
+  void threadDeliver(PacketRef packet, xnf::base::User sender, xnf::base::User neighbour);
+  void fireNewUser(xnf::base::User user);
+  void fireRemovedUser(xnf::base::User user);
+  void fireUserActivity(xnf::base::User user);
+  void threadTargetMissing(RouteRef route, xnf::base::User target);
+  void threadRecycle(Recycled pipe);
+  void threadGetUserCount(std::int32_t* count);
+  void threadGetPipeCount(std::int32_t* count);
+  void threadIsUserKnown(xnf::base::User user, bool* known);
+  void threadIsLoginKnown(xnf::base::String login, bool* known);
+  void threadHasPipeTo(xnf::base::User user, bool* has);
+  void threadGetUsersOfLogin(xnf::base::String login, xnf::base::UserList* users);
+  void threadAddUserListener(UserListener* listener);
+  void threadRemoveUserListener(UserListener* listener);
+  void threadAddActivityListener(ActivityListener* listener);
+  void threadRemoveActivityListener(ActivityListener* listener);
+  void threadAddReceiver(MessageReceiver* receiver);
+  void threadRemoveReceiver(MessageReceiver* receiver);
+
+  /// Appends the sender and the current stamp, records the message as
+  /// seen and moves the stamp on: a copy coming back is then dropped.
+  void stampOutgoing(xnf::base::Packet& packet, const xnf::base::User& local);
+  /// Sends on one pipe; false when the pipe failed (it is then lost).
+  bool sendOn(xnf::base::Pipe* pipe, xnf::base::Packet& packet);
+  /// Sends on every pipe but the one given (null for none).
+  void sendToAll(xnf::base::Packet& packet, xnf::base::Pipe* except);
+  void sendOnEach(xnf::base::Packet& packet, const PipeList& pipes);
+  /// Posts a local delivery with the reference given.
+  void deliver(PacketRef packet, const xnf::base::User& sender, const xnf::base::User& neighbour);
+  /// Forwards a received packet to the targets that are not this node.
+  void forwardToTargets(xnf::base::Packet& packet, const xnf::base::UserList& targets, xnf::base::Pipe* arrival);
+  /// The pipes map holds the pipe (searched by pipe).
+  bool owns(xnf::base::Pipe* pipe) const;
+  /// The pipe is the one registered for its own user.
+  bool isRegistered(xnf::base::Pipe* pipe) const;
+  /// Puts the pipe at the front of the user's list; a user new to the
+  /// map is announced.
+  void putFirst(const xnf::base::User& user, xnf::base::Pipe* pipe);
+  /// The first pipe to the user, or null when the Router knows none.
+  xnf::base::Pipe* firstPipeTo(const xnf::base::User& user) const;
+  /// Posts the user's activity notice unless one is still queued: that one
+  /// runs after this traffic too, so under load one notice per user waits
+  /// rather than one per packet.
+  void noteActivity(const xnf::base::User& user);
+  /// The pipe is gone: every user reachable only through it goes too.
+  void lost(xnf::base::Pipe* pipe);
+  void removePipeToUsersConnected(xnf::base::Pipe* pipe);
+
+  xnf::base::EventReceiver<Router> m_receiver;
+  std::vector<ActivityListener*> m_activityListeners;
+  std::vector<UserListener*> m_userListeners;
+  std::map<xnf::base::User, PipeList> m_users;
+  std::map<xnf::base::User, xnf::base::Pipe*> m_pipes;
+  std::vector<MessageReceiver*> m_receivers;
+  std::set<xnf::base::User> m_activityQueued;
+  xnf::base::NullLock m_lock;
+  DuplicateCache m_cache;
+  xnf::base::Stamp m_stamp;
+  UserSource* const m_localUser;
+};
+
+}  // namespace xnf::framework

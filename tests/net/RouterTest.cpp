@@ -1,0 +1,284 @@
+/// @brief Tests of the Router: its trailers, duplicates, forwarding, route learning and lost pipes, against scripted peers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/base/Packet.h"
+#include "net/base/Protocol.h"
+#include "net/base/Stamp.h"
+#include "net/base/String.h"
+#include "net/base/User.h"
+#include "net/services/NodeID.h"
+#include "net/services/Router.h"
+#include "tests/net/DomainTestSupport.h"
+
+namespace {
+
+using namespace xnf::framework;
+using nettest::broadcastTrailer;
+using nettest::drainCallback;
+using nettest::eventually;
+using nettest::loopbackPeer;
+using nettest::makeUser;
+using nettest::messagePacket;
+using nettest::Node;
+using nettest::oneTargetTrailer;
+using nettest::ProcessScope;
+using nettest::ScriptedPeer;
+using nettest::severalTargetsTrailer;
+using nettest::Trailer;
+using nettest::TraceTap;
+using xnf::base::Packet;
+using xnf::base::Stamp;
+using xnf::base::String;
+using xnf::base::User;
+using xnf::base::UserList;
+
+bool contains(const std::vector<User>& users, const User& user) {
+  return std::find(users.begin(), users.end(), user) != users.end();
+}
+
+class RouterTest : public ::testing::Test {
+ protected:
+  /// A scripted peer linked to the node, in its Router once this returns.
+  std::unique_ptr<ScriptedPeer> peer(const User& user) {
+    auto scripted = std::make_unique<ScriptedPeer>(node, user);
+    EXPECT_TRUE(eventually([&] { return node.router().hasPipeTo(user); }));
+    return scripted;
+  }
+
+  /// A broadcast that the peer passes on from the sender.
+  static Packet* broadcastFrom(const char* text, const User& sender, const Stamp& stamp) {
+    Packet* packet = messagePacket(text);
+    broadcastTrailer(*packet, sender, stamp);
+    return packet;
+  }
+
+  ProcessScope process;
+  Node node{"A", xnf::base::Protocol::tcp};
+  const User x1 = makeUser("X1", loopbackPeer(1001));
+  const User x2 = makeUser("X2", loopbackPeer(1002));
+  const User ghost = makeUser("ghost", loopbackPeer(1009));
+};
+
+TEST_F(RouterTest, ABroadcastWithNoPipeUsesNoStamp) {
+  node.probe.shout("nobody hears");
+  drainCallback();
+  auto p1 = peer(x1);
+  node.probe.shout("heard");
+  Packet* packet = p1->next();
+  ASSERT_NE(packet, nullptr);
+  const Trailer trailer(*packet);
+  EXPECT_EQ(trailer.kind, Router::kBroadcast);
+  EXPECT_EQ(trailer.sender, node.user());
+  EXPECT_EQ(trailer.stamp.getCount(), 1u);
+  // The component message in front of the trailer: domain, path, terminator, payload.
+  String domain, payload;
+  NodeID id, end;
+  packet->readString(domain);
+  packet->readObject(id);
+  packet->readObject(end);
+  packet->readString(payload);
+  EXPECT_EQ(domain, String(""));
+  EXPECT_EQ(id, NodeID("Probe"));
+  EXPECT_EQ(end, NodeID::terminator);
+  EXPECT_EQ(payload, String("heard"));
+  packet->release();
+}
+
+TEST_F(RouterTest, AMessageForAnUnknownUserGoesEverywhereAndItsSenderIsTold) {
+  auto p1 = peer(x1);
+  auto p2 = peer(x2);
+  node.probe.say("where", ghost);
+  for (ScriptedPeer* p : {p1.get(), p2.get()}) {
+    Packet* packet = p->next();
+    ASSERT_NE(packet, nullptr);
+    const Trailer trailer(*packet);
+    EXPECT_EQ(trailer.kind, Router::kOneTarget);
+    EXPECT_EQ(trailer.targets, std::vector<User>{ghost});
+    packet->release();
+  }
+  EXPECT_TRUE(eventually([&] { return contains(node.probe.missing(), ghost); }));
+
+  // A known user gets it on its own pipe alone, and nobody is told.
+  node.probe.say("direct", x2);
+  Packet* packet = p2->next();
+  ASSERT_NE(packet, nullptr);
+  packet->release();
+  EXPECT_TRUE(p1->silent());
+  EXPECT_EQ(node.probe.missing().size(), 1u);
+}
+
+TEST_F(RouterTest, SeveralTargetsGoOncePerPipeOrEverywhereWhenOneIsUnknown) {
+  auto p1 = peer(x1);
+  auto p2 = peer(x2);
+  const User behind = makeUser("behind-X1", loopbackPeer(1003));
+  p1->send(broadcastFrom("hello", behind, Stamp(10, 1)));
+  ASSERT_TRUE(node.probe.waitFor("hello"));
+  Packet* passedOn = p2->next();  // the broadcast went on to the other pipe
+  ASSERT_NE(passedOn, nullptr);
+  passedOn->release();
+
+  // Two targets behind one pipe: a single copy on it, with both named.
+  node.probe.tell("behind one pipe", UserList{x1, behind});
+  Packet* packet = p1->next();
+  ASSERT_NE(packet, nullptr);
+  EXPECT_EQ(Trailer(*packet).targets, (std::vector<User>{x1, behind}));
+  packet->release();
+  EXPECT_TRUE(p2->silent());
+  EXPECT_TRUE(p1->silent());
+
+  node.probe.tell("one unknown", UserList{x1, ghost});
+  for (ScriptedPeer* p : {p1.get(), p2.get()}) {
+    Packet* copy = p->next();
+    ASSERT_NE(copy, nullptr);
+    const Trailer trailer(*copy);
+    EXPECT_EQ(trailer.kind, Router::kSeveralTargets);
+    EXPECT_EQ(trailer.targets, (std::vector<User>{x1, ghost}));
+    copy->release();
+  }
+}
+
+TEST_F(RouterTest, TheSamePacketThroughTwoPipesIsHandledOnce) {
+  auto p1 = peer(x1);
+  auto p2 = peer(x2);
+  const User origin = makeUser("origin", loopbackPeer(1004));
+  p1->send(broadcastFrom("twice", origin, Stamp(20, 5)));
+  ASSERT_TRUE(node.probe.waitFor("twice"));
+  Packet* forwarded = p2->next();
+  ASSERT_NE(forwarded, nullptr);
+  // Popping leaves the trailer in place: the sender and stamp are the origin's.
+  const Trailer trailer(*forwarded);
+  EXPECT_EQ(trailer.sender, origin);
+  EXPECT_EQ(trailer.stamp.getValue(), Stamp(20, 5).getValue());
+  forwarded->release();
+
+  p2->send(broadcastFrom("twice", origin, Stamp(20, 5)));
+  EXPECT_TRUE(p1->silent());
+  EXPECT_EQ(node.probe.count("twice"), 1);
+  // The node's own messages coming back are duplicates too.
+  node.probe.shout("mine");
+  Packet* mine = p1->next();
+  ASSERT_NE(mine, nullptr);
+  p2->next()->release();
+  p2->send(mine);
+  EXPECT_TRUE(p1->silent());
+  EXPECT_EQ(node.probe.count("mine"), 0);
+}
+
+TEST_F(RouterTest, ABroadcastOnTheOnlyPipeIsDeliveredAndNotSentBack) {
+  auto p1 = peer(x1);
+  p1->send(broadcastFrom("alone", x1, Stamp(30, 1)));
+  ASSERT_TRUE(node.probe.waitFor("alone"));
+  EXPECT_TRUE(p1->silent());
+  const auto arrival = node.probe.arrivals().front();
+  EXPECT_EQ(arrival.sender, x1);
+  EXPECT_EQ(arrival.neighbour, x1);
+}
+
+TEST_F(RouterTest, SeveralTargetsNamingTheLocalUserTwiceAreDeliveredTwice) {
+  auto p1 = peer(x1);
+  Packet* packet = messagePacket("two copies");
+  severalTargetsTrailer(*packet, {node.user(), node.user()}, 2, x1, Stamp(40, 1));
+  p1->send(packet);
+  EXPECT_TRUE(node.probe.waitFor("two copies", 2));
+  EXPECT_TRUE(p1->silent());
+}
+
+TEST_F(RouterTest, ATargetCountBeyondTheTargetsPresentDropsThePacket) {
+  auto p1 = peer(x1);
+  TraceTap traces;
+  // Counts checked against the fields left before anything is delivered:
+  // the local user named first must not get a copy of a packet that is
+  // then found malformed.
+  const std::uint32_t counts[] = {2, 5, 0x7FFFFFFF, 0xFFFFFFFF};
+  std::uint32_t time = 50;
+  for (std::uint32_t count : counts) {
+    Packet* packet = messagePacket("malformed");
+    severalTargetsTrailer(*packet, {node.user()}, count, x1, Stamp(time++, 1));
+    p1->send(packet);
+  }
+  Packet* good = messagePacket("well formed");
+  severalTargetsTrailer(*good, {node.user()}, 1, x1, Stamp(time, 1));
+  p1->send(good);
+  ASSERT_TRUE(node.probe.waitFor("well formed"));
+  drainCallback();
+  EXPECT_EQ(node.probe.count("malformed"), 0);
+  EXPECT_EQ(traces.count("Router\tthreadReceived\tProblem with a packet"), 4);
+}
+
+TEST_F(RouterTest, TheUsersOfTheLocalLoginListTheLocalUserFirst) {
+  auto p1 = peer(x1);
+  const User namesake = makeUser("A", loopbackPeer(1005));
+  p1->send(broadcastFrom("same login", namesake, Stamp(60, 1)));
+  ASSERT_TRUE(node.probe.waitFor("same login"));
+  UserList users;
+  node.router().getUsersOfLogin("A", users);
+  EXPECT_EQ(users, (UserList{node.user(), namesake}));
+  EXPECT_TRUE(node.router().isUserKnown(String("X1")));
+  EXPECT_FALSE(node.router().isUserKnown(String("nobody")));
+  EXPECT_TRUE(node.router().isUserKnown(namesake));
+  EXPECT_FALSE(node.router().hasPipeTo(namesake));
+  EXPECT_TRUE(node.router().hasPipeTo(node.user()));
+  EXPECT_EQ(node.router().getUserCount(), 2);
+  EXPECT_EQ(node.router().getPipeCount(), 1);
+}
+
+TEST_F(RouterTest, ASecondPipeToAUserWithOneIsRecycledAndTheFirstStays) {
+  auto p1 = peer(x1);
+  ScriptedPeer second(node, x1);
+  EXPECT_TRUE(second.closed());
+  EXPECT_EQ(node.router().getPipeCount(), 1);
+  node.probe.say("first", x1);
+  Packet* packet = p1->next();
+  ASSERT_NE(packet, nullptr);
+  packet->release();
+}
+
+TEST_F(RouterTest, LosingAPipeRemovesEveryUserReachableOnlyThroughIt) {
+  auto p1 = peer(x1);
+  auto p2 = peer(x2);
+  const User onlyBehindX1 = makeUser("S1", loopbackPeer(1006));
+  const User behindBoth = makeUser("S3", loopbackPeer(1007));
+  p1->send(broadcastFrom("from S1", onlyBehindX1, Stamp(70, 1)));
+  // Two different messages from S3, one through each pipe: S3 is reached
+  // through both.
+  Packet* first = messagePacket("S3 via X1");
+  oneTargetTrailer(*first, node.user(), behindBoth, Stamp(71, 1));
+  p1->send(first);
+  Packet* second = messagePacket("S3 via X2");
+  oneTargetTrailer(*second, node.user(), behindBoth, Stamp(71, 2));
+  p2->send(second);
+  ASSERT_TRUE(node.probe.waitFor("S3 via X2"));
+  ASSERT_TRUE(node.probe.waitFor("S3 via X1"));
+  ASSERT_TRUE(node.probe.waitFor("from S1"));
+  EXPECT_TRUE(contains(node.probe.active(), onlyBehindX1));
+  EXPECT_TRUE(contains(node.probe.active(), x1));
+  p2->next()->release();  // the broadcast from S1, passed on
+
+  p1.reset();
+  ASSERT_TRUE(node.probe.waitRemoved(onlyBehindX1));
+  ASSERT_TRUE(node.probe.waitRemoved(x1));
+  drainCallback();
+  EXPECT_EQ(node.probe.removed().size(), 2u);
+  EXPECT_TRUE(node.router().isUserKnown(behindBoth));
+  EXPECT_FALSE(node.router().isUserKnown(onlyBehindX1));
+  node.probe.say("still reached", behindBoth);
+  Packet* packet = p2->next();
+  ASSERT_NE(packet, nullptr);
+  EXPECT_EQ(Trailer(*packet).targets, std::vector<User>{behindBoth});
+  packet->release();
+}
+
+TEST_F(RouterTest, RemovingAUserDropsItsPipe) {
+  auto p1 = peer(x1);
+  node.router().removeUser(x1);
+  EXPECT_TRUE(p1->closed());
+  EXPECT_TRUE(node.probe.waitRemoved(x1));
+  EXPECT_EQ(node.router().getPipeCount(), 0);
+}
+
+}  // namespace
