@@ -146,6 +146,134 @@ TEST(RelayHost, ReservesJoinsAndPassesPacketsUnchangedThenDissolvesWhenEitherEnd
   EXPECT_EQ(again.answer(kReserved, id), "");
 }
 
+TEST(RelayHost, KeysIgnoreTheUsersAddressesAndTellNumbersApart) {
+  ProcessScope process;
+  RelayNode host;
+  const ConnectionId seenHere = connection("alice", "bob", 7, nettest::loopbackPeer(1000));
+  const ConnectionId seenThere = connection("alice", "bob", 7, nettest::loopbackPeer(2000));
+  const ConnectionId other = connection("alice", "bob", 8, nettest::loopbackPeer(1000));
+  RelayEnd first(host.address());
+  first.request(seenHere);
+  ASSERT_EQ(first.answer(kReserved, seenHere), "");
+  RelayEnd another(host.address());
+  another.request(other);
+  EXPECT_EQ(another.answer(kReserved, other), "");
+  RelayEnd second(host.address());
+  second.request(seenThere);
+  // Each end hears the id as the relay holds it: the first one's.
+  EXPECT_EQ(second.answer(kCreated, seenHere), "");
+  EXPECT_EQ(first.answer(kCreated, seenHere), "");
+  EXPECT_EQ(another.queued(), 0u);
+}
+
+TEST(RelayHost, ForbidsANewIdBeyondItsCapacityAndAThirdPipeForAJoinedOne) {
+  ProcessScope process;
+  RelayNode host(2);
+  const ConnectionId one = connection("alice", "bob", 1);
+  const ConnectionId two = connection("carol", "dave", 2);
+  const ConnectionId three = connection("erin", "frank", 3);
+  RelayEnd oneFirst(host.address());
+  oneFirst.request(one);
+  ASSERT_EQ(oneFirst.answer(kReserved, one), "");
+  RelayEnd twoFirst(host.address());
+  twoFirst.request(two);
+  ASSERT_EQ(twoFirst.answer(kReserved, two), "");
+
+  RelayEnd refused(host.address());
+  refused.request(three);
+  EXPECT_EQ(refused.answer(kForbidden, three), "");
+  EXPECT_TRUE(refused.closed());
+
+  // Joining a held reservation takes no new place.
+  RelayEnd oneSecond(host.address());
+  oneSecond.request(one);
+  ASSERT_EQ(oneSecond.answer(kCreated, one), "");
+  ASSERT_EQ(oneFirst.answer(kCreated, one), "");
+
+  RelayEnd intruder(host.address());
+  intruder.request(one);
+  EXPECT_EQ(intruder.answer(kForbidden, one), "");
+  EXPECT_TRUE(intruder.closed());
+  // The live relay still joins its own two ends.
+  oneFirst.sendText("still mine");
+  EXPECT_EQ(oneSecond.text(), "still mine");
+  oneSecond.sendText("and mine");
+  EXPECT_EQ(oneFirst.text(), "and mine");
+  EXPECT_EQ(intruder.queued(), 0u);
+
+  // A place freed by a closed shunt is taken again.
+  oneFirst.close();
+  ASSERT_TRUE(oneSecond.closed());
+  RelayEnd later(host.address());
+  later.request(three);
+  EXPECT_EQ(later.answer(kReserved, three), "");
+}
+
+TEST(RelayHost, LeavesPipesOfOtherServicesToThemWithTheirFirstMessageWhole) {
+  ProcessScope process;
+  RelayNode host;
+  const xnf::base::User claimed = makeUser("visitor", nettest::loopbackPeer(4321));
+  nettest::ScriptedPeer visitor(host.node(), claimed);
+  EXPECT_TRUE(eventually([&] { return host.node().router().hasPipeTo(claimed); }));
+}
+
+TEST(RelayHost, DestroyedItClosesEveryPipeItHoldsAndTellsNothing) {
+  ProcessScope process;
+  RelayNode host;
+  std::vector<std::unique_ptr<RelayEnd>> ends;
+  const ConnectionId ids[] = {connection("a", "b", 1), connection("c", "d", 2), connection("e", "f", 3)};
+  for (const ConnectionId& id : ids) {
+    ends.push_back(std::make_unique<RelayEnd>(host.address()));
+    ends.back()->request(id);
+    ASSERT_EQ(ends.back()->answer(kReserved, id), "");
+  }
+  ends.push_back(std::make_unique<RelayEnd>(host.address()));
+  ends.back()->request(ids[0]);
+  ASSERT_EQ(ends.back()->answer(kCreated, ids[0]), "");
+  TraceTap trace;
+  host.destroyRelay();
+  for (auto& end : ends) EXPECT_TRUE(end->closed());
+  EXPECT_EQ(trace.count("PipeShuntFactory"), 0) << trace.text();
+}
+
+TEST(RelayHost, AReservationNotJoinedInTimeExpiresAndAJoinedOneStays) {
+  ProcessScope process;
+  RelayNode host;
+  TraceTap trace;
+  const ConnectionId early = connection("alice", "bob", 1);
+  const ConnectionId late = connection("carol", "dave", 2);
+  const ConnectionId joined = connection("erin", "frank", 3);
+  RelayEnd earlyEnd(host.address());
+  earlyEnd.request(early);
+  ASSERT_EQ(earlyEnd.answer(kReserved, early), "");
+  RelayEnd joinedFirst(host.address());
+  joinedFirst.request(joined);
+  ASSERT_EQ(joinedFirst.answer(kReserved, joined), "");
+  RelayEnd joinedSecond(host.address());
+  joinedSecond.request(joined);
+  ASSERT_EQ(joinedSecond.answer(kCreated, joined), "");
+
+  const std::uint32_t ticks = PipeShuntFactory::kReservationExpiryMs / PipeShuntFactory::kExpiryTickMs;
+  for (std::uint32_t i = 0; i < ticks / 2; ++i) host.expiryTick();
+  RelayEnd lateEnd(host.address());
+  lateEnd.request(late);
+  ASSERT_EQ(lateEnd.answer(kReserved, late), "");
+  for (std::uint32_t i = ticks / 2; i < ticks; ++i) host.expiryTick();
+  EXPECT_EQ(trace.count("Reservation expired"), 0);
+  host.expiryTick();  // the full time has passed for the early one only
+  EXPECT_TRUE(earlyEnd.closed());
+  EXPECT_EQ(trace.count("PipeShuntFactory\tthreadExpire\tReservation expired alice bob 1"), 1) << trace.text();
+
+  RelayEnd lateSecond(host.address());
+  lateSecond.request(late);
+  EXPECT_EQ(lateSecond.answer(kCreated, late), "");
+  EXPECT_EQ(lateEnd.answer(kCreated, late), "");
+
+  for (std::uint32_t i = 0; i < 2 * ticks; ++i) host.expiryTick();
+  joinedFirst.sendText("joined shunts never expire");
+  EXPECT_EQ(joinedSecond.text(), "joined shunts never expire");
+}
+
 namespace {
 
 /// Takes every pipe the acceptor offers, as it is, first message current.
