@@ -86,12 +86,20 @@ void PipeShuntFactory::threadCreate(Pipe* pipe) {
   }
 }
 
-void PipeShuntFactory::reserve(const ConnectionId& id, Pipe* pipe) {
+bool PipeShuntFactory::answer(Pipe* pipe, std::uint16_t word, const ConnectionId& id) {
   try {
-    pipe->writeWord(SHUNT_RESERVED);
+    pipe->writeWord(word);
     pipe->writeObject(id);
     pipe->sendMessage();
+    return true;
   } catch (const Exception&) {
+    return false;
+  }
+}
+
+void PipeShuntFactory::reserve(const ConnectionId& id, Pipe* pipe) {
+  if (!answer(pipe, SHUNT_RESERVED, id)) {
+    // Left alone, the pipe would stay open and unowned.
     recycle(pipe);
     return;
   }
@@ -123,12 +131,7 @@ void PipeShuntFactory::join(ShuntMap::iterator entry, Pipe* pipe) {
 }
 
 void PipeShuntFactory::forbid(const ConnectionId& id, Pipe* pipe) {
-  try {
-    pipe->writeWord(SHUNT_FORBIDDEN);
-    pipe->writeObject(id);
-    pipe->sendMessage();
-  } catch (const Exception&) {
-  }
+  answer(pipe, SHUNT_FORBIDDEN, id);
   recycle(pipe);
 }
 

@@ -91,6 +91,8 @@ class PipeShuntFactory : public xnf::framework::DomainComponent, public ShuntLis
   void tick();
   void join(ShuntMap::iterator entry, xnf::base::Pipe* pipe);
   void reserve(const ConnectionId& id, xnf::base::Pipe* pipe);
+  /// The word and the id as one message on the pipe; false when it fails.
+  static bool answer(xnf::base::Pipe* pipe, std::uint16_t word, const ConnectionId& id);
   /// Answers SHUNT_FORBIDDEN and recycles the pipe.
   void forbid(const ConnectionId& id, xnf::base::Pipe* pipe);
   /// Erases the entry and recycles its Shunt, telling the observers.

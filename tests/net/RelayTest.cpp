@@ -109,8 +109,7 @@ TEST(RelayHost, ReservesJoinsAndPassesPacketsUnchangedThenDissolvesWhenEitherEnd
     TraceTap trace;
     const ConnectionId id = connection("alice", "bob", firstCloses ? 17 : 18);
     RelayEnd first(host.address());
-    first.request(id);
-    ASSERT_EQ(first.answer(kReserved, id), "");
+    ASSERT_EQ(first.ask(id, kReserved), "");
 
     RelayEnd second(host.address());
     second.request(id);
@@ -142,8 +141,7 @@ TEST(RelayHost, ReservesJoinsAndPassesPacketsUnchangedThenDissolvesWhenEitherEnd
   // Both entries are gone: the same id starts anew with a reservation.
   const ConnectionId id = connection("alice", "bob", 17);
   RelayEnd again(host.address());
-  again.request(id);
-  EXPECT_EQ(again.answer(kReserved, id), "");
+  EXPECT_EQ(again.ask(id, kReserved), "");
 }
 
 TEST(RelayHost, KeysIgnoreTheUsersAddressesAndTellNumbersApart) {
@@ -153,11 +151,9 @@ TEST(RelayHost, KeysIgnoreTheUsersAddressesAndTellNumbersApart) {
   const ConnectionId seenThere = connection("alice", "bob", 7, nettest::loopbackPeer(2000));
   const ConnectionId other = connection("alice", "bob", 8, nettest::loopbackPeer(1000));
   RelayEnd first(host.address());
-  first.request(seenHere);
-  ASSERT_EQ(first.answer(kReserved, seenHere), "");
+  ASSERT_EQ(first.ask(seenHere, kReserved), "");
   RelayEnd another(host.address());
-  another.request(other);
-  EXPECT_EQ(another.answer(kReserved, other), "");
+  EXPECT_EQ(another.ask(other, kReserved), "");
   RelayEnd second(host.address());
   second.request(seenThere);
   // Each end hears the id as the relay holds it: the first one's.
@@ -173,26 +169,21 @@ TEST(RelayHost, ForbidsANewIdBeyondItsCapacityAndAThirdPipeForAJoinedOne) {
   const ConnectionId two = connection("carol", "dave", 2);
   const ConnectionId three = connection("erin", "frank", 3);
   RelayEnd oneFirst(host.address());
-  oneFirst.request(one);
-  ASSERT_EQ(oneFirst.answer(kReserved, one), "");
+  ASSERT_EQ(oneFirst.ask(one, kReserved), "");
   RelayEnd twoFirst(host.address());
-  twoFirst.request(two);
-  ASSERT_EQ(twoFirst.answer(kReserved, two), "");
+  ASSERT_EQ(twoFirst.ask(two, kReserved), "");
 
   RelayEnd refused(host.address());
-  refused.request(three);
-  EXPECT_EQ(refused.answer(kForbidden, three), "");
+  EXPECT_EQ(refused.ask(three, kForbidden), "");
   EXPECT_TRUE(refused.closed());
 
   // Joining a held reservation takes no new place.
   RelayEnd oneSecond(host.address());
-  oneSecond.request(one);
-  ASSERT_EQ(oneSecond.answer(kCreated, one), "");
+  ASSERT_EQ(oneSecond.ask(one, kCreated), "");
   ASSERT_EQ(oneFirst.answer(kCreated, one), "");
 
   RelayEnd intruder(host.address());
-  intruder.request(one);
-  EXPECT_EQ(intruder.answer(kForbidden, one), "");
+  EXPECT_EQ(intruder.ask(one, kForbidden), "");
   EXPECT_TRUE(intruder.closed());
   // The live relay still joins its own two ends.
   oneFirst.sendText("still mine");
@@ -205,8 +196,7 @@ TEST(RelayHost, ForbidsANewIdBeyondItsCapacityAndAThirdPipeForAJoinedOne) {
   oneFirst.close();
   ASSERT_TRUE(oneSecond.closed());
   RelayEnd later(host.address());
-  later.request(three);
-  EXPECT_EQ(later.answer(kReserved, three), "");
+  EXPECT_EQ(later.ask(three, kReserved), "");
 }
 
 TEST(RelayHost, LeavesPipesOfOtherServicesToThemWithTheirFirstMessageWhole) {
@@ -224,12 +214,10 @@ TEST(RelayHost, DestroyedItClosesEveryPipeItHoldsAndTellsNothing) {
   const ConnectionId ids[] = {connection("a", "b", 1), connection("c", "d", 2), connection("e", "f", 3)};
   for (const ConnectionId& id : ids) {
     ends.push_back(std::make_unique<RelayEnd>(host.address()));
-    ends.back()->request(id);
-    ASSERT_EQ(ends.back()->answer(kReserved, id), "");
+    ASSERT_EQ(ends.back()->ask(id, kReserved), "");
   }
   ends.push_back(std::make_unique<RelayEnd>(host.address()));
-  ends.back()->request(ids[0]);
-  ASSERT_EQ(ends.back()->answer(kCreated, ids[0]), "");
+  ASSERT_EQ(ends.back()->ask(ids[0], kCreated), "");
   TraceTap trace;
   host.destroyRelay();
   for (auto& end : ends) EXPECT_TRUE(end->closed());
@@ -244,20 +232,16 @@ TEST(RelayHost, AReservationNotJoinedInTimeExpiresAndAJoinedOneStays) {
   const ConnectionId late = connection("carol", "dave", 2);
   const ConnectionId joined = connection("erin", "frank", 3);
   RelayEnd earlyEnd(host.address());
-  earlyEnd.request(early);
-  ASSERT_EQ(earlyEnd.answer(kReserved, early), "");
+  ASSERT_EQ(earlyEnd.ask(early, kReserved), "");
   RelayEnd joinedFirst(host.address());
-  joinedFirst.request(joined);
-  ASSERT_EQ(joinedFirst.answer(kReserved, joined), "");
+  ASSERT_EQ(joinedFirst.ask(joined, kReserved), "");
   RelayEnd joinedSecond(host.address());
-  joinedSecond.request(joined);
-  ASSERT_EQ(joinedSecond.answer(kCreated, joined), "");
+  ASSERT_EQ(joinedSecond.ask(joined, kCreated), "");
 
   const std::uint32_t ticks = PipeShuntFactory::kReservationExpiryMs / PipeShuntFactory::kExpiryTickMs;
   for (std::uint32_t i = 0; i < ticks / 2; ++i) host.expiryTick();
   RelayEnd lateEnd(host.address());
-  lateEnd.request(late);
-  ASSERT_EQ(lateEnd.answer(kReserved, late), "");
+  ASSERT_EQ(lateEnd.ask(late, kReserved), "");
   for (std::uint32_t i = ticks / 2; i < ticks; ++i) host.expiryTick();
   EXPECT_EQ(trace.count("Reservation expired"), 0);
   host.expiryTick();  // the full time has passed for the early one only
@@ -265,8 +249,7 @@ TEST(RelayHost, AReservationNotJoinedInTimeExpiresAndAJoinedOneStays) {
   EXPECT_EQ(trace.count("PipeShuntFactory\tthreadExpire\tReservation expired alice bob 1"), 1) << trace.text();
 
   RelayEnd lateSecond(host.address());
-  lateSecond.request(late);
-  EXPECT_EQ(lateSecond.answer(kCreated, late), "");
+  EXPECT_EQ(lateSecond.ask(late, kCreated), "");
   EXPECT_EQ(lateEnd.answer(kCreated, late), "");
 
   for (std::uint32_t i = 0; i < 2 * ticks; ++i) host.expiryTick();

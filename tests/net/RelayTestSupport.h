@@ -74,6 +74,11 @@ class RelayEnd : public xnf::base::PipeObserver {
     packet->release();
     return fault;
   }
+  /// The request, then its answer as answer gives it.
+  std::string ask(const xnf::service::ConnectionId& id, std::uint16_t word) {
+    request(id);
+    return answer(word, id);
+  }
   /// The next packet's first field as a text, or "" when it is not one.
   std::string text() {
     xnf::base::Packet* packet = next();

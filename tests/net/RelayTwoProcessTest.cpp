@@ -95,11 +95,9 @@ TEST(RelayTwoProcesses, JoinsTwoPipesPassesTenThousandPacketsEachWayAndDissolves
     SCOPED_TRACE(firstCloses ? "first end closes" : "second end closes");
     const ConnectionId id = connection(firstCloses ? 1 : 2);
     RelayEnd first(relay);
-    first.request(id);
-    ASSERT_EQ(first.answer(PipeShuntFactory::SHUNT_RESERVED, id), "");
+    ASSERT_EQ(first.ask(id, PipeShuntFactory::SHUNT_RESERVED), "");
     RelayEnd second(relay);
-    second.request(id);
-    ASSERT_EQ(second.answer(PipeShuntFactory::SHUNT_CREATED, id), "");
+    ASSERT_EQ(second.ask(id, PipeShuntFactory::SHUNT_CREATED), "");
     ASSERT_EQ(first.answer(PipeShuntFactory::SHUNT_CREATED, id), "");
 
     if (firstCloses) {
@@ -118,6 +116,5 @@ TEST(RelayTwoProcesses, JoinsTwoPipesPassesTenThousandPacketsEachWayAndDissolves
   }
   // Both shunts are gone from the relay: the first id is reserved anew.
   RelayEnd again(relay);
-  again.request(connection(1));
-  EXPECT_EQ(again.answer(PipeShuntFactory::SHUNT_RESERVED, connection(1)), "");
+  EXPECT_EQ(again.ask(connection(1), PipeShuntFactory::SHUNT_RESERVED), "");
 }
