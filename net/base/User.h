@@ -45,6 +45,10 @@ class User : public Serialisable {
   void readText(TextReader& in) override;
   void readBinary(Reader& in) override;
 
+  /// Whether login a sorts before login b in the users' order (signed
+  /// bytes, a proper prefix first): the tables keyed by logins alone use it.
+  static bool lessThan(const String& a, const String& b) { return compareLogins(a, b) < 0; }
+
  private:
   /// Negative, 0 or positive as a's login sorts before, with or after b's.
   static int compareLogins(const String& a, const String& b);
