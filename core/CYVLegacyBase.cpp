@@ -201,58 +201,45 @@ void CYVLegacyBase::LoadTrie() {
   }
 }
 
-void CYVLegacyBase::LoadDocuments() {
-  std::int32_t count = BeginSection("Lecture des documents", "Lecture des documents");
+template <class T, class Make>
+void CYVLegacyBase::LoadSection(const char* logLine, const char* statusText, std::vector<T*>& array, Make make,
+                                void (CYVLegacyBase::*read)(T&)) {
+  std::int32_t count = BeginSection(logLine, statusText);
   for (std::int32_t i = 0; i < count; ++i) {
-    auto document = std::make_unique<CYVDocument>(&m_base);
-    LoadDocument(*document);
+    std::unique_ptr<T> item(make());
+    (this->*read)(*item);
     {
       std::lock_guard lock(m_base.m_hMutex);
-      m_base.m_arDocuments.push_back(document.release());
+      array.push_back(item.release());
     }
     Step();
   }
+}
+
+void CYVLegacyBase::LoadDocuments() {
+  LoadSection(
+      "Lecture des documents", "Lecture des documents", m_base.m_arDocuments,
+      [this] { return new CYVDocument(&m_base); }, &CYVLegacyBase::LoadDocument);
 }
 
 void CYVLegacyBase::LoadCategories() {
-  std::int32_t count = BeginSection("Lecture des categories", nullptr);
-  for (std::int32_t i = 0; i < count; ++i) {
-    auto category = std::make_unique<CYVCenterOfInterest>(&m_base);
-    LoadCategory(*category);
-    {
-      std::lock_guard lock(m_base.m_hMutex);
-      m_base.m_arCategories.push_back(category.release());
-    }
-    Step();
-  }
+  LoadSection(
+      "Lecture des categories", nullptr, m_base.m_arCategories, [this] { return new CYVCenterOfInterest(&m_base); },
+      &CYVLegacyBase::LoadCategory);
 }
 
 void CYVLegacyBase::LoadQueries() {
-  std::int32_t count = BeginSection("Lecture des requetes", "Lecture des requ\xEAtes");
-  for (std::int32_t i = 0; i < count; ++i) {
-    // Made by the base, so that the plug-ins have filled its slots before
-    // their blocks are read.
-    std::unique_ptr<CYVQuery> query(m_base.NewQuery());
-    LoadQuery(*query);
-    {
-      std::lock_guard lock(m_base.m_hMutex);
-      m_base.m_arQueries.push_back(query.release());
-    }
-    Step();
-  }
+  // Made by the base, so that the plug-ins have filled its slots before
+  // their blocks are read.
+  LoadSection(
+      "Lecture des requetes", "Lecture des requ\xEAtes", m_base.m_arQueries, [this] { return m_base.NewQuery(); },
+      &CYVLegacyBase::LoadQuery);
 }
 
 void CYVLegacyBase::LoadContacts() {
-  std::int32_t count = BeginSection("Lecture des contacts", "Lecture des contacts");
-  for (std::int32_t i = 0; i < count; ++i) {
-    auto contact = std::make_unique<CYVContact>(&m_base);
-    LoadContact(*contact);
-    {
-      std::lock_guard lock(m_base.m_hMutex);
-      m_base.m_arContacts.push_back(contact.release());
-    }
-    Step();
-  }
+  LoadSection(
+      "Lecture des contacts", "Lecture des contacts", m_base.m_arContacts, [this] { return new CYVContact(&m_base); },
+      &CYVLegacyBase::LoadContact);
 }
 
 void CYVLegacyBase::LoadSons() {

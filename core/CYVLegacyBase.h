@@ -68,6 +68,11 @@ class CYVLegacyBase {
   void LoadQueries();
   void LoadContacts();
   void LoadSons();
+  /// A section of items: its count, then each record read into an item
+  /// made for it, appended to the section's array.
+  template <class T, class Make>
+  void LoadSection(const char* logLine, const char* statusText, std::vector<T*>& array, Make make,
+                   void (CYVLegacyBase::*read)(T&));
 
   // Records.
   void LoadItem(CYVItem& item);
