@@ -6,6 +6,7 @@
 #include "core/CYVQueryPlugin.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Messages.h"
+#include "tests/core/LegacyPeerSlot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,18 +16,7 @@
 
 namespace {
 
-// Reads its block as the peer plug-in's object does.
-class PeerSlot : public CYVQueryPlugin {
- public:
-  void Save(CYVTextWriter&, CYVQuery*) override {}
-  void Save(CYVBinaryWriter&, CYVQuery*) override {}
-  void Load(CYVBinaryReader& file, int version, CYVQuery*) override {
-    m_bActive = file.ReadInt32() != 0;
-    if (version < 17) return;
-    for (int i = 0; i < 3; ++i) file.ReadInt32();
-  }
-  void LoadXML(const CYVXmlElement&, CYVQuery*) override {}
-};
+using yvtest::PeerSlot;
 
 // Runs every handler on the sending thread.
 class Inline : public yv::Dispatcher {

@@ -10,7 +10,7 @@
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "tests/core/LegacyBaseWriter.h"
-#include "tests/core/PeerSlot.h"
+#include "tests/core/LegacyPeerSlot.h"
 #include "tests/core/ProfileWords.h"
 #include "tests/support/RecordingReceiver.h"
 

@@ -1,6 +1,9 @@
 /// @brief A test double shaped like the peer plug-in's object in a query's
 /// peer slot: its element, and its legacy block (the active flag, then from
 /// version 17 the contacts, documents and queries flags).
+///
+/// The base file tests are getting a double of the same slot; once both
+/// are in, the two become one header.
 #pragma once
 
 #include "core/CYVQueryPlugin.h"
