@@ -147,7 +147,7 @@ void CYVLegacyBase::LoadRootWords() {
   std::int32_t slots = DEFAULT_SLOTS;
   if (m_nVersion >= 16) {
     slots = m_file.ReadInt32();
-    if (slots < 0 || slots > MAX_SLOTS) Damaged("identifier slot count");
+    if (slots < 0 || slots > CYVWorkSpace::kMaxIndexSlots) Damaged("identifier slot count");
   }
   yv::SendMessage(m_base.m_hWndLoad.load(), WM_YV_PROGRESS_RANGE, static_cast<WPARAM>(slots), 0);
   CYVTrie& trie = m_base.m_trie;

@@ -35,8 +35,6 @@ class CYVLegacyBase {
   static constexpr int LAST_VERSION = 17;
   /// Identifier slots of the vocabulary when the file does not store their number.
   static constexpr std::int32_t DEFAULT_SLOTS = 200000;
-  /// At most this many slots: the index is allocated before the words are read.
-  static constexpr std::int32_t MAX_SLOTS = 16777216;
   /// Deepest "#" nesting of the vocabulary: words were cut to 20 letters,
   /// and the lists are read without recursion anyway.
   static constexpr int MAX_LIST_DEPTH = 64;

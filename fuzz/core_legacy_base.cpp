@@ -6,7 +6,7 @@
 #include "core/CYVQueryPlugin.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Messages.h"
-#include "tests/core/LegacyPeerSlot.h"
+#include "tests/core/PeerSlot.h"
 
 #include <cstddef>
 #include <cstdint>

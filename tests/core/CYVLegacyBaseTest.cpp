@@ -10,7 +10,7 @@
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "tests/core/LegacyBaseWriter.h"
-#include "tests/core/LegacyPeerSlot.h"
+#include "tests/core/PeerSlot.h"
 #include "tests/core/ProfileWords.h"
 #include "tests/support/RecordingReceiver.h"
 
@@ -443,7 +443,7 @@ TEST_F(LegacyBaseTest, DamagedFilesAreRefusedAndLeaveNothingBehind) {
        Patched(good, lg::Number(3) + lg::Number(2) + lg::Number(5) + lg::Number(7), 4, 0x40000000)},
       {"negative sons count", Patched(good, lg::Number(3) + lg::Number(2) + lg::Number(5) + lg::Number(7), 4, -2)},
       {"negative slot count", with([](lg::Base& b) { b.slots = -1; })},
-      {"slot count over the cap", with([](lg::Base& b) { b.slots = CYVLegacyBase::MAX_SLOTS + 1; })},
+      {"slot count over the cap", with([](lg::Base& b) { b.slots = CYVWorkSpace::kMaxIndexSlots + 1; })},
       {"vocabulary 65 lists deep", with([](lg::Base& b) {
          b.words.push_back({std::string(66, 'p'), 4});
        })},
