@@ -124,12 +124,11 @@ void CYVWorkSpace::Unpin(CYVItem* item) {
   if (purge) UpdateItemProfiles();
 }
 
-CYVWorkSpace::CLoadScope::CLoadScope(CYVWorkSpace& base) : m_base(base) {
-  m_base.m_loadThread = std::this_thread::get_id();
-}
+CYVWorkSpace::CLoadScope::CLoadScope(CYVWorkSpace& base)
+    : m_base(base), m_previous(base.m_loadThread.exchange(std::this_thread::get_id())) {}
 
 CYVWorkSpace::CLoadScope::~CLoadScope() {
-  m_base.m_loadThread = std::thread::id();
+  m_base.m_loadThread = m_previous;
 }
 
 bool CYVWorkSpace::IsLoadingThread() const {

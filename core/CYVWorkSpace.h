@@ -92,7 +92,8 @@ class CYVWorkSpace {
 
   /// Marks the calling thread as the one that loads a base, for the
   /// lifetime of the scope: only there does InitData report its progress
-  /// to the load window.
+  /// to the load window. Scopes nest (the loader opens one, the reader it
+  /// calls another): each gives back the mark it found.
   class CLoadScope {
    public:
     explicit CLoadScope(CYVWorkSpace& base);
@@ -102,6 +103,7 @@ class CYVWorkSpace {
 
    private:
     CYVWorkSpace& m_base;
+    std::thread::id m_previous;
   };
 
   /// An empty base; broadcasts WM_YV_WORKSPACE_CREATED to the program's receivers.

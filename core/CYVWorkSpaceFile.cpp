@@ -9,6 +9,7 @@
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
 #include "core/CYVItem.h"
+#include "core/CYVLegacyBase.h"
 #include "core/CYVQuery.h"
 #include "core/CYVStringWriter.h"
 #include "core/CYVXmlDocument.h"
@@ -333,11 +334,8 @@ int CYVWorkSpace::LoadWorkSpaceXML(const std::string& path, std::string& text) {
   return 1;
 }
 
-int CYVWorkSpace::LoadWorkSpace(const std::string& path, std::string_view /*bytes*/) {
-  Clean();
-  if (!HasBaseExtension(path)) return -1;
-  // The legacy binary form is not read yet: no file is taken for one.
-  return 0;
+int CYVWorkSpace::LoadWorkSpace(const std::string& path, std::string_view bytes) {
+  return CYVLegacyBase::Load(*this, path, bytes);
 }
 
 void CYVWorkSpace::LoadRootWordsXML(const CYVXmlElement& element) {
