@@ -212,12 +212,24 @@ namespace {
 
 // Batch ends ------------------------------------------------------------------------
 
+// Marks the query stopped; true for the one caller that did it. Two last
+// batches can meet here (the program empties the count when the user stops
+// a query, so each of them then finds no batch left): only one of them
+// stops it, and the query is stopped, notified and recomputed once.
+bool ClaimStop(CYVQuery* query) {
+  std::atomic_ref<std::int32_t> status(query->m_nStatus);
+  std::int32_t seen = status.load();
+  while (seen != YVQUERY_STOPPED)
+    if (status.compare_exchange_weak(seen, YVQUERY_STOPPED)) return true;
+  return false;
+}
+
 // A query's batch counts itself out; the last one stops the query unless it
 // is stopped already.
 void EndQueryBatch(CYVWorkSpace* base, CYVQuery* query) {
   std::int32_t left = Add(query->m_nPending, -1);
   ResetIfNegative(std::atomic_ref<std::int32_t>(query->m_nPending), left);
-  if (Read(query->m_nStatus) == YVQUERY_STOPPED || left > 0) return;
+  if (left > 0 || !ClaimStop(query)) return;
   query->Stop();
   Send(base, WM_YV_UPDATE_DONE, 0, 0);
 }
