@@ -139,10 +139,10 @@ void CXmlNotify_KPX::ApplyAdd(CYVItem* item, CYVItem* parent) {
       item->m_nType == YVITEM_DOCUMENT ? "Cr\xE9" "ation du document (%s:%d) " : "Cr\xE9" "ation de la cat\xE9gorie (%s:%d) ";
   Log(yv::FormatC(format, item->m_strName.c_str(), item->m_nIdent));
   if (IsOwn(item)) {
-    // Another item holding the identifier (the root's 0 for an item that
-    // was given none) would make the two one in every lookup and in the
-    // saved tree.
-    if (m_pWorkSpace->FindItemByIdent(item->m_nIdent) != nullptr) {
+    // Another item holding the identifier would make the two one in every
+    // lookup and in the saved tree. 0, which an item given none keeps, is
+    // the root's even in a base that has no root yet.
+    if (item->m_nIdent == 0 || m_pWorkSpace->FindItemByIdent(item->m_nIdent) != nullptr) {
       Log(yv::FormatC("Erreur : identifiant d\xE9j\xE0 utilis\xE9 (%s:%d) ", item->m_strName.c_str(), item->m_nIdent));
       return;
     }
