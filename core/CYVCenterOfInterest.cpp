@@ -1,7 +1,9 @@
 /// @brief CYVCenterOfInterest: refresh, history of document counts, shortcut files.
 #include "core/CYVCenterOfInterest.h"
 
+#include "core/CYVTextWriter.h"
 #include "core/CYVWorkSpace.h"
+#include "core/CYVXmlElement.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 
@@ -73,4 +75,39 @@ long CYVCenterOfInterest::CreateInterShortcut(const char* url, const char* fileN
   bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   written = std::fclose(file) == 0 && written;
   return written ? 1 : 0;
+}
+
+void CYVCenterOfInterest::Save(CYVTextWriter& file) {
+  file.Printf("<category adv=\"%d\" path=\"%s\">\n", m_nAdv, Txt2Xml(m_strPath).c_str());
+  CYVItem::Save(file);
+  std::string tail;
+  for (const std::string& word : m_lstRootWords) tail += "<rword>" + Txt2Xml(word) + "</rword>";
+  for (const CYVHistory& h : m_lstHistory)
+    tail += yv::FormatC("<hist year=\"%s\" month=\"%s\" day=\"%s\">%d</hist>\n", Txt2Xml(h.strYear).c_str(),
+                        Txt2Xml(h.strMonth).c_str(), Txt2Xml(h.strDay).c_str(), h.nCount);
+  for (std::int32_t uid : m_lstUIDBack) tail += yv::FormatC("<uidback >%d</uidback>", uid);
+  tail += "</category>\n\n";
+  file.Write(tail);
+}
+
+void CYVCenterOfInterest::LoadXML(const CYVXmlElement& element) {
+  std::string value;
+  if (element.GetAttribute("adv", value)) m_nAdv = yv::ParseInt(value.c_str());
+  element.GetAttribute("path", m_strPath);
+  element.ForEachChild([this](const CYVXmlElement& child) {
+    if (child.IsNamed("item")) {
+      CYVItem::LoadXML(child);
+    } else if (child.IsNamed("rword")) {
+      m_lstRootWords.push_back(child.GetText());
+    } else if (child.IsNamed("hist")) {
+      CYVHistory h;
+      child.GetAttribute("year", h.strYear);
+      child.GetAttribute("month", h.strMonth);
+      child.GetAttribute("day", h.strDay);
+      h.nCount = yv::ParseInt(child.GetText().c_str());
+      m_lstHistory.push_back(std::move(h));
+    } else if (child.IsNamed("uidback")) {
+      m_lstUIDBack.push_back(yv::ParseInt(child.GetText().c_str()));
+    }
+  });
 }

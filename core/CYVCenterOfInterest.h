@@ -28,6 +28,11 @@ class CYVCenterOfInterest : public CYVItem {
   /// WM_YV_CATEGORY_UPDATE and recomputes the own profile. Always true.
   bool Update(bool bRemote, bool bThread) override;
 
+  /// The "category" element: its adv and folder, the item part, the root
+  /// words, the history and the user identifiers.
+  void Save(CYVTextWriter& file) override;
+  void LoadXML(const CYVXmlElement& element) override;
+
   /// Records today's document count (documents below, once per path) in the
   /// history, here and in every category parent above. A day without a
   /// record gets one only for a count other than 0. delta does not enter the

@@ -20,6 +20,13 @@ class CYVContact : public CYVItem {
   /// (WM_YV_ITEM_UPDATE_REMOTE) and gives true; otherwise false.
   bool Update(bool bRemote, bool bThread) override;
 
+  /// The "contact" element: label, user, flags, address, category at the
+  /// peer, e-mail, pseudonym and summary, then the item part. The user and
+  /// category identifiers are written as signed numbers, which read back
+  /// as the same 32 bits.
+  void Save(CYVTextWriter& file) override;
+  void LoadXML(const CYVXmlElement& element) override;
+
   std::string m_strPseudo;
   std::string m_strEmail;
   /// The user's presentation text.

@@ -4,7 +4,9 @@
 
 #include "core/CAddDocuments.h"
 #include "core/CYVQuery.h"
+#include "core/CYVTextWriter.h"
 #include "core/CYVWorkSpace.h"
+#include "core/CYVXmlElement.h"
 #include "core/StopWords.h"
 #include "platform/Text.h"
 
@@ -180,4 +182,40 @@ int CYVDocument::ContainAllKw(const std::vector<std::string>& words) {
   for (const std::string& word : words)
     if (FindKeyword(word) == 0.0f) return 0;
   return 1;
+}
+
+void CYVDocument::Save(CYVTextWriter& file) {
+  file.Printf("<document href=\"%s\" from=\"%s\" type=\"%d\" sharing=\"%d\" length=\"%d\">\n",
+              Txt2Xml(m_strURL).c_str(), Txt2Xml(m_strFrom).c_str(), m_nDocType, m_nSharing, m_nLength);
+  CYVItem::Save(file);
+  std::string tail;
+  for (std::int32_t uid : m_lstShared) tail += yv::FormatC("<shared id=\"%d\"></shared>\n", uid);
+  for (std::int32_t uid : m_lstSentTo) tail += yv::FormatC("<sentto id=\"%d\"></sentto>\n", uid);
+  for (const std::string& link : m_lstLinks) tail += "<link href=\"" + Txt2Xml(link) + "\"></link>\n";
+  tail += "</document>\n";
+  file.Write(tail);
+}
+
+void CYVDocument::LoadXML(const CYVXmlElement& element) {
+  std::string value;
+  // The address as the file holds it: SetURL's filter applies to new
+  // addresses, not to what the base already kept.
+  element.GetAttribute("href", m_strURL);
+  element.GetAttribute("from", m_strFrom);
+  if (element.GetAttribute("type", value)) m_nDocType = yv::ParseInt(value.c_str());
+  if (element.GetAttribute("sharing", value)) m_nSharing = yv::ParseInt(value.c_str());
+  if (element.GetAttribute("length", value)) m_nLength = yv::ParseInt(value.c_str());
+  element.ForEachChild([this](const CYVXmlElement& child) {
+    if (child.IsNamed("item")) {
+      CYVItem::LoadXML(child);
+    } else if (child.IsNamed("shared")) {
+      m_lstShared.push_back(child.GetAttributeInt("id"));
+    } else if (child.IsNamed("sentto")) {
+      m_lstSentTo.push_back(child.GetAttributeInt("id"));
+    } else if (child.IsNamed("link")) {
+      std::string href;
+      child.GetAttribute("href", href);
+      m_lstLinks.push_back(std::move(href));
+    }
+  });
 }

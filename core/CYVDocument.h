@@ -41,6 +41,11 @@ class CYVDocument : public CYVItem {
   /// re-reads it from its address. Always true.
   bool Update(bool bRemote, bool bThread) override;
 
+  /// The "document" element: address, origin, kind, sharing and length, the
+  /// item part, the users it is shared with and sent to, and its links.
+  void Save(CYVTextWriter& file) override;
+  void LoadXML(const CYVXmlElement& element) override;
+
   /// Drops a leading "http://" (lower case) from the caller's string, then
   /// takes it as the address when every byte lies from 32 to 127; otherwise
   /// the address stays as it was.

@@ -6,11 +6,15 @@
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
+#include "core/CYVTextWriter.h"
 #include "core/CYVWorkSpace.h"
+#include "core/CYVXmlElement.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -604,8 +608,66 @@ std::string CYVItem::Txt2Xml(const std::string& text) {
       case '>': out += "&gt;"; break;
       case '\'': out += "&apos;"; break;
       case '"': out += "&quot;"; break;
-      default: out += c;
+      case '\t':
+      case '\n':
+      case '\r': out += c; break;
+      default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     }
   }
   return out;
+}
+
+// The base file ------------------------------------------------------------------------
+
+void CYVItem::Save(CYVTextWriter& file) {
+  if (m_strDay == "00" && m_strMonth == "00" && m_strYear == "00") BuildDate();
+  file.Printf(
+      "<item name=\"%s\" id=\"%d\" year=\"%s\" month=\"%s\" day=\"%s\" private=\"%d\" checked=\"%d\" r=\"%d\" "
+      "g=\"%d\" b=\"%d\" x=\"%f\" y=\"%f\">\n",
+      Txt2Xml(m_strName).c_str(), m_nIdent, Txt2Xml(m_strYear).c_str(), Txt2Xml(m_strMonth).c_str(),
+      Txt2Xml(m_strDay).c_str(), m_bPrivate, m_bChecked ? 1 : 0, m_color.r, m_color.g, m_color.b,
+      static_cast<double>(m_fX), static_cast<double>(m_fY));
+  m_pProfile->Save(file, m_pWorkSpace != nullptr ? &m_pWorkSpace->m_trie : nullptr);
+  std::string tail = "<comment>" + Txt2Xml(m_strComment) + "</comment>\n";
+  {
+    CBaseLock lock(m_pWorkSpace);
+    char number[16];
+    for (const CYVItem* son : m_lstSons) {
+      tail += "<son id=\"";
+      tail.append(number, std::to_chars(number, number + sizeof number, static_cast<std::uint32_t>(son->m_nIdent)).ptr);
+      tail += "\"></son>\n";
+    }
+  }
+  tail += "</item>\n";
+  file.Write(tail);
+}
+
+void CYVItem::LoadXML(const CYVXmlElement& element) {
+  std::string value;
+  element.GetAttribute("name", m_strName);
+  if (element.GetAttribute("id", value)) {
+    m_nIdent = yv::ParseInt(value.c_str());
+    if (m_pWorkSpace != nullptr) m_pWorkSpace->RaiseNextIdentAbove(m_nIdent);
+  }
+  element.GetAttribute("year", m_strYear);
+  element.GetAttribute("month", m_strMonth);
+  element.GetAttribute("day", m_strDay);
+  if (element.GetAttribute("private", value)) m_bPrivate = yv::ParseInt(value.c_str()) != 0 ? 1 : 0;
+  if (element.GetAttribute("checked", value)) m_bChecked = yv::ParseInt(value.c_str()) != 0;
+  // A colour byte is the low 8 bits of the number: 300 reads 44.
+  if (element.GetAttribute("r", value)) m_color.r = static_cast<std::uint8_t>(yv::ParseInt(value.c_str()) & 0xFF);
+  if (element.GetAttribute("g", value)) m_color.g = static_cast<std::uint8_t>(yv::ParseInt(value.c_str()) & 0xFF);
+  if (element.GetAttribute("b", value)) m_color.b = static_cast<std::uint8_t>(yv::ParseInt(value.c_str()) & 0xFF);
+  if (element.GetAttribute("x", value)) m_fX = static_cast<float>(yv::ParseDouble(value.c_str()));
+  if (element.GetAttribute("y", value)) m_fY = static_cast<float>(yv::ParseDouble(value.c_str()));
+  element.ForEachChild([this](const CYVXmlElement& child) {
+    if (child.IsNamed("profile")) {
+      if (m_pWorkSpace != nullptr)
+        m_pProfile->LoadXML(child, m_pWorkSpace->m_trie.m_ppIndex, m_pWorkSpace->m_trie.m_nIndexSize);
+    } else if (child.IsNamed("comment")) {
+      m_strComment = child.GetText();
+    } else if (child.IsNamed("son")) {
+      m_lstSonIdents.push_back(child.GetAttributeInt("id"));
+    }
+  });
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 class CYVWorkSpace;
+class CYVTextWriter;
+class CYVXmlElement;
 class CYVCenterOfInterest;
 class CYVDocument;
 class CYVContact;
@@ -66,6 +68,24 @@ class CYVItem {
 
   /// Refresh of the item (each kind defines it).
   virtual bool Update(bool bRemote, bool bThread) = 0;
+
+  // The base file. Each kind writes and reads its own element; the part
+  // that every item shares is the "item" element nested in it, which
+  // CYVItem's own forms below write and read (each kind calls them as
+  // CYVItem::Save and CYVItem::LoadXML). Numbers are read the way atoi
+  // reads them, a flag is set by any number but 0, and a member whose
+  // attribute is missing keeps its value.
+
+  /// Writes the kind's element. CYVItem's own form writes the "item"
+  /// element: name, identifier, date, flags, colour and position, the own
+  /// profile, the comment and the identifiers of the sons. An item whose
+  /// day, month and year are all "00" first gets today's date.
+  virtual void Save(CYVTextWriter& file);
+  /// Reads the kind's element. CYVItem's own form reads an "item" element:
+  /// the identifier goes through the base's RaiseNextIdentAbove, the
+  /// profile through the vocabulary's identifier index, and the son
+  /// identifiers wait in m_lstSonIdents until the base links its tree.
+  virtual void LoadXML(const CYVXmlElement& element);
 
   /// Makes son a son of this item. Refused (false, nothing changed, nothing
   /// sent) when son is this item or one of its ancestors, or already a son.
@@ -137,7 +157,11 @@ class CYVItem {
   void BuildDate();
   /// Whether the item must be withheld from that peer user.
   bool IsPrivateFor(std::uint32_t uid);
-  /// The text with "&", "<", ">", "'" and the double quote escaped for XML.
+  /// The text with "&", "<", ">", "'" and the double quote escaped for XML,
+  /// and every byte that XML does not allow in a text (the control bytes
+  /// but TAB, LF and CR) replaced by a blank: a page's description or a
+  /// peer's name may hold one, and a single one would make the whole base
+  /// file unreadable.
   static std::string Txt2Xml(const std::string& text);
 
   void Lock() { m_hMutex.lock(); }

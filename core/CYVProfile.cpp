@@ -1,7 +1,11 @@
 /// @brief CYVProfile: word-weight arithmetic, similarity and top-n selection.
 #include "core/CYVProfile.h"
 
+#include "core/CYVTextWriter.h"
+#include "core/CYVXmlElement.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -558,4 +562,58 @@ void CYVProfile::OutputDebug() {
   // freed memory.
   std::lock_guard lock(m_hMutex);
   for (const Entry& e : m_map.Flat()) std::fprintf(stderr, "%d-%d\n", e.first->ident, e.second);
+}
+
+void CYVProfile::Save(CYVTextWriter& file, CYVTrie* /*trie*/) {
+  // One text for the whole element: a base holds millions of values, and
+  // the numbers are plain integers, the same in every locale.
+  std::string text = "<profile>\n";
+  {
+    std::lock_guard lock(m_hMutex);
+    text.reserve(text.size() + m_map.m_flat.size() * 32 + m_map.m_pending.size() * 32 + 16);
+    char number[16];
+    for (const Entry& e : m_map.Flat()) {
+      text += "<value id=\"";
+      text.append(number, std::to_chars(number, number + sizeof number, e.first->ident).ptr);
+      text += "\" f=\"";
+      text.append(number, std::to_chars(number, number + sizeof number, e.second).ptr);
+      text += "\"/>\n";
+    }
+  }
+  text += "</profile>\n";
+  file.Write(text);
+}
+
+void CYVProfile::LoadXML(const CYVXmlElement& element, _tagTIERDATA* const* index, std::int32_t indexSize) {
+  // Each value with its place in the file, so that the first value of a
+  // word can win once they are sorted.
+  struct Read {
+    _tagTIERDATA* word;
+    std::int32_t weight;
+    std::uint32_t place;
+  };
+  std::vector<Read> read;
+  element.ForEachChild([&](const CYVXmlElement& child) {
+    if (!child.IsNamed("value")) return;
+    int id = child.GetAttributeInt("id");
+    if (index == nullptr || id < 0 || id >= indexSize || index[id] == nullptr) return;
+    read.push_back({index[id], child.GetAttributeInt("f"), static_cast<std::uint32_t>(read.size())});
+  });
+  if (m_map.IsEmpty()) {
+    // Sorted once, keeping the first value of each word: inserting the
+    // values one by one into the sorted array would move it each time.
+    std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
+      return a.word != b.word ? KeyLess(a.word, b.word) : a.place < b.place;
+    });
+    std::vector<Entry> entries;
+    entries.reserve(read.size());
+    for (const Read& r : read)
+      if (entries.empty() || entries.back().first != r.word) entries.emplace_back(r.word, r.weight);
+    m_map.Flat().swap(entries);
+    return;
+  }
+  for (const Read& r : read) {
+    std::int32_t existing;
+    if (!m_map.Lookup(r.word, existing)) m_map.SetAt(r.word, r.weight);
+  }
 }

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+class CYVTextWriter;
+class CYVXmlElement;
+
 /// A bag of words with 32-bit weights over the vocabulary of one base. Words
 /// are the vocabulary's nodes; the profile never owns them.
 ///
@@ -131,6 +134,17 @@ class CYVProfile {
   void BuildProfileString(std::string& out, CYVTrie* trie);
   /// Writes one line "identifier-weight" per word to standard error.
   void OutputDebug();
+
+  /// Writes the profile element of the base file: one "value" per word, its
+  /// identifier in the vocabulary and its weight, in key order. The
+  /// identifiers come from the word nodes; the vocabulary is not needed.
+  void Save(CYVTextWriter& file, CYVTrie* trie);
+  /// Reads the "value" children of a profile element, in order: a value
+  /// whose identifier names a word of the identifier index (index[id] for
+  /// 0 <= id < indexSize) is inserted unless the word is there already (the
+  /// first value for a word wins); any other is dropped. Takes no lock:
+  /// the profile belongs to an item being loaded.
+  void LoadXML(const CYVXmlElement& element, _tagTIERDATA* const* index, std::int32_t indexSize);
 
   void Lock() { m_hMutex.lock(); }
   void Unlock() { m_hMutex.unlock(); }

@@ -38,6 +38,14 @@ class CYVQuery : public CYVCenterOfInterest {
   /// gives false.
   bool Update(bool bRemote, bool bThread) override;
 
+  /// The "query" element: equation, settings and filters, the item part
+  /// (none of a category's own part), then the block of each plug-in slot
+  /// that holds an active object, in slot order. Writing, the database slot
+  /// is given the query and the others none; reading, every slot is given
+  /// the query, and a block whose slot is empty is skipped.
+  void Save(CYVTextWriter& file) override;
+  void LoadXML(const CYVXmlElement& element) override;
+
   /// A plug-in starts work on the query: the sons lose their new mark, the
   /// query runs, and "Lancement : " + pluginName goes to the console.
   void Launch(const std::string& pluginName);

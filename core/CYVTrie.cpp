@@ -1,10 +1,15 @@
 /// @brief CYVTrie: adding, finding, spelling and freeing vocabulary words.
 #include "core/CYVTrie.h"
 
+#include "core/CYVBinaryReader.h"
+#include "core/CYVTextWriter.h"
+#include "platform/Messages.h"
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <limits>
 #include <new>
 #include <thread>
 
@@ -216,4 +221,89 @@ _tagTIERDATA* CYVTrie::FindOrCreateLetter(char letter, _tagTIERDATA* first) {
   }
   last->next = NewNode(letter, last->parent);
   return last->next;
+}
+
+// The vocabulary text ---------------------------------------------------------------
+
+void CYVTrie::Save(CYVTextWriter& file, _tagTIERDATA* node) {
+  // Written without recursion (see Walk), in one text: a node, "# " and its
+  // children's list when it has any, then its next sibling; "$ " closes
+  // each list.
+  std::string text;
+  if (node == nullptr) node = m_pRoot;
+  if (node == nullptr) {
+    file.Write("$ ");
+    return;
+  }
+  const _tagTIERDATA* stop = node->parent;
+  for (;;) {
+    char number[16];
+    text += node->letter;
+    text += ' ';
+    auto end = std::to_chars(number, number + sizeof number, node->ident).ptr;
+    text.append(number, end);
+    text += ' ';
+    if (node->child != nullptr) {
+      text += "# ";
+      node = node->child;
+      continue;
+    }
+    while (node->next == nullptr) {
+      text += "$ ";
+      node = node->parent;
+      if (node == stop) {
+        file.Write(text);
+        return;
+      }
+    }
+    node = node->next;
+  }
+}
+
+void CYVTrie::LoadXML(const char*& text, _tagTIERDATA* parent) {
+  ReadList(text, parent, 0);
+}
+
+void CYVTrie::ReadList(const char*& text, _tagTIERDATA* parent, int depth) {
+  if (depth > MAX_LIST_DEPTH) throw CYVFileError("vocabulary nested too deep");
+  // After the nodes already in the list: a damaged text may give a node's
+  // children twice, and neither list may be lost.
+  _tagTIERDATA* last = parent != nullptr ? parent->child : m_pRoot;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  while (*text != '\0') {
+    char c = *text++;
+    if (*text == ' ') ++text;
+    if (c == '$') return;
+    if (c == '#') {
+      if (last == nullptr) throw CYVFileError("vocabulary list of no node");
+      ReadList(text, last, depth + 1);
+      continue;
+    }
+    auto* node = new _tagTIERDATA{c, -1, nullptr, parent, nullptr};
+    if (last != nullptr)
+      last->next = node;
+    else if (parent != nullptr)
+      parent->child = node;
+    else
+      m_pRoot = node;
+    last = node;
+    // The number at the reading position (a sign, then digits), then on to
+    // the next blank and past it.
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    std::int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+      value = std::min<std::int64_t>(value * 10 + (*p - '0'), std::int64_t{1} << 32);
+    value = std::clamp<std::int64_t>(negative ? -value : value, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max());
+    while (*p != '\0' && *p != ' ') ++p;
+    if (*p == ' ') ++p;
+    text = p;
+    node->ident = static_cast<std::int32_t>(value);
+    if (node->ident == -1) continue;
+    ++m_nCount;
+    if (m_hWndProgress != 0) yv::SendMessage(m_hWndProgress, WM_YV_PROGRESS_STEP, 0, 0);
+    if (node->ident >= 0 && node->ident < m_nIndexSize && m_ppIndex != nullptr) m_ppIndex[node->ident] = node;
+  }
 }

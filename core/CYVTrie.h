@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CYVTextWriter;
+
 /// One letter of the trie, allocated on the heap one at a time. A word is the
 /// run of letters from a top-level node down to the node that carries its
 /// identifier; the node's address is the word's key in profiles.
@@ -97,6 +99,28 @@ class CYVTrie {
   void Lock();
   void Unlock();
 
+  // The vocabulary text of the base file: a list of sibling nodes, each as
+  // its letter and a blank, its identifier (-1 for no word) and a blank,
+  // and when it has children "# " and their list; each list closed by "$ ".
+  // The text has no escape: no letter of a saved word is a blank, "#" or
+  // "$" (see AddStorableWord).
+
+  /// Deepest nesting of lists that the reader takes: a word has at most
+  /// WORD_MAX_LENGTH letters, so anything deeper is a damaged file.
+  static constexpr int MAX_LIST_DEPTH = 64;
+
+  /// Writes the vocabulary text of the list that starts at node, or of the
+  /// whole vocabulary when node is null. Takes no lock.
+  void Save(CYVTextWriter& file, _tagTIERDATA* node = nullptr);
+  /// Reads one list of the vocabulary text at text, advancing it, and hangs
+  /// it under parent (null: the top level), after the nodes already there.
+  /// Each node that ends a word counts one word, is entered in the
+  /// identifier index when its identifier is a slot of it, and sends one
+  /// WM_YV_PROGRESS_STEP to m_hWndProgress. The end of the text ends every
+  /// open list. Lists nested deeper than MAX_LIST_DEPTH, and "#" before any
+  /// node of its list, raise CYVFileError. Takes no lock.
+  void LoadXML(const char*& text, _tagTIERDATA* parent);
+
   /// Frees every node; the count goes back to 0, so identifiers restart at 0.
   /// The identifier index is left as it is.
   void Destroy();
@@ -130,4 +154,6 @@ class CYVTrie {
   static void Normalise(std::string& word);
   /// AddWord's work, with the busy flag held.
   _tagTIERDATA* AddWordBusy(const char* word);
+  /// LoadXML at that depth of nesting.
+  void ReadList(const char*& text, _tagTIERDATA* parent, int depth);
 };

@@ -666,9 +666,3 @@ bool CYVWorkSpace::IsKnownItem(CYVItem* item) {
   return m_pIndex->Contains(item);
 }
 
-bool CYVWorkSpace::ExportReader(const std::string& /*path*/) {
-  // The export is the base file written without queries and contacts; it
-  // comes with the base file's writer. The answer is true whatever becomes
-  // of the file, as the callers expect.
-  return true;
-}

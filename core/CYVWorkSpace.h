@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,6 +24,8 @@ class CYVQuery;
 class CYVContact;
 class CYVProfile;
 class CYVItemIndex;
+class CYVTextWriter;
+class CYVXmlElement;
 
 /// The base. The program, the acquisition workers and the peer plug-in all
 /// work on the one base of the program and read several of these members
@@ -190,8 +193,6 @@ class CYVWorkSpace {
   /// Whether the pointer is an item of the base.
   bool IsKnownItem(CYVItem* item);
 
-  /// Writes the reader export of the base to path. Always true.
-  bool ExportReader(const std::string& path);
 
   /// Recomputes from scratch, for every item of the base and every item
   /// below one, the number of documents below it counted once per path (see
@@ -199,6 +200,69 @@ class CYVWorkSpace {
   /// in step; whoever links or unlinks items without them (a loader building
   /// the lists directly) calls this once it is done.
   void RecountDocumentPaths();
+
+  // The base file -----------------------------------------------------------------------
+  //
+  // A base lives in one file: XML in ISO 8859-1 with CR LF line ends,
+  // compressed as a gzip stream (a plain XML file is read as well). ".yvs"
+  // is a base, ".yvb" its backup (the file as it was loaded, copied by the
+  // first save after the load) and ".yvr" a reader export (no queries, no
+  // contacts). Neither Save nor Load throws.
+
+  /// Writes the base (with bReaderExport, the reader export) to path: 1
+  /// when written, 0 when not, the file at path then left as it was. The
+  /// file is replaced whole, never written in place. A save clears
+  /// m_bModified, a failed one sets it again; a reader export leaves it and
+  /// the backup alone. With m_bBackup set, the file at path is first copied
+  /// to its backup, the name with the file name's ".yvs" made ".yvb" (no
+  /// backup for another name), and m_bBackup is cleared.
+  int Save(const std::string& path, bool bReaderExport);
+  /// Save (path, true); true when the file was written.
+  bool ExportReader(const std::string& path);
+  /// The XML text of the base (the reader export without its queries and
+  /// contacts), under the base lock.
+  void SaveXML(CYVTextWriter& file, bool bReaderExport);
+  void SaveRootWords(CYVTextWriter& file);
+  void SaveDocuments(CYVTextWriter& file);
+  void SaveCategories(CYVTextWriter& file);
+  void SaveQueries(CYVTextWriter& file);
+  void SaveContacts(CYVTextWriter& file);
+
+  /// Replaces the base by the one in the file at path, read into memory
+  /// (the file is never changed): 1 for an XML base, the legacy reader's
+  /// result for a legacy one, -1 when nothing could be read, the base then
+  /// being a new empty one whose root is "Nouvelle base de connaissance".
+  /// A file that has a base's name but that neither reader takes is a
+  /// damaged base: the user is told and its backup is read in its place
+  /// (never the file itself again); after that, or after the empty base,
+  /// the next save leaves the backup as it is. The base counts as not
+  /// modified afterwards. While a worker of the base runs, the load is
+  /// refused, the user told, and the result is 0 with the base unchanged.
+  int Load(const std::string& path);
+  /// The XML reader on the file at path (decompressed when it is a gzip
+  /// stream): 1 when read, -1 when the file is not an XML base (no base
+  /// name, no XML). A damaged base (no category, a vocabulary it cannot
+  /// take) raises CYVFileError, as a failed allocation raises its error.
+  int LoadWorkSpaceXML(const std::string& path);
+  /// The same on the file's text, already decompressed; path only gives
+  /// the name. The text is parsed in place and emptied once its sections
+  /// are read; a text that is not XML is left as it was.
+  int LoadWorkSpaceXML(const std::string& path, std::string& text);
+  /// The legacy binary reader on the file's bytes (decompressed when they
+  /// came compressed); path gives the name: -1 when the name is refused, 0
+  /// when the bytes are not a legacy base, else its version. A damaged
+  /// legacy base raises CYVFileError.
+  int LoadWorkSpace(const std::string& path, std::string_view bytes);
+  /// The section readers of the XML reader.
+  void LoadRootWordsXML(const CYVXmlElement& element);
+  void LoadDocumentsXML(const CYVXmlElement& element);
+  void LoadCategoriesXML(const CYVXmlElement& element);
+  void LoadQueriesXML(const CYVXmlElement& element);
+  void LoadContactsXML(const CYVXmlElement& element);
+
+  /// Most identifier slots a vocabulary may ask for: many times the words
+  /// of any base, and a damaged "size" cannot make the reader allocate more.
+  static constexpr std::int32_t kMaxIndexSlots = 16777216;
 
   // Work in flight --------------------------------------------------------------------
 
@@ -304,6 +368,24 @@ class CYVWorkSpace {
   void Unpin(CYVItem* item);
   bool IsLoadingThread() const;
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam);
+
+  /// The XML reader, then the legacy reader, on the file at path; damaged
+  /// is set when the file has a base's name and is there but neither takes
+  /// it, or one raises an error.
+  int ReadBase(const std::string& path, bool& damaged);
+  /// Empties the base and gives it its one root category.
+  void NewEmptyBase();
+  /// One item read from the file into its typed array and m_arItems.
+  template <class T>
+  void AppendLoaded(std::vector<T*>& array, T* item);
+  /// A section of items of one kind: its count, then each element so named.
+  template <class T, class Make>
+  void LoadSectionXML(const CYVXmlElement& element, const char* countName, const char* itemName,
+                      std::vector<T*>& array, Make make);
+  /// Load progress, to the load window when there is one.
+  void LoadLog(const char* text);
+  void LoadProgressRange(std::int64_t steps);
+  void LoadProgressStep();
 
   std::unique_ptr<CYVItemIndex> m_pIndex;
   /// m_lstDeleted as a set.

@@ -23,14 +23,19 @@ class CYVXmlElement {
   /// The element's text: the text and CDATA sections of everything inside
   /// it, in document order.
   virtual std::string GetText() const = 0;
+  /// The element's own CDATA sections only, in document order: the text
+  /// that the base file keeps as it is (its vocabulary), without the line
+  /// breaks around it. By default the whole text.
+  virtual std::string GetCDataText() const { return GetText(); }
   /// Calls visit for each child element, in document order; other nodes
   /// (text, comments) are skipped. A child lives only during its call.
   virtual void ForEachChild(const std::function<void(const CYVXmlElement& child)>& visit) const = 0;
 
   /// True when the tag name equals name, ASCII letters compared without case
-  /// (the base file's element names are matched that way).
-  bool IsNamed(const char* name) const;
+  /// (the base file's element names are matched that way). A parser may
+  /// give a faster form of this and the next one.
+  virtual bool IsNamed(const char* name) const;
   /// The attribute read as a decimal number the way the C library's atoi
   /// does; 0 when it is missing or holds no number.
-  int GetAttributeInt(const char* name) const;
+  virtual int GetAttributeInt(const char* name) const;
 };

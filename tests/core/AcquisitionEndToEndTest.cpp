@@ -5,6 +5,8 @@
 #include "core/CHttpQuery.h"
 #include "tests/core/AcquisitionSupport.h"
 #include "tests/core/LoopbackHttpServer.h"
+#include "tests/core/ProfileWords.h"
+#include "tests/core/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,23 @@ TEST_F(EndToEnd, ABatchWithoutQueryFilesLinkedPagesUnderTheirBestCategories) {
   EXPECT_EQ(g_nPendingBatches.load(), 0);
   EXPECT_EQ(m_receiver.Count(WM_YV_DOCUMENT_INSERTED), static_cast<std::size_t>(kPages));
   EXPECT_EQ(m_receiver.Numbers().back(), WM_YV_UPDATE_DONE);
+
+  // What the workers filed survives a save and a load into a new base.
+  TempDir dir;
+  ASSERT_EQ(m_base.Save(dir / "e2e.yvs", false), 1);
+  CYVWorkSpace loaded;
+  ASSERT_EQ(loaded.Load(dir / "e2e.yvs"), 1);
+  ASSERT_EQ(loaded.m_arDocuments.size(), m_base.m_arDocuments.size());
+  for (CYVDocument* d : m_base.m_arDocuments) {
+    CYVDocument* back = loaded.DocumentIsKnown(d->m_strURL);
+    ASSERT_NE(back, nullptr) << d->m_strURL;
+    EXPECT_EQ(back->m_nIdent, d->m_nIdent);
+    EXPECT_EQ(back->m_strName, d->m_strName);
+    EXPECT_EQ(back->m_lstLinks, d->m_lstLinks);
+    EXPECT_EQ(ReadProfile(loaded.m_trie, back->m_pProfile), ReadProfile(m_base.m_trie, d->m_pProfile));
+    ASSERT_EQ(back->m_lstParents.size(), 1u);
+    EXPECT_EQ(back->m_lstParents[0]->m_nIdent, d->m_lstParents[0]->m_nIdent);
+  }
 }
 
 TEST_F(EndToEnd, AQuerysBatchStopsItAtItsMaximumWithItsCounters) {

@@ -538,5 +538,5 @@ TEST_F(WorkSpaceTest, LookupsFindTheFirstMatch) {
   CYVDocument stranger(&m_base);
   EXPECT_TRUE(m_base.IsKnownItem(page));
   EXPECT_FALSE(m_base.IsKnownItem(&stranger));
-  EXPECT_TRUE(m_base.ExportReader("/nonexistent/folder/base.yvr"));
+  EXPECT_FALSE(m_base.ExportReader("/nonexistent/folder/base.yvr"));  // nothing could be written
 }

@@ -3,6 +3,7 @@
 #include "core/CCATCategory.h"
 #include "core/CCATDocument.h"
 #include "core/CCATWorkSpace.h"
+#include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Messages.h"
@@ -28,11 +29,11 @@ const char* const kTwoThemes =
 TEST(Categoriser, SavesAsTheBaseFileOfItsFolderLoadsItBackAndReadsMessagesFromIt) {
   TempDir dir;
   auto categoriser = std::make_unique<CCATWorkSpace>();
-  // Nothing to read: a new base, with its root.
+  // Nothing to read: the base's own new empty base, with its root.
   EXPECT_FALSE(categoriser->Load((dir / "absent.yvs").c_str()));
   CYVWorkSpace* base = categoriser->m_pWorkSpace;
   ASSERT_NE(base->m_pRoot, nullptr);
-  EXPECT_EQ(base->m_pRoot->m_strName, "Racine");
+  EXPECT_EQ(base->m_pRoot->m_strName, "Nouvelle base de connaissance");
   ASSERT_TRUE(categoriser->Save(dir.Path().c_str()));
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "BaseYV.yvs"));
   EXPECT_FALSE(categoriser->Save((dir / "missing/folder").c_str()));

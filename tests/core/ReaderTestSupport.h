@@ -6,12 +6,10 @@
 #include "core/CHttpTransport.h"
 #include "core/CXmlNotify.h"
 #include "core/CXmlReader.h"
+#include "tests/core/TempFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,45 +45,6 @@ class ReaderTest : public ::testing::Test {
   }
   RecordingTransport m_offline;
 };
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "yvtest-XXXXXX").string();
-    m_path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-  /// The names in the folder, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(m_path)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string m_path;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string DataFile(const std::string& relative) {
-  return std::string(YV_TEST_DATA) + "/core/" + relative;
-}
 
 /// Parses the text as the document at address, at depth 0.
 inline bool ParseText(CXmlNotify& notify, const std::string& address, const std::string& text) {

@@ -1,0 +1,313 @@
+/// @brief The base file of a base of 20,000 documents (150 words each), 300
+/// categories, 50 queries and 200 contacts.
+/// - Save (text, compression, write, sync, rename) against zlib alone
+///   compressing the same XML bytes at the same level into a file of the
+///   same folder, synced: at most 1.3 times.
+/// - Load's reading of the sections (file read, inflate, parse and item
+///   construction, up to the linking of the tree) against reading and
+///   inflating the same file and parsing it with pugixml alone (the parsed
+///   document freed on both sides, as Load frees it before linking): at
+///   most 2.5 times. Linking and InitData are reported beside it, with the linking's
+///   cost per link (it grows linearly with the links).
+/// - Peak memory during Load beside that of the plain parse, and the base's
+///   resident size afterwards (resident set, from /proc/self/status).
+/// The files go to a new folder in $TMPDIR (else /var/tmp, a disk rather
+/// than memory on most systems).
+#include "bench/core/BenchSupport.h"
+#include "core/CYVBaseFile.h"
+#include "core/CYVContact.h"
+#include "core/CYVQuery.h"
+#include "core/CYVStringWriter.h"
+#include "platform/Messages.h"
+#include "tests/core/PeerSlot.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <pugixml.hpp>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t kVocabulary = 60000;
+constexpr std::size_t kWordsPerDocument = 150;
+constexpr std::size_t kDocuments = 20000;
+constexpr std::size_t kCategories = 300;  // the root included
+constexpr std::size_t kQueries = 50;
+constexpr std::size_t kContacts = 200;
+constexpr double kSaveTarget = 1.3;
+constexpr double kLoadTarget = 2.5;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+std::string Folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/var/tmp") + "/yvbench-XXXXXX";
+  return mkdtemp(pattern.data()) != nullptr ? pattern : std::string(".");
+}
+
+struct Data {
+  CYVWorkSpace base;
+  std::vector<std::unique_ptr<yvtest::PeerSlot>> slots;
+  std::string folder = Folder();
+  std::string path = folder + "/base.yvs";
+  std::string xml;  // the base's text, as Save compresses it
+
+  Data() {
+    std::mt19937 rng(11);
+    std::vector<_tagTIERDATA*> nodes = yvbench::ShuffledVocabulary(base.m_trie, kVocabulary, rng);
+    CYVCenterOfInterest* root = yvbench::AddCategory(base, nullptr);
+    root->m_strName = "Racine";
+    std::vector<CYVCenterOfInterest*> categories;
+    for (std::size_t i = 1; i < kCategories; ++i) {
+      // Two levels: a tenth of the categories under the root, the rest under them.
+      CYVItem* parent = i < kCategories / 10 ? static_cast<CYVItem*>(root) : categories[i % (kCategories / 10 - 1)];
+      CYVCenterOfInterest* category = yvbench::AddCategory(base, parent);
+      category->m_strName = "Cat\xE9gorie " + std::to_string(i);
+      category->m_lstRootWords = {"mot", "cl\xE9"};
+      categories.push_back(category);
+    }
+    yvbench::ZipfRanks ranks(nodes.size());
+    std::uniform_int_distribution<std::size_t> pick(0, categories.size() - 1);
+    for (std::size_t d = 0; d < kDocuments; ++d) {
+      CYVDocument* document = yvbench::FileDocument(base, nodes, ranks, rng, kWordsPerDocument, categories[pick(rng)]);
+      document->m_strName = "Page num\xE9ro " + std::to_string(d) + " & suite";
+      document->m_strURL = "www.exemple.fr/dossier/page" + std::to_string(d) + ".html";
+      document->m_strComment = "Une description de la page, comme la donne sa balise.";
+      document->m_lstLinks = {"www.exemple.fr/a", "www.exemple.fr/b"};
+      // Filed straight into the arrays, as a reader does: the identifier is ours to give.
+      document->m_nIdent = base.m_nNextIdent;
+      base.RaiseNextIdentAbove(document->m_nIdent);
+    }
+    for (std::size_t q = 0; q < kQueries; ++q) {
+      CYVQuery* query = base.NewQuery();
+      query->m_strName = "Requ\xEAte " + std::to_string(q);
+      query->m_strEquation = "+mot -autre";
+      auto slot = std::make_unique<yvtest::PeerSlot>();
+      slot->m_bActive = true;
+      query->m_pPluginPP = slot.get();
+      slots.push_back(std::move(slot));
+      base.AddItem(query);
+      root->SonAttach(query, true);
+      for (int k = 0; k < 20; ++k) query->SonAttach(base.m_arDocuments[pick(rng) * 60 % kDocuments], true);
+    }
+    for (std::size_t c = 0; c < kContacts; ++c) {
+      auto* contact = new CYVContact(&base);
+      contact->m_strName = "Contact " + std::to_string(c);
+      contact->m_strPseudo = "pseudo" + std::to_string(c);
+      contact->m_strEmail = "contact" + std::to_string(c) + "@exemple.fr";
+      yvbench::FillLikeText(contact->m_pProfile, nodes, ranks, rng, 50);
+      base.AddItem(contact);
+      categories[pick(rng)]->SonAttach(contact, true);
+    }
+    base.UpdateItemProfiles();
+    CYVStringWriter out;
+    base.SaveXML(out, false);
+    xml = out.GetText();
+    base.m_bBackup = false;
+    base.Save(path, false);
+  }
+  ~Data() {
+    for (CYVQuery* query : base.m_arQueries) query->m_pPluginPP = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+Data& Shared() {
+  static Data data;
+  return data;
+}
+
+void BM_Save(benchmark::State& state) {
+  Data& d = Shared();
+  for (auto _ : state) {
+    d.base.m_bBackup = false;
+    if (d.base.Save(d.path, false) != 1) state.SkipWithError("save failed");
+  }
+  state.counters["MB"] = static_cast<double>(d.xml.size()) / 1e6;
+}
+BENCHMARK(BM_Save)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
+
+// zlib alone: the same bytes, level and gzip wrapper, into a file of the same
+// folder, written, synced and closed.
+void BM_ZlibAlone(benchmark::State& state) {
+  Data& d = Shared();
+  const std::string target = d.folder + "/zlib.gz";
+  for (auto _ : state) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(d.xml.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(d.xml.data());
+    z.avail_in = static_cast<uInt>(d.xml.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) state.SkipWithError("write failed");
+  }
+}
+BENCHMARK(BM_ZlibAlone)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
+
+// A load window that notes when the stages of a load begin.
+class StageClock : public yv::Dispatcher {
+ public:
+  StageClock() {
+    m_handle = yv::RegisterReceiver(*this, [this](UINT msg, WPARAM wParam, LPARAM) -> LRESULT {
+      if (msg != WM_YV_LOG_TEXT) return 0;
+      const std::string& text = *reinterpret_cast<const std::string*>(wParam);
+      if (text == "Lecture de l'arborescence") m_linking = Clock::now();
+      if (text == "Calcul des profils") m_scoring = Clock::now();
+      return 0;
+    });
+  }
+  ~StageClock() override { yv::UnregisterReceiver(m_handle); }
+  bool IsDispatchThread() const override { return true; }
+  void Dispatch(std::function<void()> task) override { task(); }
+  HWND Handle() const { return m_handle; }
+
+  Clock::time_point m_linking, m_scoring;
+
+ private:
+  HWND m_handle = 0;
+};
+
+std::size_t Links(CYVWorkSpace& base) {
+  std::size_t links = 0;
+  for (CYVItem* item : base.m_arItems) links += item->m_lstSons.size();
+  return links;
+}
+
+// Load, timed by stage; each run loads into a new base, destroyed untimed.
+void BM_Load(benchmark::State& state) {
+  Data& d = Shared();
+  StageClock clock;
+  double sections = 0, linking = 0, scoring = 0;
+  std::size_t links = 0;
+  for (auto _ : state) {
+    auto base = std::make_unique<CYVWorkSpace>();
+    base->m_hWndLoad = clock.Handle();
+    Clock::time_point start = Clock::now();
+    int result = base->Load(d.path);
+    Clock::time_point end = Clock::now();
+    if (result != 1) state.SkipWithError("load failed");
+    sections += Seconds(start, clock.m_linking);
+    linking += Seconds(clock.m_linking, clock.m_scoring);
+    scoring += Seconds(clock.m_scoring, end);
+    links = Links(*base);
+    base->m_hWndLoad = 0;
+    state.PauseTiming();
+    base.reset();
+    state.ResumeTiming();
+  }
+  double runs = static_cast<double>(state.iterations());
+  state.counters["sections_ms"] = sections / runs * 1e3;
+  state.counters["linking_ms"] = linking / runs * 1e3;
+  state.counters["initdata_ms"] = scoring / runs * 1e3;
+  state.counters["links"] = static_cast<double>(links);
+}
+BENCHMARK(BM_Load)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
+
+// The reference: the same file read and inflated, and parsed by pugixml.
+bool ReadAndParse(const std::string& path, pugi::xml_document& document, std::string& text) {
+  std::string bytes;
+  if (CYVBaseFile::ReadAll(path, bytes) != CYVBaseFile::EReadResult::kRead) return false;
+  if (!CYVBaseFile::Inflate(bytes, text)) return false;
+  return static_cast<bool>(
+      document.load_buffer_inplace(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
+}
+
+void BM_InflateAndParse(benchmark::State& state) {
+  Data& d = Shared();
+  // The parsed document and its text are freed inside the timing, as Load
+  // frees them before it links the tree.
+  for (auto _ : state) {
+    pugi::xml_document document;
+    std::string text;
+    if (!ReadAndParse(d.path, document, text)) state.SkipWithError("parse failed");
+  }
+}
+BENCHMARK(BM_InflateAndParse)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
+
+// Resident and peak resident sizes of the process, in bytes.
+struct Resident {
+  double now = 0, peak = 0;
+};
+
+Resident ReadResident() {
+  Resident r;
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kb;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> kb) r.now = kb * 1024;
+    if (key == "VmHWM:" && status >> kb) r.peak = kb * 1024;
+  }
+  return r;
+}
+
+// Resident size before, and the peak reset to it ("5" to clear_refs).
+Resident StartMeasure() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return ReadResident();
+}
+
+void ReportMemory() {
+  Data& d = Shared();
+  Resident before = StartMeasure();
+  {
+    pugi::xml_document document;
+    std::string text;
+    ReadAndParse(d.path, document, text);
+    Resident after = ReadResident();
+    std::printf("pugixml parse alone: peak %.0f MB above the start\n", (after.peak - before.now) / 1e6);
+  }
+  before = StartMeasure();
+  auto base = std::make_unique<CYVWorkSpace>();
+  base->Load(d.path);
+  malloc_trim(0);
+  Resident after = ReadResident();
+  std::printf("Load: peak %.0f MB above the start; the loaded base resident afterwards: %.0f MB\n",
+              (after.peak - before.now) / 1e6, (after.now - before.now) / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Shared();  // build and save the base before anything is timed
+  return yvbench::RunAndSummarise(argc, argv, [](const yvbench::RecordingReporter& r) {
+    Data& d = Shared();
+    std::printf("base text %.1f MB, file %.1f MB\n", static_cast<double>(d.xml.size()) / 1e6,
+                static_cast<double>(std::filesystem::file_size(d.path)) / 1e6);
+    double save = r.Time("BM_Save"), zlib = r.Time("BM_ZlibAlone");
+    if (save > 0 && zlib > 0) {
+      std::printf("Save %.0f ms, zlib alone %.0f ms\n", save, zlib);
+      yvbench::PrintRatio("Save / zlib alone", save / zlib, kSaveTarget);
+    }
+    double sections = r.Counter("BM_Load/sections_ms"), parse = r.Time("BM_InflateAndParse");
+    if (sections > 0 && parse > 0) {
+      std::printf("Load: sections %.0f ms, linking %.0f ms (%.0f ns per link, %.0f links), InitData %.0f ms; "
+                  "inflate and pugixml parse %.0f ms\n",
+                  sections, r.Counter("BM_Load/linking_ms"),
+                  r.Counter("BM_Load/linking_ms") * 1e6 / r.Counter("BM_Load/links"), r.Counter("BM_Load/links"),
+                  r.Counter("BM_Load/initdata_ms"), parse);
+      yvbench::PrintRatio("Load sections / inflate and parse", sections / parse, kLoadTarget);
+    }
+    ReportMemory();
+  });
+}

@@ -1,0 +1,338 @@
+// The base file on disk: gzip streams that the system's programs read and
+// write, saves that replace the file whole or leave it alone, loads that
+// never touch it, the backup and the reader export, and what happens with
+// names that are no base's, damaged files and their recovery.
+#include "core/CYVBaseFile.h"
+#include "tests/core/BaseFileFixture.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace yvtest {
+namespace {
+
+// A vocabulary text of lists nested that deep.
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "a -1 # ";
+  return text;
+}
+
+class BaseFileTest : public BaseFileFixture {
+ protected:
+  /// A small base: a root, a category, a document under both, a contact.
+  void Build(CYVWorkSpace& base, const std::string& rootName = "Racine") {
+    auto* root = new CYVCenterOfInterest(&base);
+    root->m_strName = rootName;
+    base.m_pRoot = root;
+    base.AddItem(root);
+    auto* sport = new CYVCenterOfInterest(&base);
+    sport->m_strName = "Sport \xE9t\xE9";
+    base.AddItem(sport);
+    root->SonAttach(sport, true);
+    auto* page = new CYVDocument(&base);
+    page->m_strName = "V\xE9lo & co";
+    page->m_strURL = "host/velo";
+    std::string text = "le v\xE9lo";
+    page->BuildProfile(text);
+    base.AddItem(page);
+    sport->SonAttach(page, true);
+    root->SonAttach(page, true);
+    auto* contact = new CYVContact(&base);
+    contact->m_strName = "Ami";
+    base.AddItem(contact);
+    root->SonAttach(contact, true);
+  }
+
+  /// Saves a small base named rootName to path with a base of its own.
+  void SaveBase(const std::string& path, const std::string& rootName) {
+    CYVWorkSpace other;
+    Build(other, rootName);
+    ASSERT_EQ(other.Save(path, false), 1);
+  }
+
+  std::vector<std::string> Boxes() const { return m_boxes; }
+  std::string Damaged(const std::string& path) { return "Base corrompue : " + path + "\nTentative de lecture du backup"; }
+  static constexpr const char* kBackupDamaged = "Backup corrompu\nD\xE9marrage sur une base vide";
+
+  bool IsNewEmptyBase() {
+    return m_base.m_arItems.size() == 1 && m_base.m_pRoot != nullptr &&
+           m_base.m_pRoot->m_strName == "Nouvelle base de connaissance" && m_base.m_pRoot->m_nIdent == 0 &&
+           m_base.m_pSelected == m_base.m_pRoot && !m_base.m_bModified;
+  }
+};
+
+TEST_F(BaseFileTest, ZcatReadsWhatSaveWroteAndLoadReadsWhatGzipWrote) {
+  Build(m_base);
+  const std::string xml = XmlOf(m_base);
+  ASSERT_EQ(m_base.Save(m_dir / "base.yvs", false), 1);
+  EXPECT_EQ(Zcat(m_dir / "base.yvs"), xml);
+
+  WriteFile(m_dir / "plain.xml", xml);
+  WriteFile(m_dir / "system.yvs", Gzip(m_dir / "plain.xml"));
+  CYVWorkSpace loaded;
+  ASSERT_EQ(loaded.Load(m_dir / "system.yvs"), 1);
+  EXPECT_EQ(MaskColours(XmlOf(loaded)), MaskColours(xml));
+  ASSERT_EQ(loaded.m_arDocuments.size(), 1u);
+  EXPECT_EQ(loaded.m_arDocuments[0]->m_strName, "V\xE9lo & co");
+  EXPECT_EQ(loaded.m_arDocuments[0]->m_lstParents.size(), 2u);
+
+  // Several members one after the other read as one stream, as gzip reads them.
+  std::string half = xml.substr(0, xml.size() / 2), rest = xml.substr(xml.size() / 2);
+  std::string first, second, inflated;
+  ASSERT_TRUE(CYVBaseFile::Deflate(half, "a", 0, first));
+  ASSERT_TRUE(CYVBaseFile::Deflate(rest, "b", 0, second));
+  ASSERT_TRUE(CYVBaseFile::Inflate(first + second + std::string(8, '\0'), inflated));
+  EXPECT_EQ(inflated, xml);
+  EXPECT_FALSE(CYVBaseFile::Inflate(first.substr(0, first.size() - 6), inflated));  // cut short
+  EXPECT_TRUE(inflated.empty());
+}
+
+TEST_F(BaseFileTest, LoadLeavesTheFileAndItsFolderAsTheyWere) {
+  Build(m_base);
+  const std::string plain = XmlOf(m_base);
+  WriteFile(m_dir / "plain.yvs", plain);
+  ASSERT_EQ(m_base.Save(m_dir / "packed.yvs", false), 1);
+  const std::string packed = ReadFile(m_dir / "packed.yvs");
+  const auto names = m_dir.Names();
+  for (const char* name : {"plain.yvs", "packed.yvs"}) {
+    CYVWorkSpace loaded;
+    EXPECT_EQ(loaded.Load(m_dir / name), 1) << name;
+    EXPECT_EQ(loaded.m_arItems.size(), 4u) << name;
+  }
+  EXPECT_EQ(ReadFile(m_dir / "plain.yvs"), plain);  // an uncompressed base stays uncompressed
+  EXPECT_EQ(ReadFile(m_dir / "packed.yvs"), packed);
+  EXPECT_EQ(m_dir.Names(), names);  // nothing created beside them
+}
+
+TEST_F(BaseFileTest, SaveReplacesTheFileWholeAndKeepsItsPermissionsAndLinks) {
+  Build(m_base);
+  const std::string path = m_dir / "base.yvs";
+  WriteFile(path, "old");
+  ::chmod(path.c_str(), 0640);
+  struct stat before{};
+  ::stat(path.c_str(), &before);
+  m_base.m_bBackup = false;
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  struct stat after{};
+  ::stat(path.c_str(), &after);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed over the old one
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(m_dir.Names(), (std::vector<std::string>{"base.yvs"}));
+
+  // Through a link, the file it points to is replaced and the link stays.
+  std::filesystem::create_directory(m_dir / "real");
+  std::filesystem::create_symlink(m_dir / "real/target.yvs", m_dir / "link.yvs");
+  ASSERT_EQ(m_base.Save(m_dir / "link.yvs", false), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.yvs"));
+  EXPECT_EQ(Zcat(m_dir / "real/target.yvs"), XmlOf(m_base));
+}
+
+TEST_F(BaseFileTest, FailedSaveLeavesTheFileAndTheModifiedFlag) {
+  Build(m_base);
+  const std::string path = m_dir / "base.yvs";
+  WriteFile(path, "the old base");
+  m_base.m_bBackup = false;
+  m_base.m_bModified = true;
+
+  // The disk fills up half-way (a file size limit makes the writes fail).
+  struct rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  int result = m_base.Save(path, false);
+  bool exported = m_base.ExportReader(m_dir / "base.yvr");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(exported);
+  EXPECT_TRUE(m_base.m_bModified);
+  EXPECT_EQ(ReadFile(path), "the old base");
+  EXPECT_EQ(m_dir.Names(), (std::vector<std::string>{"base.yvs"}));  // no temporary file left
+
+  // A folder that does not exist, a folder in the file's place.
+  EXPECT_EQ(m_base.Save(m_dir / "missing/base.yvs", false), 0);
+  std::filesystem::create_directory(m_dir / "folder.yvs");
+  EXPECT_EQ(m_base.Save(m_dir / "folder.yvs", false), 0);
+  EXPECT_FALSE(m_base.ExportReader(m_dir / "missing/base.yvr"));
+  EXPECT_TRUE(m_base.m_bModified);
+  EXPECT_EQ(m_dir.Names(), (std::vector<std::string>{"base.yvs", "folder.yvs"}));
+
+  // Saved at last: no longer modified.
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_FALSE(m_base.m_bModified);
+}
+
+TEST_F(BaseFileTest, FirstSaveAfterALoadKeepsTheFileAsLoadedInTheBackup) {
+  const std::string path = m_dir / "base.yvs", backup = m_dir / "base.yvb";
+  SaveBase(path, "Premier");
+  const std::string loadedBytes = ReadFile(path);
+  ASSERT_EQ(m_base.Load(path), 1);
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_EQ(ReadFile(backup), loadedBytes);
+  m_base.m_pRoot->m_strName = "Second";
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_EQ(ReadFile(backup), loadedBytes);  // one backup per load
+
+  // A reader export leaves the backup and the modified flag alone.
+  const std::string secondBytes = ReadFile(path);
+  ASSERT_EQ(m_base.Load(path), 1);
+  m_base.m_bModified = true;
+  EXPECT_TRUE(m_base.ExportReader(m_dir / "base.yvr"));
+  EXPECT_TRUE(m_base.m_bModified);
+  EXPECT_EQ(ReadFile(backup), loadedBytes);
+  EXPECT_EQ(Zcat(m_dir / "base.yvr"), XmlOf(m_base, true));
+  // The next load armed it again.
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_EQ(ReadFile(backup), secondBytes);
+}
+
+TEST_F(BaseFileTest, BackupNameChangesOnlyTheFileNameExtension) {
+  Build(m_base);
+  std::filesystem::create_directory(m_dir / "a.yvs.d");
+  const std::string path = m_dir / "a.yvs.d/b.yvs";
+  WriteFile(path, "before");
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_EQ(ReadFile(m_dir / "a.yvs.d/b.yvb"), "before");
+  EXPECT_EQ(m_dir.Names(), (std::vector<std::string>{"a.yvs.d"}));
+
+  // A name without the extension has no backup, and is compressed all the same.
+  CYVWorkSpace other;
+  Build(other);
+  WriteFile(m_dir / "notes.txt", "before");
+  ASSERT_EQ(other.Save(m_dir / "notes.txt", false), 1);
+  EXPECT_FALSE(other.m_bBackup);
+  EXPECT_TRUE(CYVBaseFile::IsGzip(ReadFile(m_dir / "notes.txt")));
+  EXPECT_EQ(m_dir.Names(), (std::vector<std::string>{"a.yvs.d", "notes.txt"}));
+}
+
+TEST_F(BaseFileTest, NoBaseToReadGivesTheNewEmptyBaseQuietly) {
+  SaveBase(m_dir / "CAPS.YVS", "Racine");  // a good base, but named in capitals
+  WriteFile(m_dir / "notes.txt", "not a base");
+  WriteFile(m_dir / "empty.yvs", "");
+  for (const char* name : {"missing.yvs", "CAPS.YVS", "notes.txt", "empty.yvs"}) {
+    m_main.Clear();
+    m_base.m_bModified = true;
+    EXPECT_EQ(m_base.Load(m_dir / name), -1) << name;
+    EXPECT_TRUE(IsNewEmptyBase()) << name;
+    EXPECT_FALSE(m_base.m_bBackup) << name;
+    EXPECT_EQ(m_main.Numbers(), (std::vector<UINT>{WM_YV_BASE_RESET, WM_YV_ITEM_ADDED})) << name;
+    EXPECT_EQ(m_main.Messages().back().wParam, reinterpret_cast<WPARAM>(m_base.m_pRoot));
+  }
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(m_base.m_nNextIdent, 1);
+}
+
+TEST_F(BaseFileTest, DamagedBaseIsReadFromItsBackupWhichTheNextSaveKeeps) {
+  const std::string good = BaseText("<categories>" + CategoryText(3, "Sauvegarde") + "</categories>");
+  std::string packed;
+  ASSERT_TRUE(CYVBaseFile::Deflate(good, "base.yvs", 0, packed));
+  const std::string cutXml = good.substr(0, good.size() / 2);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"truncated gzip stream", packed.substr(0, packed.size() / 2)},
+      {"XML cut short", cutXml},
+      {"not a base at all", "\x01\x02 garbage"},
+      {"no category", BaseText("")},
+      {"vocabulary nested too deep", BaseText("<rootwords size=\"1\"><![CDATA[" + Nested(3000) + "]]></rootwords>")},
+      {"identifier index too large", BaseText("<rootwords size=\"2000000000\"></rootwords>")},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir / "base.yvs", backup = dir / "base.yvb";
+    WriteFile(path, c.bytes);
+    WriteFile(backup, packed);
+    m_boxes.clear();
+    EXPECT_EQ(m_base.Load(path), 1) << c.what;
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Damaged(path)})) << c.what;
+    ASSERT_NE(m_base.m_pRoot, nullptr) << c.what;
+    EXPECT_EQ(m_base.m_pRoot->m_strName, "Sauvegarde") << c.what;
+    EXPECT_FALSE(m_base.m_bModified) << c.what;
+    EXPECT_EQ(ReadFile(path), c.bytes) << c.what;  // both files as they were
+    EXPECT_EQ(ReadFile(backup), packed) << c.what;
+    // The backup is the good copy: saving the base in the damaged file's place leaves it.
+    ASSERT_EQ(m_base.Save(path, false), 1) << c.what;
+    EXPECT_EQ(ReadFile(backup), packed) << c.what;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"base.yvb", "base.yvs"})) << c.what;
+  }
+}
+
+TEST_F(BaseFileTest, DamagedBaseWithoutAGoodBackupEndsInTheEmptyBaseAndKeepsBoth) {
+  const std::string path = m_dir / "base.yvs", backup = m_dir / "base.yvb";
+  WriteFile(path, "<baseyv><categories>");
+  WriteFile(backup, "YV017 an old base the reader does not take");
+  EXPECT_EQ(m_base.Load(path), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{Damaged(path), kBackupDamaged}));
+  EXPECT_TRUE(IsNewEmptyBase());
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_EQ(ReadFile(backup), "YV017 an old base the reader does not take");
+
+  // No backup at all: the same two messages.
+  m_boxes.clear();
+  const std::string reader = m_dir / "export.yvr";
+  WriteFile(reader, "<baseyv>");
+  EXPECT_EQ(m_base.Load(reader), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{Damaged(reader), kBackupDamaged}));
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "export.yvb"));
+}
+
+TEST_F(BaseFileTest, RecoveryNeverReadsTheDamagedFileAgainAsItsOwnBackup) {
+  const std::string path = m_dir / "base.yvb";
+  WriteFile(path, "<baseyv><categories>");
+  m_load.Clear();
+  EXPECT_EQ(m_base.Load(path), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{Damaged(path), kBackupDamaged}));
+  EXPECT_EQ(m_load.Texts(WM_YV_LOG_TEXT), (std::vector<std::string>{"Ouverture de la base"}));  // read once
+
+  // A reader export's backup is the ".yvb" of the same name.
+  m_boxes.clear();
+  SaveBase(m_dir / "export.yvb", "De secours");
+  WriteFile(m_dir / "export.yvr", "<baseyv><categories>");
+  EXPECT_EQ(m_base.Load(m_dir / "export.yvr"), 1);
+  EXPECT_EQ(m_base.m_pRoot->m_strName, "De secours");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{Damaged(m_dir / "export.yvr")}));
+}
+
+TEST_F(BaseFileTest, LoadIsRefusedWhileAWorkerUsesTheBase) {
+  Build(m_base);
+  CYVCenterOfInterest* root = m_base.m_pRoot;
+  {
+    CYVWorkSpace::CWorkerToken worker(&m_base);
+    EXPECT_EQ(m_base.Load(m_dir / "missing.yvs"), 0);
+  }
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(m_base.m_pRoot, root);
+  EXPECT_EQ(m_base.m_arItems.size(), 4u);
+  EXPECT_EQ(m_base.Load(m_dir / "missing.yvs"), -1);
+}
+
+TEST_F(BaseFileTest, ControlBytesBecomeBlanksExceptInTheVocabulary) {
+  Build(m_base);
+  m_base.m_pRoot->m_strName = "a\x01" "b\x1F" "c\td";
+  m_base.m_pRoot->m_strComment = "x\x0By\x0C" "z\r\n";
+  m_base.m_arContacts[0]->m_strPseudo = std::string("p\0q", 3);
+  m_base.m_trie.AddWord("mot\x02");  // as only the unfiltered form lets it in
+  const std::string path = m_dir / "control.yvs";
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  const std::string xml = Zcat(path);
+  EXPECT_NE(xml.find("name=\"a b c\td\""), std::string::npos);
+  EXPECT_NE(xml.find("<comment>x y z\r\r\n</comment>"), std::string::npos);
+  EXPECT_NE(xml.find("pseudo=\"p q\""), std::string::npos);
+  EXPECT_NE(xml.find("\x02 "), std::string::npos);
+
+  CYVWorkSpace loaded;
+  ASSERT_EQ(loaded.Load(path), 1);
+  EXPECT_EQ(loaded.m_pRoot->m_strName, "a b c d");  // XML reads a tab in a value as a blank
+  EXPECT_EQ(loaded.m_pRoot->m_strComment, "x y z\n\n");
+  EXPECT_NE(loaded.m_trie.FindWord("mot\x02"), nullptr);
+  EXPECT_EQ(loaded.m_trie.GetCount(), m_base.m_trie.GetCount());
+}
+
+}  // namespace
+}  // namespace yvtest
