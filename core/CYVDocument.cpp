@@ -3,12 +3,14 @@
 #include "core/CYVDocument.h"
 
 #include "core/CAddDocuments.h"
+#include "core/CYVQuery.h"
 #include "core/CYVTextWriter.h"
 #include "core/CYVWorkSpace.h"
 #include "core/CYVXmlElement.h"
 #include "core/StopWords.h"
 #include "platform/Text.h"
 
+#include <atomic>
 #include <limits>
 
 CYVDocument::CYVDocument(CYVWorkSpace* base) : CYVItem(base) {
@@ -93,7 +95,10 @@ void CYVDocument::AddHyperlinks(const std::string& origin, CYVQuery* query) {
     document->SetURL(url);
     documents.push_back(document);
   }
-  if (!documents.empty()) CAddDocuments::GoAddDocuments(&documents, origin, m_pWorkSpace, this, query);
+  if (documents.empty()) return;
+  // A batch of a query is counted in by whoever starts it, and counts itself out.
+  if (query != nullptr) std::atomic_ref<std::int32_t>(query->m_nPending).fetch_add(1);
+  CAddDocuments::GoAddDocuments(&documents, origin, m_pWorkSpace, this, query);
 }
 
 void CYVDocument::HasKeywordsBuildList(const std::string& equation, std::vector<std::string>& optional,

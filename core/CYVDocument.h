@@ -62,8 +62,12 @@ class CYVDocument : public CYVItem {
   /// Adds each comma-separated keyword as one word (trimmed, inner blanks as
   /// "_"), emptying the caller's string.
   void AddKeywords(std::string& keywords);
-  /// Hands every linked page, as a new document, to the acquisition workers.
+  /// Hands every linked page, as a new document, to the acquisition workers,
+  /// filed under this document (and counted in the query's batches).
   void AddHyperlinks(const std::string& origin, CYVQuery* query);
+  /// Whether the address answers a GET with a status below 400 or of 600
+  /// and more; false with no answer.
+  bool IsInternetFile();
 
   /// Parses an equation: lower case, accents folded, double quotes as
   /// blanks, cut at blanks; appends each word to its list.

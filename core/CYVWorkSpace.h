@@ -281,6 +281,13 @@ class CYVWorkSpace {
   void Lock() { m_hMutex.lock(); }
   void Unlock() { m_hMutex.unlock(); }
 
+  /// Held by an acquisition worker from its last known-address test of a
+  /// document to the end of its filing, so that two batches given one
+  /// address never both file it. Taken only by the workers, with no other
+  /// lock held, and never by a user-interface handler: the notifications of
+  /// the filing may be sent while it is held.
+  std::mutex& FilingMutex() { return m_filingMutex; }
+
   // Peer query settings, written by the program and read by the peer plug-in.
   std::int32_t m_nEnergyQry = 0;
   std::int32_t m_nNbCtcByQry = 0;
@@ -394,4 +401,5 @@ class CYVWorkSpace {
   std::atomic<int> m_nStopRequests{0};
   /// The thread inside a CLoadScope; none outside a load.
   std::atomic<std::thread::id> m_loadThread{};
+  std::mutex m_filingMutex;
 };

@@ -94,7 +94,11 @@ const char* Reason(int status) {
 
 LoopbackHttpServer::LoopbackHttpServer() : LoopbackHttpServer(std::string(), std::string()) {}
 
-LoopbackHttpServer::LoopbackHttpServer(const std::string& certFile, const std::string& keyFile) {
+LoopbackHttpServer::LoopbackHttpServer(int maxConnections)
+    : LoopbackHttpServer(std::string(), std::string(), maxConnections) {}
+
+LoopbackHttpServer::LoopbackHttpServer(const std::string& certFile, const std::string& keyFile, int maxConnections)
+    : m_maxConnections(maxConnections) {
   if (!certFile.empty()) {
     m_tls = std::make_unique<Tls>();
     m_tls->ctx = SSL_CTX_new(TLS_server_method());
@@ -108,7 +112,7 @@ LoopbackHttpServer::LoopbackHttpServer(const std::string& certFile, const std::s
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(m_listen, 64) != 0)
+      listen(m_listen, 256) != 0)
     throw std::runtime_error("loopback server: cannot listen");
   socklen_t len = sizeof addr;
   getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -154,7 +158,7 @@ int LoopbackHttpServer::CountFor(const std::string& path) const {
 void LoopbackHttpServer::Accept() {
   auto deadline = std::chrono::steady_clock::now() + kLifetime;
   int accepted = 0;
-  while (!m_stop && std::chrono::steady_clock::now() < deadline && accepted < kMaxConnections) {
+  while (!m_stop && std::chrono::steady_clock::now() < deadline && accepted < m_maxConnections) {
     pollfd p{m_listen, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -202,6 +206,7 @@ void LoopbackHttpServer::Answer(int fd) {
       reply.status = 404;
     }
   }
+  if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
   if (!reply.contentType.empty()) out += "Content-Type: " + reply.contentType + "\r\n";
   for (const std::string& h : reply.headers) out += h + "\r\n";

@@ -23,6 +23,8 @@ struct HttpReply {
   /// Sends the head and the first byte of the body, then nothing more until
   /// the server stops.
   bool stall = false;
+  /// Waits this long before it answers (a slow server).
+  std::chrono::milliseconds delay{0};
 };
 
 struct HttpSeen {
@@ -42,8 +44,10 @@ class LoopbackHttpServer {
   static constexpr int kMaxConnections = 200;
 
   /// With a certificate and its key (PEM files), the server speaks TLS.
+  /// maxConnections replaces kMaxConnections for a test that needs more.
   LoopbackHttpServer();
-  LoopbackHttpServer(const std::string& certFile, const std::string& keyFile);
+  explicit LoopbackHttpServer(int maxConnections);
+  LoopbackHttpServer(const std::string& certFile, const std::string& keyFile, int maxConnections = kMaxConnections);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -64,6 +68,7 @@ class LoopbackHttpServer {
   std::unique_ptr<Tls> m_tls;
   int m_listen = -1;
   int m_port = 0;
+  int m_maxConnections = kMaxConnections;
   std::atomic<bool> m_stop{false};
   mutable std::mutex m_mutex;
   std::map<std::string, HttpReply> m_replies;
