@@ -125,6 +125,16 @@ void GraphAH::threadGetUserState(User user, std::int32_t* state) {
 
 void GraphAH::threadGetPeerSet(PeerSet* peers) { *peers = m_peers; }
 
+Peer GraphAH::getUdpAddress() {
+  Peer address;
+  BoundEvent::send(m_receiver, &GraphAH::threadGetUdpAddress, &address);
+  return address;
+}
+
+void GraphAH::threadGetUdpAddress(Peer* address) {
+  if (m_socket != nullptr) *address = m_socket->getLocalAddress();
+}
+
 // ---------------------------------------------------------------- threads of others
 
 void GraphAH::received(Packet* packet, Peer) {
@@ -190,6 +200,7 @@ void GraphAH::takeOverTick() { BoundEvent::post(m_receiver, &GraphAH::threadTake
 
 void GraphAH::threadOpen() {
   if (m_socket != nullptr) return;
+  m_started = true;
   m_socket = new SocketUDP(this, kDatagramSize);
   try {
     m_socket->init(kPortRange);
@@ -322,11 +333,11 @@ void GraphAH::threadOnPipeConnected(Pipe* pipe) {
   const User user = pipe->getUser();
   const User local = getDomainInfo().getUser();
   // When both nodes dialled each other at once, both pipes must not be
-  // given up: the smaller user keeps its outgoing pipe, and the other side
-  // keeps that pipe as its incoming one.
-  const bool keepOutgoing = local < user;
+  // given up: the smaller user keeps its outgoing pipe in place of the one
+  // the other dialled, and the other side keeps that pipe as its incoming
+  // one. Any other pipe to the user stays, and this one goes.
+  const bool keepOutgoing = local < user && m_greeted.count(user) != 0;
   if (getRouter().hasPipeTo(user) && !keepOutgoing) {
-    m_dialled.erase(user);
     xnf::base::recycle(pipe);
     return;
   }
@@ -336,11 +347,11 @@ void GraphAH::threadOnPipeConnected(Pipe* pipe) {
     pipe->writeObject(m_peers);
     pipe->send();
   } catch (const Exception&) {
-    m_dialled.erase(user);
     xnf::base::recycle(pipe);
     return;
   }
   if (keepOutgoing) {
+    m_greeted.erase(user);
     getRouter().swapPipe(pipe);
   } else {
     getRouter().addPipe(pipe, xnf::base::UserList());
@@ -378,6 +389,7 @@ void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
   // The larger side of two nodes that dialled each other keeps the
   // incoming pipe in place of its own outgoing one.
   const bool keepIncoming = local > user && m_dialled.count(user) != 0;
+  m_greeted.erase(user);
   if (login.getDomain() != outgoingLogin().getDomain() || (getRouter().hasPipeTo(user) && !keepIncoming) ||
       !IncomingClaim::accept(info, *pipe, user, kTraceClass, "threadOnIncomingPipe")) {
     xnf::base::recycle(pipe);
@@ -388,6 +400,9 @@ void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
     m_dialled.erase(user);
     getRouter().swapPipe(pipe);
   } else {
+    // The user dialled this node: should this node's own attempt connect
+    // too, it is the one to keep when this node is the smaller.
+    m_greeted.insert(user);
     getRouter().addPipe(pipe, xnf::base::UserList());
   }
   m_users.try_emplace(user, ZZ);
@@ -408,6 +423,12 @@ void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
 
 void GraphAH::threadOnNewUser(User user) {
   m_users.try_emplace(user, ZZ);
+  // Only a started service dials: the stand-in server keeps its service
+  // unstarted to answer pings, and its pipes to the nodes are their joins.
+  // Nor is the server dialled: its road is the join, and a second pipe
+  // racing the join would cost one of the two.
+  User server;
+  if (!m_started || (getDomainInfo().getServerUser(server) && server == user)) return;
   if (!getRouter().hasPipeTo(user)) openPipeTo(user);
 }
 
@@ -451,6 +472,7 @@ void GraphAH::threadCheckIdleUsers() {
 
 void GraphAH::threadOnRemoveUser(User user) {
   m_dialled.erase(user);
+  m_greeted.erase(user);
   try {
     if (getSocketUDP().getLocalAddress() == xnf::base::defaultLocalPeer()) return;
   } catch (const EGraphAH&) {

@@ -116,6 +116,8 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   /// the "callback" thread).
   std::int32_t getUserState(const xnf::base::User& user);
   xnf::base::PeerSet getPeerSet();
+  /// The UDP socket's address, null without one (waits likewise).
+  xnf::base::Peer getUdpAddress();
 
  private:
   using PacketRef = xnf::framework::Counted<xnf::base::Packet>;
@@ -141,6 +143,7 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   void threadClose();
   void threadGetUserState(xnf::base::User user, std::int32_t* state);
   void threadGetPeerSet(xnf::base::PeerSet* peers);
+  void threadGetUdpAddress(xnf::base::Peer* address);
 
   /// One announce datagram to the peer; a failure goes to the error
   /// handler. EGraphAH without a socket.
@@ -171,10 +174,15 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   xnf::base::PeerSet m_peers;
   std::set<xnf::base::Pipe*> m_pending;
   xnf::base::Mutex m_pendingLock;
-  /// Users this node dialled itself while the Router had no pipe to them:
-  /// only for those may an incoming pipe from the smaller side replace
-  /// the Router's pipe (two nodes that dialled each other at once).
+  /// Two nodes that dialled each other at once keep the pipe of the
+  /// smaller. Users this node is dialling: only for those may an incoming
+  /// pipe from the smaller side replace the Router's pipe. Users whose own
+  /// dial this node took as an incoming pipe: only for those may this
+  /// node's outgoing pipe, when it is the smaller, replace it.
   std::set<xnf::base::User> m_dialled;
+  std::set<xnf::base::User> m_greeted;
+  /// start was called: only then does the service open pipes of its own.
+  bool m_started = false;
 };
 
 }  // namespace xnf::service

@@ -73,7 +73,10 @@ ServerConnection& Reconnection::connection() {
   return *m_connection;
 }
 
-bool Reconnection::isPendingPipe(Pipe* pipe) const { return pipe != nullptr && pipe == m_pending.load(); }
+bool Reconnection::isPendingPipe(Pipe* pipe) {
+  std::lock_guard<std::mutex> guard(m_pendingLock);
+  return pipe != nullptr && pipe == m_pending.load();
+}
 
 void Reconnection::abandonPending() {
   if (LoginPipe* pipe = m_pending.exchange(nullptr)) {
@@ -113,6 +116,7 @@ void Reconnection::threadTick() {
 void Reconnection::threadRetry() {
   if (m_pending.load() != nullptr) return;
   Log::trace(kTraceClass, "threadRetry", "try to connect to the server");
+  std::lock_guard<std::mutex> guard(m_pendingLock);
   m_pending = connection().getNewPipe(this);
 }
 
@@ -136,7 +140,13 @@ void Reconnection::threadOnReceived(Pipe* pipe) {
   pipe->removeListener();
   m_pending = nullptr;
   connection().getDomainInfo().setServerUser(server);
-  getRouter().addPipe(pipe, xnf::base::UserList());
+  // The Router may know the server already, through another node or
+  // through a pipe the presence service opened to it meanwhile: then no new
+  // user is reported, so the join says so itself, and the join's pipe takes
+  // the place of the other (the server keeps the join's pipe likewise).
+  const bool known = getRouter().isUserKnown(server);
+  getRouter().swapPipe(pipe);
+  if (known) threadOnNewUser(server);
   m_timer.stop();
   try {
     Component& presence = connection().getParent().getChild("GraphAH");
@@ -207,7 +217,9 @@ void Reconnection::threadAcceptPipe(Pipe* pipe) {
     pipe->setUser(peer);
     pipe->writeObject(info.getUser());
     pipe->send();
-    getRouter().addPipe(pipe, xnf::base::UserList());
+    // In place of a pipe the joining node's presence service may have
+    // opened to this node meanwhile: both ends keep the join's pipe.
+    getRouter().swapPipe(pipe);
   } catch (const Exception&) {
     // A hello without a user, or a pipe that failed meanwhile.
     xnf::base::recycle(pipe);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "net/base/EventReceiver.h"
 #include "net/base/ServiceTimer.h"
@@ -77,13 +78,16 @@ class Reconnection : public Component {
 
   /// Takes the pending pipe off this component and recycles it.
   void abandonPending();
-  bool isPendingPipe(xnf::base::Pipe* pipe) const;
+  bool isPendingPipe(xnf::base::Pipe* pipe);
   ServerConnection& connection();
 
   xnf::base::EventReceiver<Reconnection> m_receiver;
   xnf::base::ServiceTimer m_timer;
   xnf::base::User m_serverUser;
   std::atomic<LoginPipe*> m_pending{nullptr};
+  /// Held while an attempt's pipe is made and entered as pending: its
+  /// first event, on its own thread, may come before the pipe is entered.
+  std::mutex m_pendingLock;
   ServerConnection* m_connection = nullptr;
 };
 
