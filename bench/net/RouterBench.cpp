@@ -27,20 +27,16 @@
 #include <vector>
 
 #include "bench/core/BenchSupport.h"
-#include "net/base/CallbackThread.h"
-#include "net/base/EventTask.h"
+#include "bench/net/PipePair.h"
 #include "net/base/Exception.h"
 #include "net/base/Host.h"
 #include "net/base/IpAddress.h"
 #include "net/base/Packet.h"
 #include "net/base/Peer.h"
 #include "net/base/Pipe.h"
-#include "net/base/PipeAnalyzer.h"
-#include "net/base/PipeObserver.h"
 #include "net/base/Port.h"
 #include "net/base/ProcessObjects.h"
 #include "net/base/Protocol.h"
-#include "net/base/Server.h"
 #include "net/base/User.h"
 #include "net/base/UserList.h"
 #include "net/services/Domain.h"
@@ -61,7 +57,7 @@ constexpr std::int64_t kMessages = 20000;
 /// Messages the sender lets be on their way before it waits for an answer:
 /// an application waits for its answers, and without a bound the sender
 /// alone would fill the event queues of the nodes.
-constexpr std::int64_t kWindow = 512;
+constexpr std::int64_t kWindow = 4096;
 /// C answers every this many messages.
 constexpr std::uint32_t kAckEvery = 64;
 
@@ -75,15 +71,6 @@ class Counter {
     }
     m_changed.notify_all();
   }
-  void add() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (++m_count % kAckEvery == 0 || m_count == m_target) m_changed.notify_all();
-  }
-  void expect(std::int64_t target) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_count = 0;
-    m_target = target;
-  }
   void waitFor(std::int64_t value) {
     std::unique_lock<std::mutex> guard(m_lock);
     m_changed.wait(guard, [&] { return m_count >= value; });
@@ -93,61 +80,14 @@ class Counter {
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::int64_t m_count = 0;
-  std::int64_t m_target = -1;
 };
 
 Peer loopback(std::uint16_t port = 0) { return Peer(Host(loopbackIp, Port(port, true)), Protocol::tcp); }
 
 // ---------------------------------------------------------------- the reference
 
-/// A client pipe to an acceptor and the server-side pipe it got, whose
-/// observer takes each packet and counts it.
-class PipePair : public PipeAnalyzer, public PipeObserver {
- public:
-  PipePair() : m_server(loopback(), 15, 0, false) {
-    m_server.addAnalyzer(this);
-    m_server.run();
-    m_client = std::make_unique<Pipe>(m_server.getLocalAddress(), this, 0, 15);
-    m_client->writeWord(1);
-    m_client->send();
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_ready.wait(guard, [this] { return m_accepted != nullptr; });
-  }
-  ~PipePair() {
-    m_client.reset();
-    delete m_accepted;
-  }
-
-  bool analyze(Pipe* pipe) override {
-    pipe->dropMessage();
-    pipe->setListenerAndCheck(this);
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_accepted = pipe;
-    m_ready.notify_all();
-    return true;
-  }
-  void received(Pipe* pipe) override {
-    pipe->takeMessage()->release();
-    arrived.add();
-  }
-  void closed(Pipe*) override {}
-  void connected(Pipe*) override {}
-  void cantConnect(Pipe*) override {}
-  void active(Pipe*) override {}
-
-  Pipe& client() { return *m_client; }
-  Counter arrived;
-
- private:
-  Server m_server;
-  std::unique_ptr<Pipe> m_client;
-  Pipe* m_accepted = nullptr;
-  std::mutex m_lock;
-  std::condition_variable m_ready;
-};
-
 void BM_RawPipe(benchmark::State& state) {
-  PipePair pair;
+  netbench::PipePair pair(Protocol::tcp);
   const std::string payload(kPayload, 'p');
   for (auto _ : state) {
     pair.arrived.expect(kMessages);
@@ -155,7 +95,7 @@ void BM_RawPipe(benchmark::State& state) {
       pair.client().writeRaw(payload.data(), kPayload);
       pair.client().send();
     }
-    pair.arrived.waitFor(kMessages);
+    pair.arrived.wait();
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -318,23 +258,6 @@ class ChildNode {
   std::uint16_t m_port = 0;
 };
 
-/// Sends a run of messages from the "callback" thread, where the services
-/// of a node send theirs.
-class SendRun final : public EventTask {
- public:
-  SendRun(Endpoint& from, const std::string& payload, const User& to, std::int64_t count)
-      : m_from(from), m_payload(payload), m_to(to), m_count(count) {}
-  void execute() override {
-    for (std::int64_t i = 0; i < m_count; ++i) m_from.sendPayload(m_payload, m_to);
-  }
-
- private:
-  Endpoint& m_from;
-  const std::string& m_payload;
-  const User m_to;
-  const std::int64_t m_count;
-};
-
 void BM_RoutedChain(benchmark::State& state) {
   ChildNode c({"C"});
   ChildNode b({"B", std::to_string(c.port()), "C"});
@@ -349,11 +272,10 @@ void BM_RoutedChain(benchmark::State& state) {
   const std::string payload(kPayload, 'p');
   std::int64_t sent = 1;
   for (auto _ : state) {
-    for (std::int64_t i = 0; i < kMessages; i += kAckEvery) {
-      a.endpoint.answered.waitFor(sent - kWindow);
-      const std::int64_t run = std::min<std::int64_t>(kAckEvery, kMessages - i);
-      callbackThread().get()->post(new SendRun(a.endpoint, payload, userC, run));
-      sent += run;
+    for (std::int64_t i = 0; i < kMessages; ++i) {
+      if (i % kAckEvery == 0) a.endpoint.answered.waitFor(sent - kWindow);
+      a.endpoint.sendPayload(payload, userC);
+      ++sent;
     }
     // Behind every message on the same road: its answer says all arrived.
     a.endpoint.sendPayload("", userC, Endpoint::kSync);

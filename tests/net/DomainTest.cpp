@@ -168,18 +168,24 @@ class DomainNetwork : public ::testing::TestWithParam<const Protocol*> {
  protected:
   std::unique_ptr<Node> node(const char* login) { return std::make_unique<Node>(login, *GetParam()); }
 
+  /// A -> B -> C, A having learnt its road to C from a broadcast of C's.
+  bool linkChain() {
+    a = node("A");
+    b = node("B");
+    c = node("C");
+    if (!a->link(*b) || !b->link(*c)) return false;
+    c->probe.shout("hello from C");
+    return a->probe.waitFor("hello from C") && a->probe.waitAdded(c->user());
+  }
+
   ProcessScope process;
+  std::unique_ptr<Node> a;
+  std::unique_ptr<Node> b;
+  std::unique_ptr<Node> c;
 };
 
 TEST_P(DomainNetwork, AMessageGoesHopByHopAndTheAnswerComesBack) {
-  auto a = node("A");
-  auto b = node("B");
-  auto c = node("C");
-  ASSERT_TRUE(a->link(*b));
-  ASSERT_TRUE(b->link(*c));
-  c->probe.shout("hello from C");
-  ASSERT_TRUE(a->probe.waitFor("hello from C"));
-  ASSERT_TRUE(a->probe.waitAdded(c->user()));
+  ASSERT_TRUE(linkChain());
 
   a->probe.say("ping", c->user());
   ASSERT_TRUE(c->probe.waitFor("ping"));
@@ -194,9 +200,9 @@ TEST_P(DomainNetwork, AMessageGoesHopByHopAndTheAnswerComesBack) {
 }
 
 TEST_P(DomainNetwork, ABroadcastReachesEveryNodeOnceAroundALoop) {
-  auto a = node("A");
-  auto b = node("B");
-  auto c = node("C");
+  a = node("A");
+  b = node("B");
+  c = node("C");
   auto d = node("D");
   ASSERT_TRUE(a->link(*b));
   ASSERT_TRUE(b->link(*c));
@@ -211,14 +217,8 @@ TEST_P(DomainNetwork, ABroadcastReachesEveryNodeOnceAroundALoop) {
 }
 
 TEST_P(DomainNetwork, LosingTheMiddleNodeRemovesTheUsersBehindIt) {
-  auto a = node("A");
-  auto b = node("B");
-  auto c = node("C");
-  ASSERT_TRUE(a->link(*b));
-  ASSERT_TRUE(b->link(*c));
-  c->probe.shout("hello from C");
+  ASSERT_TRUE(linkChain());
   a->probe.shout("hello from A");
-  ASSERT_TRUE(a->probe.waitAdded(c->user()));
   ASSERT_TRUE(c->probe.waitAdded(a->user()));
 
   const User middle = b->user();
