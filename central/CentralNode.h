@@ -1,4 +1,4 @@
-/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join and the presence service.
+/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join, the presence service and a relay host.
 #pragma once
 
 #include "net/base/Peer.h"
@@ -6,6 +6,7 @@
 #include "net/base/User.h"
 #include "net/services/Domain.h"
 #include "net/services/GraphAH.h"
+#include "net/services/PipeShuntFactory.h"
 #include "net/services/ServerConnection.h"
 
 namespace yvcentral {
@@ -26,7 +27,9 @@ struct CentralOptions {
 /// called: it only accepts), its Router then passes their messages on as
 /// any node's does, and its presence service, attached but never started
 /// (no UDP, no timers), answers their pings so that they keep it among
-/// the live users. Further services are added beside these.
+/// the live users. Its relay host joins the two pipes of a connection
+/// that two nodes ask it to relay over their login pipes, the relay of
+/// last resort of their brokers.
 class CentralNode {
  public:
   /// Opens the Domain and attaches the services; ESocket when the
@@ -43,6 +46,7 @@ class CentralNode {
   xnf::framework::Domain m_domain;
   xnf::framework::ServerConnection m_connection;
   xnf::service::GraphAH m_presence{xnf::service::nullGraphAHErrorHandler()};
+  xnf::service::PipeShuntFactory m_relay{xnf::service::PipeShuntFactory::kDefaultCapacity};
 };
 
 }  // namespace yvcentral

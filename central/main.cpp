@@ -3,9 +3,10 @@
 //   yvcentral --listen <ip:port:protocol> [--advertise <ip:port:protocol>] [--login <name>]
 //
 // Listens on the address, accepts the nodes that join it, passes their
-// messages on and answers their pings, until SIGTERM or SIGINT. Each part
-// of the server has an option of its own, so that further parts (the relay
-// host, the request registry) come with options beside these.
+// messages on, answers their pings and relays connections between them,
+// until SIGTERM or SIGINT. Each part of the server that needs a setting
+// has an option of its own, so that further parts (the request registry)
+// come with options beside these.
 #include <signal.h>
 
 #include <cstdio>
