@@ -135,6 +135,10 @@ class PipeFactory : public xnf::framework::DomainComponent, public TestConnectLi
   /// They are taken from the back, so the server is tried last.
   static ConnectivityList buildRelayCandidates(ConnectivityList own, ConnectivityList theirs);
 
+  /// One tick of the wait limit, on the "callback" thread: fails the
+  /// requests that have waited for their answer too long.
+  void threadExpire();
+
  private:
   using RequestMap = std::map<ConnectionId, ConnectionRequest>;
 
@@ -165,7 +169,6 @@ class PipeFactory : public xnf::framework::DomainComponent, public TestConnectLi
   void threadOnShuntForbidden(xnf::base::Pipe* pipe);
   void threadDeletePipe(xnf::base::Pipe* pipe);
   void threadOnGoodReplyConnectMe(xnf::base::Pipe* pipe);
-  void threadExpire();
   void threadGetReach(xnf::base::User user, std::int32_t* incoming, std::int32_t* outgoing);
   void threadGetRequestCount(std::int32_t* count);
 
