@@ -496,6 +496,11 @@ void PipeFactory::threadOnNewUser(User user) {
   if (known != m_users.end()) {
     if (known->getOutgoing() == REACH_YES) sendWord(CONNECT_SUCCESS, user);
     if (known->getOutgoing() == REACH_NO) sendWord(UNABLE_CONNECT, user);
+    // A record made by the user's own probe or answer, which came before
+    // the Router reported the user, says nothing of reaching it: without a
+    // probe now its outgoing reach would stay unknown, and every request
+    // for it wait, until it left and joined again.
+    if (known->getOutgoing() == REACH_UNKNOWN && !isProbing(user)) probe(user);
     return;
   }
   UserData data(user);
@@ -510,6 +515,10 @@ void PipeFactory::threadOnNewUser(User user) {
     return;
   }
   m_users.add(data);
+  probe(user);
+}
+
+void PipeFactory::probe(const User& user) {
   trace("threadOnNewUser", "CONNECTIVITY: " + user.getLogin());
   try {
     if (m_tests.size() < kMaxRunningProbes) {
@@ -519,6 +528,13 @@ void PipeFactory::threadOnNewUser(User user) {
     }
   } catch (const Exception&) {
   }
+}
+
+bool PipeFactory::isProbing(const User& user) const {
+  for (const TestConnect* test : m_tests) {
+    if (test->getTarget() == user) return true;
+  }
+  return std::find(m_probeQueue.begin(), m_probeQueue.end(), user) != m_probeQueue.end();
 }
 
 void PipeFactory::startProbe(const User& user) {

@@ -200,6 +200,10 @@ class PipeFactory : public xnf::framework::DomainComponent, public TestConnectLi
   /// Starts the probes waiting their turn while fewer than the cap run.
   void startQueuedProbes();
   void startProbe(const xnf::base::User& user);
+  /// Starts the user's probe, or queues it while the cap is reached.
+  void probe(const xnf::base::User& user);
+  /// A probe of the user runs or waits its turn.
+  bool isProbing(const xnf::base::User& user) const;
   /// Takes the probe out of the list and deletes it; false when absent.
   bool deleteTest(TestConnect* probe);
   /// The reach value set for the user, a new record made when it has none.

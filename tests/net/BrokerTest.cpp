@@ -2,6 +2,7 @@
 #include "net/services/PipeFactory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -295,6 +296,39 @@ TEST(Broker, AUserWithoutAnAddressIsNeverProbedAndHearsItCannotBeReached) {
   EXPECT_TRUE(eventually([&] { return pair.fake.count(PipeFactory::UNABLE_CONNECT) == 2; }));
   pair.fake.command(PipeFactory::CONNECT_SUCCESS, pair.a.user());
   EXPECT_TRUE(pair.a.waitReach(pair.b.user(), REACH_YES, REACH_NO));
+}
+
+/// Hears a probe's result, for a probe the test runs itself.
+class ProbeResult : public xnf::service::TestConnectListener {
+ public:
+  void onTestSuccess(xnf::service::TestConnect*, const User&) override { m_done = 1; }
+  void onTestFailure(xnf::service::TestConnect*, const User&) override { m_done = 2; }
+  std::atomic<int> m_done{0};
+};
+
+TEST(Broker, AUserWhoseProbeCameBeforeTheRouterReportedItIsProbedWhenItIs) {
+  TraceTap traces;
+  ProcessScope process;
+  TestClock clock;
+  BrokerNode a("YV-lab/1", clock);
+  ServiceNode b("YV-lab/2", clock);
+  FakeBroker fake;
+  b.domain.addDomainComponent(&fake);
+  {
+    // B's probe of A, before A's Router knows B.
+    ProbeResult result;
+    xnf::service::TestConnect probe(a.user(), b.user(), PipeFactory::PIPE_FACTORY_SERVICE, &result);
+    ASSERT_TRUE(eventually([&] { return result.m_done == 1; }));
+  }
+  ASSERT_TRUE(a.waitReach(b.user(), REACH_YES, REACH_UNKNOWN));
+  b.link(a.node);
+  // Its record said nothing of reaching it: A probes it now.
+  EXPECT_TRUE(a.waitReach(b.user(), REACH_YES, REACH_YES));
+  EXPECT_EQ(traces.count("CONNECTIVITY: YV-lab/2"), 1);
+  nettest::drainCallback();
+  EXPECT_EQ(fake.count(PipeFactory::CONNECT_SUCCESS), 0);
+  b.domain.removeDomainComponent(&fake);
+  b.shutDown();
 }
 
 TEST(Broker, RequestsForAnUnknownUserFailAtOnceAndUnansweredOnesAfterTheWaitLimit) {
