@@ -100,6 +100,10 @@ void Router::addPipe(Pipe* pipe, const UserList& users) {
 
 void Router::removeUser(const User& user) { BoundEvent::post(m_receiver, &Router::threadRemoveUser, user); }
 
+void Router::swapPipe(Pipe* pipe) {
+  BoundEvent::post(m_receiver, &Router::threadSwapPipe, xnf::base::checkPointer(pipe));
+}
+
 std::int32_t Router::getUserCount() {
   std::int32_t count = 0;
   BoundEvent::send(m_receiver, &Router::threadGetUserCount, &count);
@@ -446,6 +450,34 @@ void Router::threadAddPipe(Pipe* pipe, UserList users) {
     putFirst(user, pipe);
   }
   for (const User& user : users) putFirst(user, pipe);
+  for (std::int32_t i = 0; i < waiting; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
+}
+
+void Router::threadSwapPipe(Pipe* pipe) {
+  if (owns(pipe)) return;
+  const auto registered = m_pipes.find(pipe->getUser());
+  if (registered == m_pipes.end()) {
+    threadAddPipe(pipe, UserList());
+    return;
+  }
+  Pipe* const dropped = registered->second;
+  // Its listener goes first: a close it reports from now on is not heard,
+  // and one already posted finds the pipe no longer owned.
+  dropped->removeListener();
+  const std::int32_t waiting = pipe->setListenerAndCheck(this);
+  registered->second = pipe;
+  for (auto& [user, pipes] : m_users) {
+    const auto at = std::find(pipes.begin(), pipes.end(), dropped);
+    if (at == pipes.end()) continue;
+    if (holds(pipes, pipe)) {
+      pipes.erase(at);
+    } else {
+      *at = pipe;
+    }
+  }
+  // The user's own list has the new pipe first, as addPipe would have it.
+  putFirst(pipe->getUser(), pipe);
+  BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(dropped));
   for (std::int32_t i = 0; i < waiting; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
 }
 

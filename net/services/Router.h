@@ -76,6 +76,14 @@ class Router : public xnf::base::PipeListener {
   void addPipe(xnf::base::Pipe* pipe, const xnf::base::UserList& users);
   /// Posted: forgets the user, and drops the pipe to it if there is one.
   void removeUser(const xnf::base::User& user);
+  /// Posted: the pipe becomes the one registered for pipe->getUser() in
+  /// place of the pipe the Router holds to that user, which is dropped
+  /// (recycled, its later close unheard). Nobody is told: the user stays
+  /// reachable throughout, and the users learnt through the dropped pipe
+  /// are reached through the new one. Without a pipe to the user, as
+  /// addPipe with no further users. For two nodes that dialled each other
+  /// at once and must agree on which of the two pipes stays.
+  void swapPipe(xnf::base::Pipe* pipe);
 
   // Waited.
   std::int32_t getUserCount();
@@ -137,6 +145,7 @@ class Router : public xnf::base::PipeListener {
   void threadPipeActive(xnf::base::Pipe* pipe);
   void threadAddPipe(xnf::base::Pipe* pipe, xnf::base::UserList users);
   void threadRemoveUser(xnf::base::User user);
+  void threadSwapPipe(xnf::base::Pipe* pipe);
   void threadDeliver(PacketRef packet, xnf::base::User sender, xnf::base::User neighbour);
   void fireNewUser(xnf::base::User user);
   void fireRemovedUser(xnf::base::User user);

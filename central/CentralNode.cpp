@@ -1,0 +1,33 @@
+/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join and the presence service.
+#include "central/CentralNode.h"
+
+#include "net/base/LockGuard.h"
+#include "net/base/Server.h"
+
+namespace yvcentral {
+
+CentralNode::CentralNode(const CentralOptions& options) {
+  xnf::framework::DomainInfo& info = m_domain.getDomainInfo();
+  {
+    xnf::base::LockGuard guard(info.getMutex());
+    info.getLogin().getUser().setLogin(options.login);
+    info.setLocalAddress(options.listen);
+  }
+  m_domain.open();
+  if (options.advertised) {
+    // Set after the opening, which writes the listening address into a
+    // user whose address is left to it.
+    xnf::base::LockGuard guard(info.getMutex());
+    info.getLogin().getUser().setPeer(options.advertise);
+  }
+  m_domain.addDomainComponent(&m_connection);
+  m_domain.addDomainComponent(&m_presence);
+}
+
+CentralNode::~CentralNode() {
+  m_domain.removeDomainComponent(&m_presence);
+  m_domain.removeDomainComponent(&m_connection);
+  m_domain.close();
+}
+
+}  // namespace yvcentral

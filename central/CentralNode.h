@@ -1,0 +1,48 @@
+/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join and the presence service.
+#pragma once
+
+#include "net/base/Peer.h"
+#include "net/base/String.h"
+#include "net/base/User.h"
+#include "net/services/Domain.h"
+#include "net/services/GraphAH.h"
+#include "net/services/ServerConnection.h"
+
+namespace yvcentral {
+
+/// What the command line decides.
+struct CentralOptions {
+  /// Where the acceptor listens (an explicit address: nodes dial it).
+  xnf::base::Peer listen;
+  /// The address the server's user carries, when given; otherwise the
+  /// listening address. 0.0.0.0 makes a user that no node tries to reach
+  /// directly.
+  bool advertised = false;
+  xnf::base::Peer advertise;
+  xnf::base::String login = "YVServer";
+};
+
+/// Nodes join it through its ServerConnection (whose connect is never
+/// called: it only accepts), its Router then passes their messages on as
+/// any node's does, and its presence service, attached but never started
+/// (no UDP, no timers), answers their pings so that they keep it among
+/// the live users. Further services are added beside these.
+class CentralNode {
+ public:
+  /// Opens the Domain and attaches the services; ESocket when the
+  /// listening address cannot be had.
+  explicit CentralNode(const CentralOptions& options);
+  ~CentralNode();
+  CentralNode(const CentralNode&) = delete;
+  CentralNode& operator=(const CentralNode&) = delete;
+
+  xnf::base::User user() { return m_domain.getDomainInfo().getUser(); }
+  xnf::framework::Domain& domain() { return m_domain; }
+
+ private:
+  xnf::framework::Domain m_domain;
+  xnf::framework::ServerConnection m_connection;
+  xnf::service::GraphAH m_presence{xnf::service::nullGraphAHErrorHandler()};
+};
+
+}  // namespace yvcentral

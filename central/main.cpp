@@ -1,0 +1,90 @@
+/// @brief yvcentral: the stand-in for the central server of the peer network, for tests and demonstrations.
+//
+//   yvcentral --listen <ip:port:protocol> [--advertise <ip:port:protocol>] [--login <name>]
+//
+// Listens on the address, accepts the nodes that join it, passes their
+// messages on and answers their pings, until SIGTERM or SIGINT. Each part
+// of the server has an option of its own, so that further parts (the relay
+// host, the request registry) come with options beside these.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "central/CentralNode.h"
+#include "net/base/Exception.h"
+#include "net/base/ProcessObjects.h"
+
+namespace {
+
+using yvcentral::CentralOptions;
+
+int usage() {
+  std::fputs("usage: yvcentral --listen <ip:port:protocol> [--advertise <ip:port:protocol>] [--login <name>]\n",
+             stderr);
+  return 2;
+}
+
+/// An address option: a text that does not make a Peer is refused.
+bool parsePeer(const char* text, xnf::base::Peer& peer) { return peer.parse(text) && !peer.getPort().isNull(); }
+
+/// Each option with a value, and what it does with it; false refuses it.
+const std::map<std::string, std::function<bool(CentralOptions&, const char*)>>& optionTable() {
+  static const std::map<std::string, std::function<bool(CentralOptions&, const char*)>> table = {
+      {"--listen", [](CentralOptions& o, const char* v) { return parsePeer(v, o.listen); }},
+      {"--advertise",
+       [](CentralOptions& o, const char* v) {
+         o.advertised = true;
+         o.advertise.parse(v);
+         return true;
+       }},
+      {"--login",
+       [](CentralOptions& o, const char* v) {
+         o.login = v;
+         return std::strlen(v) > 0;
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CentralOptions options;
+  bool listening = false;
+  for (int i = 1; i < argc; i += 2) {
+    const auto option = optionTable().find(argv[i]);
+    if (option == optionTable().end() || i + 1 >= argc || !option->second(options, argv[i + 1])) return usage();
+    listening = listening || std::strcmp(argv[i], "--listen") == 0;
+  }
+  if (!listening) return usage();
+
+  // Blocked before any thread starts, so that every thread inherits the
+  // mask and only the wait below takes the signals.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  xnf::base::ProcessObjects::startup();
+  int status = 0;
+  try {
+    yvcentral::CentralNode node(options);
+    std::printf("user %s\n", node.user().toString().toCString().c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&stop, &received);
+  } catch (const xnf::base::Exception&) {
+    std::fputs("yvcentral: cannot listen on the address\n", stderr);
+    status = 1;
+  }
+  xnf::base::ProcessObjects::shutdown();
+  return status;
+}

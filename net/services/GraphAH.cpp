@@ -1,0 +1,538 @@
+/// @brief The presence service: finds the nodes of the domain on the local network and keeps the table of live users.
+#include "net/services/GraphAH.h"
+
+#include <vector>
+
+#include "net/base/BoundEvent.h"
+#include "net/base/CallbackThread.h"
+#include "net/base/CheckPointer.h"
+#include "net/base/Exception.h"
+#include "net/base/LockGuard.h"
+#include "net/base/Log.h"
+#include "net/base/Packet.h"
+#include "net/base/Pipe.h"
+#include "net/base/Protocol.h"
+#include "net/base/Recycle.h"
+#include "net/base/SharedLockGuard.h"
+#include "net/base/SocketUDP.h"
+#include "net/base/String.h"
+#include "net/base/UserList.h"
+#include "net/services/DomainInfo.h"
+#include "net/services/IncomingClaim.h"
+#include "net/services/MessageReader.h"
+#include "net/services/MessageWriter.h"
+#include "net/services/Router.h"
+
+namespace xnf::service {
+
+using xnf::base::BoundEvent;
+using xnf::base::Exception;
+using xnf::base::LockGuard;
+using xnf::base::Log;
+using xnf::base::Packet;
+using xnf::base::Peer;
+using xnf::base::PeerSet;
+using xnf::base::Pipe;
+using xnf::base::SocketUDP;
+using xnf::base::String;
+using xnf::base::User;
+using xnf::framework::DomainInfo;
+using xnf::framework::DomainLogin;
+using xnf::framework::IncomingClaim;
+using xnf::framework::MessageReader;
+using xnf::framework::MessageWriter;
+
+namespace {
+
+constexpr const char* kTraceClass = "GraphAH";
+
+class NullGraphAHErrorHandler final : public GraphAHErrorHandler {
+ public:
+  void onError(GraphAH*) override {}
+};
+
+}  // namespace
+
+GraphAHErrorHandler* nullGraphAHErrorHandler() {
+  static NullGraphAHErrorHandler handler;
+  return &handler;
+}
+
+GraphAH::GraphAH(GraphAHErrorHandler* errors, xnf::base::MultiTimer* timers)
+    : DomainComponent("GraphAH"),
+      m_errors(errors != nullptr ? errors : nullGraphAHErrorHandler()),
+      m_receiver(this, *xnf::base::checkPointer(xnf::base::callbackThread().get())),
+      m_announceTimer(this, &GraphAH::announceTick, timers),
+      m_takeOverTimer(this, &GraphAH::takeOverTick, timers),
+      m_peers{xnf::base::defaultLocalPeer()} {}
+
+GraphAH::~GraphAH() {
+  m_announceTimer.stop();
+  m_takeOverTimer.stop();
+  m_receiver.stop();
+  std::set<Pipe*> pending;
+  {
+    LockGuard guard(m_pendingLock);
+    pending.swap(m_pending);
+  }
+  for (Pipe* pipe : pending) {
+    pipe->removeListener();
+    xnf::base::recycle(pipe);
+  }
+  if (m_socket != nullptr) {
+    m_socket->clearListener();
+    xnf::base::recycle(m_socket);
+  }
+}
+
+// ---------------------------------------------------------------- operations
+
+void GraphAH::start() { BoundEvent::post(m_receiver, &GraphAH::threadOpen); }
+
+void GraphAH::pingAll() { BoundEvent::post(m_receiver, &GraphAH::threadPingAll); }
+
+SocketUDP& GraphAH::getSocketUDP() {
+  if (m_socket == nullptr) throw EGraphAH();
+  return *m_socket;
+}
+
+void GraphAH::close() { BoundEvent::post(m_receiver, &GraphAH::threadClose); }
+
+void GraphAH::onNewUser(const User& user) { BoundEvent::post(m_receiver, &GraphAH::threadOnNewUser, user); }
+
+void GraphAH::onRemoveUser(const User& user) { BoundEvent::post(m_receiver, &GraphAH::threadOnRemoveUser, user); }
+
+void GraphAH::onUserActivity(const User& user) {
+  BoundEvent::post(m_receiver, &GraphAH::threadOnUserActivity, user);
+}
+
+std::int32_t GraphAH::getUserState(const User& user) {
+  std::int32_t state = -1;
+  BoundEvent::send(m_receiver, &GraphAH::threadGetUserState, user, &state);
+  return state;
+}
+
+PeerSet GraphAH::getPeerSet() {
+  PeerSet peers;
+  BoundEvent::send(m_receiver, &GraphAH::threadGetPeerSet, &peers);
+  return peers;
+}
+
+void GraphAH::threadGetUserState(User user, std::int32_t* state) {
+  const auto entry = m_users.find(user);
+  *state = entry == m_users.end() ? -1 : static_cast<std::int32_t>(entry->second);
+}
+
+void GraphAH::threadGetPeerSet(PeerSet* peers) { *peers = m_peers; }
+
+Peer GraphAH::getUdpAddress() {
+  Peer address;
+  BoundEvent::send(m_receiver, &GraphAH::threadGetUdpAddress, &address);
+  return address;
+}
+
+void GraphAH::threadGetUdpAddress(Peer* address) {
+  if (m_socket != nullptr) *address = m_socket->getLocalAddress();
+}
+
+// ---------------------------------------------------------------- threads of others
+
+void GraphAH::received(Packet* packet, Peer) {
+  // The sender's address is not used: the pipe goes to the user's own Peer.
+  BoundEvent::post(m_receiver, &GraphAH::threadOnReceive, PacketRef::adopt(packet));
+}
+
+bool GraphAH::analyze(Pipe* pipe) {
+  std::uint16_t word = 0;
+  pipe->readWord(word);
+  if (word != GRAPHAH_CONNECT) return false;
+  BoundEvent::post(m_receiver, &GraphAH::threadOnIncomingPipe, pipe);
+  return true;
+}
+
+bool GraphAH::takePending(Pipe* pipe) {
+  LockGuard guard(m_pendingLock);
+  if (m_pending.erase(pipe) == 0) return false;
+  pipe->removeListener();
+  return true;
+}
+
+void GraphAH::onConnect(Pipe* pipe) {
+  if (takePending(pipe)) BoundEvent::post(m_receiver, &GraphAH::threadOnPipeConnected, pipe);
+}
+
+void GraphAH::onCantConnect(Pipe* pipe) {
+  if (takePending(pipe)) BoundEvent::post(m_receiver, &GraphAH::threadOnPipeFailed, pipe);
+}
+
+void GraphAH::onClose(Pipe* pipe) {
+  if (takePending(pipe)) BoundEvent::post(m_receiver, &GraphAH::threadOnPipeFailed, pipe);
+}
+
+void GraphAH::dispatch() {
+  MessageReader* message = popMessage();
+  if (message == nullptr) return;
+  try {
+    std::uint16_t word = 0;
+    message->readWord(word);
+    const User sender = getSender(message);
+    switch (word) {
+      case GRAPHAH_PING:
+        BoundEvent::post(m_receiver, &GraphAH::threadOnPing, sender);
+        break;
+      case GRAPHAH_LEAVE:
+        BoundEvent::post(m_receiver, &GraphAH::threadOnLeave, sender, message->getNeighbour());
+        break;
+      default:
+        // PONG: its passage through the Router already counted as activity.
+        break;
+    }
+  } catch (const Exception&) {
+  }
+  releaseMessage(message);
+}
+
+void GraphAH::announceTick() { BoundEvent::tryPost(m_receiver, &GraphAH::threadTick); }
+
+void GraphAH::takeOverTick() { BoundEvent::post(m_receiver, &GraphAH::threadTakeOver); }
+
+// ---------------------------------------------------------------- opening and closing
+
+void GraphAH::threadOpen() {
+  if (m_socket != nullptr) return;
+  m_started = true;
+  m_socket = new SocketUDP(this, kDatagramSize);
+  try {
+    m_socket->init(kPortRange);
+  } catch (const xnf::base::ESocketUDP&) {
+    // No free port: no discovery on the local network; the Router's pipes
+    // and the checks still work once there are pipes.
+    m_errors->onError(this);
+    return;
+  }
+  m_peers.insert(m_socket->getLocalAddress());
+  BoundEvent::post(m_receiver, &GraphAH::threadTick);
+  BoundEvent::post(m_receiver, &GraphAH::threadStartAnnounceTimer);
+}
+
+void GraphAH::threadStartAnnounceTimer() { m_announceTimer.start(kCheckPeriodMs); }
+
+void GraphAH::threadClose() {
+  if (m_socket != nullptr) {
+    m_socket->close();
+    m_socket->clearListener();
+    xnf::base::recycle(m_socket);
+    m_socket = nullptr;
+  }
+  sendWord(GRAPHAH_LEAVE, nullptr);
+}
+
+// ---------------------------------------------------------------- announces
+
+DomainLogin GraphAH::outgoingLogin() {
+  DomainInfo& info = getDomainInfo();
+  xnf::base::SharedLockGuard guard(info.getMutex());
+  DomainLogin login = info.getLogin();
+  login.setPassword(String());
+  return login;
+}
+
+Packet* GraphAH::announcePacket(const PeerSet& peers) {
+  auto* packet = new Packet;
+  try {
+    packet->writeWord(GRAPHAH_ANNOUNCE);
+    packet->writeObject(outgoingLogin());
+    packet->writeObject(peers);
+  } catch (...) {
+    packet->release();
+    throw;
+  }
+  return packet;
+}
+
+void GraphAH::announce(const Peer& peer) {
+  SocketUDP& socket = getSocketUDP();
+  PacketRef packet;
+  try {
+    packet = PacketRef::adopt(announcePacket(m_peers));
+    socket.sendTo(packet.get(), peer);
+  } catch (const xnf::base::ESocketUDP&) {
+    m_errors->onError(this);
+  } catch (const xnf::base::EPacket&) {
+    m_errors->onError(this);
+  }
+}
+
+bool GraphAH::addPeer(const Peer& peer) {
+  if (peer.getProtocol() != xnf::base::Protocol::udp || m_peers.count(peer) != 0) return false;
+  if (m_peers.size() >= kMaxPeers) return false;
+  m_peers.insert(peer);
+  try {
+    PacketRef packet = PacketRef::adopt(announcePacket(m_peers));
+    String datagram;
+    packet->writeBinary(datagram);
+    if (datagram.length() <= kDatagramSize) return true;
+  } catch (const Exception&) {
+  }
+  m_peers.erase(peer);
+  return false;
+}
+
+void GraphAH::threadTick() {
+  if (getRouter().getPipeCount() > 0) {
+    threadCheckIdleUsers();
+    return;
+  }
+  // Over a copy: an announce that fails leaves the set as it is, but the
+  // walk must not depend on that.
+  const PeerSet peers = m_peers;
+  for (const Peer& peer : peers) announce(peer);
+}
+
+void GraphAH::threadOnReceive(PacketRef packet) {
+  std::uint16_t type = 0;
+  DomainLogin login;
+  PeerSet peers;
+  try {
+    packet->readWord(type);
+    packet->readObject(login);
+    packet->readObject(peers);
+  } catch (const Exception&) {
+    return;
+  }
+  packet.reset();
+  const DomainLogin local = outgoingLogin();
+  const User& user = login.getUser();
+  if (type != GRAPHAH_ANNOUNCE || login.getDomain() != local.getDomain() || user == local.getUser() ||
+      !(login.getVersion() == local.getVersion()) || getRouter().hasPipeTo(user)) {
+    return;
+  }
+  Log::trace(kTraceClass, "threadOnReceive", user.toString());
+  for (const Peer& peer : peers) addPeer(peer);
+  openPipeTo(user);
+}
+
+// ---------------------------------------------------------------- pipes
+
+void GraphAH::openPipeTo(const User& user) {
+  if (user.getPeer().isNull()) return;
+  LockGuard guard(m_pendingLock);
+  if (m_pending.size() >= kMaxPendingPipes) return;
+  for (Pipe* pipe : m_pending) {
+    if (pipe->getUser() == user) return;
+  }
+  // Under the lock: the pipe's first event waits until the pipe is
+  // entered and knows its user.
+  auto* pipe = new Pipe(user.getPeer(), this, kPipeKeepAliveSeconds, kPipeConnectSeconds);
+  pipe->setUser(user);
+  m_pending.insert(pipe);
+  m_dialled.insert(user);
+}
+
+void GraphAH::threadOnPipeConnected(Pipe* pipe) {
+  const User user = pipe->getUser();
+  const User local = getDomainInfo().getUser();
+  // When both nodes dialled each other at once, both pipes must not be
+  // given up: the smaller user keeps its outgoing pipe in place of the one
+  // the other dialled, and the other side keeps that pipe as its incoming
+  // one. Any other pipe to the user stays, and this one goes.
+  const bool keepOutgoing = local < user && m_greeted.count(user) != 0;
+  if (getRouter().hasPipeTo(user) && !keepOutgoing) {
+    xnf::base::recycle(pipe);
+    return;
+  }
+  try {
+    pipe->writeWord(GRAPHAH_CONNECT);
+    pipe->writeObject(outgoingLogin());
+    pipe->writeObject(m_peers);
+    pipe->send();
+  } catch (const Exception&) {
+    xnf::base::recycle(pipe);
+    return;
+  }
+  if (keepOutgoing) {
+    m_greeted.erase(user);
+    getRouter().swapPipe(pipe);
+  } else {
+    getRouter().addPipe(pipe, xnf::base::UserList());
+  }
+}
+
+void GraphAH::threadOnPipeFailed(Pipe* pipe) {
+  const User user = pipe->getUser();
+  xnf::base::recycle(pipe);
+  m_dialled.erase(user);
+  const auto entry = m_users.find(user);
+  if (entry == m_users.end()) return;
+  // A user the Router still reaches through other nodes stays in the
+  // table, so that the checks ping it through them and remove it once it
+  // falls silent; erased, it would stay present for as long as the nodes
+  // between lived.
+  if (getRouter().isUserKnown(user)) return;
+  m_users.erase(entry);
+}
+
+void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
+  DomainLogin login;
+  PeerSet peers;
+  try {
+    pipe->readObject(login);
+    pipe->readObject(peers);
+    pipe->dropMessage();
+  } catch (const Exception&) {
+    xnf::base::recycle(pipe);
+    return;
+  }
+  DomainInfo& info = getDomainInfo();
+  const User user = login.getUser();
+  const User local = info.getUser();
+  // The larger side of two nodes that dialled each other keeps the
+  // incoming pipe in place of its own outgoing one.
+  const bool keepIncoming = local > user && m_dialled.count(user) != 0;
+  m_greeted.erase(user);
+  if (login.getDomain() != outgoingLogin().getDomain() || (getRouter().hasPipeTo(user) && !keepIncoming) ||
+      !IncomingClaim::accept(info, *pipe, user, kTraceClass, "threadOnIncomingPipe")) {
+    xnf::base::recycle(pipe);
+    return;
+  }
+  pipe->setUser(user);
+  if (keepIncoming) {
+    m_dialled.erase(user);
+    getRouter().swapPipe(pipe);
+  } else {
+    // The user dialled this node: should this node's own attempt connect
+    // too, it is the one to keep when this node is the smaller.
+    m_greeted.insert(user);
+    getRouter().addPipe(pipe, xnf::base::UserList());
+  }
+  m_users.try_emplace(user, ZZ);
+  std::vector<Peer> added;
+  for (const Peer& peer : peers) {
+    if (addPeer(peer)) added.push_back(peer);
+  }
+  for (const Peer& peer : added) {
+    try {
+      announce(peer);
+    } catch (const EGraphAH&) {
+      // Not started: nothing to announce with.
+    }
+  }
+}
+
+// ---------------------------------------------------------------- users
+
+void GraphAH::threadOnNewUser(User user) {
+  m_users.try_emplace(user, ZZ);
+  // Only a started service dials: the stand-in server keeps its service
+  // unstarted to answer pings, and its pipes to the nodes are their joins.
+  // Nor is the server dialled: its road is the join, and a second pipe
+  // racing the join would cost one of the two.
+  User server;
+  if (!m_started || (getDomainInfo().getServerUser(server) && server == user)) return;
+  if (!getRouter().hasPipeTo(user)) openPipeTo(user);
+}
+
+void GraphAH::threadOnUserActivity(User user) {
+  const auto entry = m_users.find(user);
+  if (entry == m_users.end()) return;
+  if (entry->second == OZ) {
+    entry->second = OO;
+  } else if (entry->second == ZZ) {
+    entry->second = ZO;
+    Log::trace(kTraceClass, "threadOnUserActivity", user.toString() + " : ZO");
+  }
+}
+
+void GraphAH::threadCheckIdleUsers() {
+  for (auto entry = m_users.begin(); entry != m_users.end();) {
+    const auto current = entry++;
+    const User& user = current->first;
+    switch (current->second) {
+      case ZZ:
+        Log::trace(kTraceClass, "threadCheckIdleUsers", String(" - ZZ , ") + user.toString() + " : PING sent");
+        sendWord(GRAPHAH_PING, &user);
+        current->second = OZ;
+        break;
+      case ZO:
+        Log::trace(kTraceClass, "threadCheckIdleUsers", String(" - ZO , ") + user.toString() + " : change state to ZZ");
+        current->second = ZZ;
+        break;
+      case OZ:
+        Log::trace(kTraceClass, "threadCheckIdleUsers", String(" - OZ , ") + user.toString() + " : user being removed");
+        getRouter().removeUser(user);
+        m_users.erase(current);
+        break;
+      default:
+        Log::trace(kTraceClass, "threadCheckIdleUsers", String(" - OO , ") + user.toString() + " : change state to ZZ");
+        current->second = ZZ;
+        break;
+    }
+  }
+}
+
+void GraphAH::threadOnRemoveUser(User user) {
+  m_dialled.erase(user);
+  m_greeted.erase(user);
+  try {
+    if (getSocketUDP().getLocalAddress() == xnf::base::defaultLocalPeer()) return;
+  } catch (const EGraphAH&) {
+    return;
+  }
+  // A node of this host left: it may have held the default port, which
+  // this node then takes over.
+  if (user.getPeer().getIp() == getDomainInfo().getUser().getPeer().getIp()) m_takeOverTimer.start(kTakeOverDelayMs);
+}
+
+void GraphAH::threadTakeOver() {
+  if (m_socket == nullptr) return;
+  m_takeOverTimer.stop();
+  auto* socket = new SocketUDP(this, kDatagramSize);
+  try {
+    socket->init(1);
+  } catch (const xnf::base::ESocketUDP&) {
+    socket->clearListener();
+    xnf::base::recycle(socket);
+    return;
+  }
+  m_socket->clearListener();
+  xnf::base::recycle(m_socket);
+  m_socket = socket;
+}
+
+// ---------------------------------------------------------------- messages
+
+void GraphAH::sendWord(std::uint16_t word, const User* to) {
+  MessageWriter* message = newMessage();
+  message->writeWord(word);
+  if (to != nullptr) {
+    sendTo(message, *to);
+  } else {
+    broadcast(message);
+  }
+}
+
+void GraphAH::threadPingAll() { sendWord(GRAPHAH_PING, nullptr); }
+
+void GraphAH::threadOnPing(User) {
+  // To every user, not only to the pinger: one answer serves every node
+  // that checks this one.
+  sendWord(GRAPHAH_PONG, nullptr);
+}
+
+void GraphAH::threadOnLeave(User sender, User neighbour) {
+  const auto entry = m_users.find(sender);
+  if (entry == m_users.end()) return;
+  // Only the leaver's own pipe proves the leave: through other nodes any
+  // node could claim it for anyone (the server included) and cut it off.
+  // Then the user is only checked at once: pinged now, removed at the next
+  // check unless it answers.
+  if (sender == neighbour) {
+    m_users.erase(entry);
+    getRouter().removeUser(sender);
+    return;
+  }
+  sendWord(GRAPHAH_PING, &sender);
+  entry->second = OZ;
+}
+
+}  // namespace xnf::service

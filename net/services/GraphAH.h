@@ -1,0 +1,188 @@
+/// @brief The presence service: finds the nodes of the domain on the local network and keeps the table of live users.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "net/base/EventReceiver.h"
+#include "net/base/Mutex.h"
+#include "net/base/PeerSet.h"
+#include "net/base/ServiceTimer.h"
+#include "net/base/SocketUDPListener.h"
+#include "net/base/User.h"
+#include "net/services/Counted.h"
+#include "net/services/DomainComponent.h"
+#include "net/services/DomainLogin.h"
+
+namespace xnf::base {
+class MultiTimer;
+class Packet;
+class Pipe;
+class SocketUDP;
+}  // namespace xnf::base
+
+namespace xnf::service {
+
+class GraphAH;
+
+/// Told when the presence service cannot open its UDP socket or send an
+/// announce.
+class GraphAHErrorHandler {
+ public:
+  virtual void onError(GraphAH* graph) = 0;
+
+ protected:
+  GraphAHErrorHandler() = default;
+  GraphAHErrorHandler(const GraphAHErrorHandler&) = default;
+  GraphAHErrorHandler& operator=(const GraphAHErrorHandler&) = default;
+  ~GraphAHErrorHandler() = default;
+};
+
+/// The process-wide handler that does nothing, the one the node gives.
+GraphAHErrorHandler* nullGraphAHErrorHandler();
+
+/// A node announces itself by UDP datagrams [W 0][DomainLogin][PeerSet]
+/// to its peer set (at first the broadcast of port 5467) while its Router
+/// holds no pipe, opens a pipe to each node it hears of or that the Router
+/// knows only through others, introduces itself on it with [W 0x91]
+/// [DomainLogin][PeerSet], and hands the pipe to the Router. Every 30000
+/// ms, while the Router holds a pipe, it checks each known user: one
+/// silent for a period is pinged, one still silent at the next check is
+/// removed. Component messages: PING 1 (answered by a PONG broadcast), PONG
+/// 2, LEAVE 3 (broadcast when the service closes).
+///
+/// Every handler runs on the "callback" thread, one at a time, so the user
+/// table and the peer set need no lock; only the set of pipes still
+/// connecting is shared with the pipes' own threads.
+class GraphAH : public xnf::framework::DomainComponent, public xnf::base::SocketUDPListener {
+ public:
+  /// User states: ping outstanding (first letter), activity seen since
+  /// the last check (second letter).
+  static constexpr std::uint32_t ZZ = 0;
+  static constexpr std::uint32_t ZO = 1;
+  static constexpr std::uint32_t OZ = 2;
+  static constexpr std::uint32_t OO = 3;
+
+  static constexpr std::uint16_t GRAPHAH_ANNOUNCE = 0;
+  static constexpr std::uint16_t GRAPHAH_CONNECT = 0x91;
+  static constexpr std::uint16_t GRAPHAH_PING = 1;
+  static constexpr std::uint16_t GRAPHAH_PONG = 2;
+  static constexpr std::uint16_t GRAPHAH_LEAVE = 3;
+
+  static constexpr std::uint32_t kCheckPeriodMs = 30000;
+  static constexpr std::uint32_t kTakeOverDelayMs = 500;
+  /// The ports tried from 5467 on.
+  static constexpr std::uint16_t kPortRange = 30;
+  static constexpr std::int32_t kDatagramSize = 1024;
+  static constexpr std::int32_t kPipeKeepAliveSeconds = 30;
+  static constexpr std::int32_t kPipeConnectSeconds = 15;
+  /// Every announce and hello received may add addresses to the peer set,
+  /// and each address costs a datagram per announce pass: without a bound
+  /// the set outgrows the datagram and the node never announces again.
+  static constexpr std::size_t kMaxPeers = 64;
+  /// Each announce heard opens a pipe: a flood of forged announces must
+  /// not open connections without end.
+  static constexpr std::size_t kMaxPendingPipes = 32;
+
+  /// The timers run on the process-wide timer thread unless another is
+  /// given (tests).
+  explicit GraphAH(GraphAHErrorHandler* errors, xnf::base::MultiTimer* timers = nullptr);
+  ~GraphAH() override;
+
+  /// Opens the UDP socket, announces once and starts the checks.
+  void start();
+  /// A PING broadcast to every user.
+  void pingAll();
+  /// EGraphAH when there is none.
+  xnf::base::SocketUDP& getSocketUDP();
+
+  /// Closes the UDP socket and broadcasts LEAVE.
+  void close() override;
+  void dispatch() override;
+  void onNewUser(const xnf::base::User& user) override;
+  void onRemoveUser(const xnf::base::User& user) override;
+  void onUserActivity(const xnf::base::User& user) override;
+  /// Takes a pipe whose first word is GRAPHAH_CONNECT.
+  bool analyze(xnf::base::Pipe* pipe) override;
+
+  void received(xnf::base::Packet* packet, xnf::base::Peer sender) override;
+
+  void onConnect(xnf::base::Pipe* pipe) override;
+  void onCantConnect(xnf::base::Pipe* pipe) override;
+  void onClose(xnf::base::Pipe* pipe) override;
+
+  /// The user's state, -1 when the user is not in the table (waits for
+  /// the "callback" thread).
+  std::int32_t getUserState(const xnf::base::User& user);
+  xnf::base::PeerSet getPeerSet();
+  /// The UDP socket's address, null without one (waits likewise).
+  xnf::base::Peer getUdpAddress();
+
+ private:
+  using PacketRef = xnf::framework::Counted<xnf::base::Packet>;
+
+  void announceTick();
+  void takeOverTick();
+
+  void threadOpen();
+  void threadStartAnnounceTimer();
+  void threadTick();
+  void threadCheckIdleUsers();
+  void threadOnReceive(PacketRef packet);
+  void threadOnPipeConnected(xnf::base::Pipe* pipe);
+  void threadOnPipeFailed(xnf::base::Pipe* pipe);
+  void threadOnIncomingPipe(xnf::base::Pipe* pipe);
+  void threadOnNewUser(xnf::base::User user);
+  void threadOnRemoveUser(xnf::base::User user);
+  void threadOnUserActivity(xnf::base::User user);
+  void threadOnPing(xnf::base::User sender);
+  void threadOnLeave(xnf::base::User sender, xnf::base::User neighbour);
+  void threadPingAll();
+  void threadTakeOver();
+  void threadClose();
+  void threadGetUserState(xnf::base::User user, std::int32_t* state);
+  void threadGetPeerSet(xnf::base::PeerSet* peers);
+  void threadGetUdpAddress(xnf::base::Peer* address);
+
+  /// One announce datagram to the peer; a failure goes to the error
+  /// handler. EGraphAH without a socket.
+  void announce(const xnf::base::Peer& peer);
+  /// The announce datagram, its payload as the peers read it.
+  xnf::base::Packet* announcePacket(const xnf::base::PeerSet& peers);
+  /// Inserts the address when it is a udp one, the set is below its cap
+  /// and the announce still fits one datagram; false otherwise, or when
+  /// it is there already.
+  bool addPeer(const xnf::base::Peer& peer);
+  /// A client pipe to the user, pending until it connects or fails; none
+  /// while too many are pending or one to the user is.
+  void openPipeTo(const xnf::base::User& user);
+  /// Writes the component message with the single word and hands it on.
+  void sendWord(std::uint16_t word, const xnf::base::User* to);
+  /// The local login as it goes out: the password left out (a node has
+  /// no business with another's, and announces are broadcast).
+  xnf::framework::DomainLogin outgoingLogin();
+  /// Takes the pipe out of the pending set; false when it was not there.
+  bool takePending(xnf::base::Pipe* pipe);
+
+  xnf::base::SocketUDP* m_socket = nullptr;
+  GraphAHErrorHandler* const m_errors;
+  xnf::base::EventReceiver<GraphAH> m_receiver;
+  xnf::base::ServiceTimer m_announceTimer;
+  xnf::base::ServiceTimer m_takeOverTimer;
+  std::map<xnf::base::User, std::uint32_t> m_users;
+  xnf::base::PeerSet m_peers;
+  std::set<xnf::base::Pipe*> m_pending;
+  xnf::base::Mutex m_pendingLock;
+  /// Two nodes that dialled each other at once keep the pipe of the
+  /// smaller. Users this node is dialling: only for those may an incoming
+  /// pipe from the smaller side replace the Router's pipe. Users whose own
+  /// dial this node took as an incoming pipe: only for those may this
+  /// node's outgoing pipe, when it is the smaller, replace it.
+  std::set<xnf::base::User> m_dialled;
+  std::set<xnf::base::User> m_greeted;
+  /// start was called: only then does the service open pipes of its own.
+  bool m_started = false;
+};
+
+}  // namespace xnf::service

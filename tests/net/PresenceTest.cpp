@@ -1,0 +1,284 @@
+/// @brief Tests of the presence service: discovery by broadcast, the liveness checks, leaves, the tie-break and the bounded peer set.
+#include "net/services/GraphAH.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "net/base/Packet.h"
+#include "net/base/Pipe.h"
+#include "net/base/SocketUDP.h"
+#include "net/services/DomainLogin.h"
+#include "tests/net/NetworkNamespace.h"
+#include "tests/net/PipeTestSupport.h"
+#include "tests/net/ServiceNodes.h"
+
+namespace {
+
+using namespace xnf::base;
+using nettest::drainCallback;
+using nettest::eventually;
+using nettest::PrivateNetwork;
+using nettest::ProcessScope;
+using nettest::ServiceNode;
+using nettest::TestClock;
+using nettest::TraceTap;
+using xnf::service::GraphAH;
+
+#define PRIVATE_NETWORK()     \
+  PrivateNetwork network;     \
+  if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason()
+
+/// The loopback of the private network carries broadcasts.
+bool routeBroadcastsOnLoopback() {
+  const std::string ip = nettest::ServerProcess::find("ip");
+  return !ip.empty() && nettest::runQuietly({ip, "route", "add", "255.255.255.255/32", "dev", "lo"});
+}
+
+/// A loopback port that refuses connections: the address a user claims
+/// when nobody may reach it directly.
+Peer unreachable() { return nettest::loopbackPeer(nettest::refusingPort()); }
+
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+
+TEST(GraphAH, TwoNodesFindEachOtherByBroadcastAndTheSecondTakesOverTheDefaultPortWhenTheFirstLeaves) {
+  PRIVATE_NETWORK();
+  if (!routeBroadcastsOnLoopback()) GTEST_SKIP() << "no broadcast route on the loopback";
+  TraceTap traces;
+  ProcessScope process;
+  TestClock clock;
+  auto first = std::make_unique<ServiceNode>("YV-lab/1", clock);
+  first->graph.start();
+  ASSERT_TRUE(eventually([&] { return first->graph.getUdpAddress().getPort().get() == 5467; }));
+  ServiceNode second("YV-lab/2", clock);
+  second.graph.start();
+  ASSERT_TRUE(eventually([&] { return first->hasPipeTo(second) && second.hasPipeTo(*first); }));
+  EXPECT_EQ(second.graph.getUdpAddress().getPort().get(), 5468);
+  EXPECT_GE(traces.count("\tGraphAH\tthreadOnReceive\t" + second.user().toString().toCString()), 1);
+  // With a pipe the tick checks instead of announcing: nobody is dialled again.
+  clock.advance(GraphAH::kCheckPeriodMs);
+  drainCallback();
+  EXPECT_EQ(first->router().getPipeCount(), 1);
+
+  first.reset();
+  // The takeover waits half a second on the services' clock.
+  EXPECT_TRUE(eventually([&] {
+    clock.advance(GraphAH::kTakeOverDelayMs);
+    return second.graph.getUdpAddress().getPort().get() == 5467;
+  }));
+}
+
+TEST(GraphAH, AnAnnounceIsHeardOnlyFromAnotherUserOfTheSameDomainAndVersion) {
+  PRIVATE_NETWORK();
+  TraceTap traces;
+  ProcessScope process;
+  TestClock clock;
+  ServiceNode node("YV-lab/1", clock);
+  node.graph.start();
+  ASSERT_TRUE(eventually([&] { return node.graph.getUdpAddress().getPort().get() == 5467; }));
+  SocketUDP sender(nullptr, SocketUDP::kDefaultBufferSize);
+  sender.init(GraphAH::kPortRange);
+  struct Case {
+    const char* login;
+    const char* domain;
+    const char* version;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"YV-lab/1", "", "2.0.0.0", false},  // the node itself
+      {"YV-lab/7", "other", "2.0.0.0", false},
+      {"YV-lab/7", "", "2.0.0.1", false},
+      {"YV-lab/7", "", "1.0.0.0", false},
+      {"YV-lab/7", "", "2.0.0.0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.login) + " " + c.domain + " " + c.version);
+    xnf::framework::DomainLogin login;
+    login.setUser(nettest::makeUser(c.login, c.heard ? unreachable() : node.user().getPeer()));
+    login.setDomain(c.domain);
+    login.setVersion(Version(String(c.version)));
+    Packet announce;
+    announce.writeWord(GraphAH::GRAPHAH_ANNOUNCE);
+    announce.writeObject(login);
+    announce.writeObject(PeerSet());
+    const int before = traces.count("\tthreadOnReceive\t");
+    sender.sendTo(&announce, nettest::loopbackPeer(5467, Protocol::udp));
+    if (c.heard) {
+      EXPECT_TRUE(eventually([&] { return traces.count("\tthreadOnReceive\t") == before + 1; }));
+    } else {
+      settle();
+      drainCallback();
+      EXPECT_EQ(traces.count("\tthreadOnReceive\t"), before);
+    }
+  }
+}
+
+TEST(GraphAH, ASilentUserIsPingedThenRemovedWhileOneThatAnswersOrIsActiveStays) {
+  PRIVATE_NETWORK();
+  TraceTap traces;
+  ProcessScope process;
+  TestClock clock;
+  ServiceNode node("YV-lab/1", clock, Peer(), Protocol::tcp, unreachable());
+  ServiceNode answering("YV-lab/2", clock, Peer(), Protocol::tcp, unreachable());
+  // No presence service: pings reach nobody there.
+  nettest::Node silent("YV-lab/3", Protocol::tcp);
+  node.graph.start();
+  node.link(answering);
+  node.linker.connect(silent.address(), silent.user());
+  const User a = answering.user();
+  const User s = silent.user();
+  ASSERT_TRUE(eventually([&] { return node.graph.getUserState(a) >= 0 && node.graph.getUserState(s) >= 0; }));
+
+  // Whatever the first states, two checks leave the silent user pinged and
+  // unanswered; the other one answers each ping with a broadcast pong.
+  clock.advance(GraphAH::kCheckPeriodMs);
+  drainCallback();
+  if (node.graph.getUserState(s) != GraphAH::OZ) clock.advance(GraphAH::kCheckPeriodMs);
+  ASSERT_TRUE(eventually([&] { return node.graph.getUserState(s) == GraphAH::OZ; }));
+  ASSERT_TRUE(eventually([&] {
+    const std::int32_t state = node.graph.getUserState(a);
+    return state == GraphAH::OO || state == GraphAH::ZO;
+  }));
+  EXPECT_GE(traces.count(" - ZZ , " + s.toString().toCString() + " : PING sent"), 1);
+
+  clock.advance(GraphAH::kCheckPeriodMs);
+  ASSERT_TRUE(eventually([&] { return node.graph.getUserState(s) == -1; }));
+  EXPECT_TRUE(node.probe.waitRemoved(s));
+  EXPECT_FALSE(node.router().isUserKnown(s));
+  EXPECT_EQ(traces.count(" - OZ , " + s.toString().toCString() + " : user being removed"), 1);
+  EXPECT_TRUE(eventually([&] { return node.graph.getUserState(a) == GraphAH::ZZ; }));
+
+  // Activity first: ZZ becomes ZO, and the next check pings nobody.
+  const int pings = traces.count(" - ZZ , " + a.toString().toCString() + " : PING sent");
+  answering.probe.say("hello", node.user());
+  ASSERT_TRUE(eventually([&] { return node.graph.getUserState(a) == GraphAH::ZO; }));
+  EXPECT_EQ(traces.count(a.toString().toCString() + " : ZO"), 1);
+  clock.advance(GraphAH::kCheckPeriodMs);
+  ASSERT_TRUE(eventually([&] { return node.graph.getUserState(a) == GraphAH::ZZ; }));
+  EXPECT_EQ(traces.count(" - ZZ , " + a.toString().toCString() + " : PING sent"), pings);
+}
+
+TEST(GraphAH, AUserBehindAnotherNodeIsKeptAndALeaveCountsOnlyThroughTheLeaversOwnPipe) {
+  PRIVATE_NETWORK();
+  ProcessScope process;
+  TestClock clock;
+  // Every user claims an address that refuses: no direct pipe can form,
+  // so the far node stays reachable only through the middle one.
+  ServiceNode node("YV-lab/1", clock, Peer(), Protocol::tcp, unreachable());
+  ServiceNode middle("YV-lab/2", clock, Peer(), Protocol::tcp, unreachable());
+  ServiceNode far("YV-lab/3", clock, Peer(), Protocol::tcp, unreachable());
+  node.graph.start();
+  node.link(middle);
+  far.link(middle);
+  ASSERT_TRUE(eventually([&] { return node.hasPipeTo(middle) && far.hasPipeTo(middle); }));
+  far.probe.shout("here");
+  ASSERT_TRUE(node.probe.waitAdded(far.user()));
+  // The direct attempt fails; the Router still reaches the user, so the
+  // entry stays.
+  settle();
+  drainCallback();
+  EXPECT_EQ(node.graph.getUserState(far.user()), GraphAH::ZZ);
+
+  // A leave through the middle node: only checked, not believed.
+  far.domain.removeDomainComponent(&far.graph);
+  ASSERT_TRUE(eventually([&] { return node.graph.getUserState(far.user()) == GraphAH::OZ; }));
+  EXPECT_TRUE(node.router().isUserKnown(far.user()));
+  clock.advance(GraphAH::kCheckPeriodMs);
+  ASSERT_TRUE(eventually([&] { return !node.router().isUserKnown(far.user()); }));
+
+  // A leave through the leaver's own pipe is believed at once.
+  middle.domain.removeDomainComponent(&middle.graph);
+  ASSERT_TRUE(eventually([&] { return !node.hasPipeTo(middle); }));
+  EXPECT_EQ(node.graph.getUserState(middle.user()), -1);
+  // Put back so that the node takes it apart as it was built.
+  far.domain.addDomainComponent(&far.graph);
+  middle.domain.addDomainComponent(&middle.graph);
+}
+
+/// Holds the "callback" thread from the moment it reaches the task until
+/// opened, without waiting for it to get there.
+class Hold {
+ public:
+  void post() {
+    callbackThread().get()->post(new nettest::FunctionTask([this] { m_open.wait(Semaphore::kInfinite); }));
+  }
+  void open() { m_open.release(); }
+
+ private:
+  Semaphore m_open{0, 1};
+};
+
+TEST(GraphAH, TwoNodesThatDialEachOtherAtOnceKeepOneDirectPipe) {
+  PRIVATE_NETWORK();
+  ProcessScope process;
+  TestClock clock;
+  ServiceNode one("YV-lab/1", clock);
+  ServiceNode two("YV-lab/2", clock);
+  one.graph.start();
+  two.graph.start();
+  drainCallback();
+  const bool ordered = one.user() < two.user();
+  ServiceNode& small = ordered ? one : two;
+  ServiceNode& large = ordered ? two : one;
+  // Both hear of each other while the callback thread is held, and both
+  // pipes connect before either node handles its own: each then finds its
+  // own pipe registered when the other's hello comes in.
+  Hold beforeDial;
+  Hold afterDial;
+  beforeDial.post();
+  small.graph.onNewUser(large.user());
+  large.graph.onNewUser(small.user());
+  afterDial.post();
+  beforeDial.open();
+  settle();
+  afterDial.open();
+  ASSERT_TRUE(eventually([&] { return small.hasPipeTo(large) && large.hasPipeTo(small); }));
+  settle();
+  drainCallback();
+  EXPECT_TRUE(small.hasPipeTo(large));
+  EXPECT_TRUE(large.hasPipeTo(small));
+  EXPECT_EQ(small.router().getPipeCount(), 1);
+  EXPECT_EQ(large.router().getPipeCount(), 1);
+  // The pipe swapped in silently: each Router told of the other once.
+  EXPECT_TRUE(small.probe.removed().empty());
+  EXPECT_TRUE(large.probe.removed().empty());
+  EXPECT_EQ(small.probe.added().size(), 1u);
+  EXPECT_EQ(large.probe.added().size(), 1u);
+  large.probe.say("through", small.user());
+  EXPECT_TRUE(small.probe.waitFor("through"));
+}
+
+TEST(GraphAH, AHelloWithManyAddressesGrowsThePeerSetOnlyByUdpAddressesUpToItsCap) {
+  ProcessScope process;
+  TestClock clock;
+  ServiceNode node("YV-lab/1", clock);
+  xnf::framework::DomainLogin login;
+  login.setUser(nettest::makeUser("YV-lab/8", unreachable()));
+  PeerSet offered;
+  for (std::uint16_t i = 1; i <= 150; ++i) {
+    offered.insert(Peer(Host(IpAddress(0x0A000000u + i, true), Port(5467, true)), i % 2 == 0 ? Protocol::udp : Protocol::tcp));
+  }
+  Pipe hello(node.address(), nullptr, 30, 5);
+  hello.writeWord(GraphAH::GRAPHAH_CONNECT);
+  hello.writeObject(login);
+  hello.writeObject(offered);
+  hello.send();
+  ASSERT_TRUE(eventually([&] { return node.graph.getPeerSet().size() > 1; }));
+  drainCallback();
+  const PeerSet peers = node.graph.getPeerSet();
+  EXPECT_LE(peers.size(), GraphAH::kMaxPeers);
+  for (const Peer& peer : peers) EXPECT_EQ(peer.getProtocol(), Protocol::udp);
+  // An announce of the whole set still fits one datagram.
+  xnf::framework::DomainLogin own = node.domain.getDomainInfo().getLogin();
+  Packet announce;
+  announce.writeWord(GraphAH::GRAPHAH_ANNOUNCE);
+  announce.writeObject(own);
+  announce.writeObject(peers);
+  String datagram;
+  announce.writeBinary(datagram);
+  EXPECT_LE(datagram.length(), GraphAH::kDatagramSize);
+}
+
+}  // namespace
