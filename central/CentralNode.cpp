@@ -1,4 +1,4 @@
-/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join and the presence service.
+/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join, the presence service and the relay host.
 #include "central/CentralNode.h"
 
 #include "net/base/LockGuard.h"
@@ -6,7 +6,7 @@
 
 namespace yvcentral {
 
-CentralNode::CentralNode(const CentralOptions& options) {
+CentralNode::CentralNode(const CentralOptions& options) : m_relay(options.relayCapacity) {
   xnf::framework::DomainInfo& info = m_domain.getDomainInfo();
   {
     xnf::base::LockGuard guard(info.getMutex());
@@ -22,9 +22,11 @@ CentralNode::CentralNode(const CentralOptions& options) {
   }
   m_domain.addDomainComponent(&m_connection);
   m_domain.addDomainComponent(&m_presence);
+  m_domain.addDomainComponent(&m_relay);
 }
 
 CentralNode::~CentralNode() {
+  m_domain.removeDomainComponent(&m_relay);
   m_domain.removeDomainComponent(&m_presence);
   m_domain.removeDomainComponent(&m_connection);
   m_domain.close();
