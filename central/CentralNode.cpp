@@ -1,4 +1,4 @@
-/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join, the presence service and a relay host.
+/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join, the presence service and the relay host.
 #include "central/CentralNode.h"
 
 #include "net/base/LockGuard.h"
@@ -6,7 +6,7 @@
 
 namespace yvcentral {
 
-CentralNode::CentralNode(const CentralOptions& options) {
+CentralNode::CentralNode(const CentralOptions& options) : m_relay(options.relayCapacity) {
   xnf::framework::DomainInfo& info = m_domain.getDomainInfo();
   {
     xnf::base::LockGuard guard(info.getMutex());

@@ -1,5 +1,7 @@
-/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join, the presence service and a relay host.
+/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join and the presence service.
 #pragma once
+
+#include <cstdint>
 
 #include "net/base/Peer.h"
 #include "net/base/String.h"
@@ -21,15 +23,17 @@ struct CentralOptions {
   bool advertised = false;
   xnf::base::Peer advertise;
   xnf::base::String login = "YVServer";
+  /// How many relayed connections the server holds at once: it is the
+  /// relay of last resort of every node, so it takes more than a node's 10.
+  std::int32_t relayCapacity = 100;
 };
 
 /// Nodes join it through its ServerConnection (whose connect is never
 /// called: it only accepts), its Router then passes their messages on as
 /// any node's does, and its presence service, attached but never started
 /// (no UDP, no timers), answers their pings so that they keep it among
-/// the live users. Its relay host joins the two pipes of a connection
-/// that two nodes ask it to relay over their login pipes, the relay of
-/// last resort of their brokers.
+/// the live users. Its relay host joins the pipes of two users that
+/// cannot reach each other. Further services are added beside these.
 class CentralNode {
  public:
   /// Opens the Domain and attaches the services; ESocket when the
@@ -46,7 +50,7 @@ class CentralNode {
   xnf::framework::Domain m_domain;
   xnf::framework::ServerConnection m_connection;
   xnf::service::GraphAH m_presence{xnf::service::nullGraphAHErrorHandler()};
-  xnf::service::PipeShuntFactory m_relay{xnf::service::PipeShuntFactory::kDefaultCapacity};
+  xnf::service::PipeShuntFactory m_relay;
 };
 
 }  // namespace yvcentral

@@ -1,15 +1,18 @@
 /// @brief yvcentral: the stand-in for the central server of the peer network, for tests and demonstrations.
 //
-//   yvcentral --listen <ip:port:protocol> [--advertise <ip:port:protocol>] [--login <name>]
+//   yvcentral --listen <ip:port:protocol> [--advertise <ip:port:protocol>] [--login <name>] [--relay-capacity <n>]
 //
 // Listens on the address, accepts the nodes that join it, passes their
-// messages on, answers their pings and relays connections between them,
-// until SIGTERM or SIGINT. Each part of the server that needs a setting
-// has an option of its own, so that further parts (the request registry)
-// come with options beside these.
+// messages on, answers their pings and relays the pipes of users that
+// cannot reach each other (at most n at once, 100 by default), until
+// SIGTERM or SIGINT. Each part
+// of the server has an option of its own, so that further parts (the
+// request registry) come with options beside these.
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -26,8 +29,10 @@ namespace {
 using yvcentral::CentralOptions;
 
 int usage() {
-  std::fputs("usage: yvcentral --listen <ip:port:protocol> [--advertise <ip:port:protocol>] [--login <name>]\n",
-             stderr);
+  std::fputs(
+      "usage: yvcentral --listen <ip:port:protocol> [--advertise <ip:port:protocol>] [--login <name>]"
+      " [--relay-capacity <n>]\n",
+      stderr);
   return 2;
 }
 
@@ -42,6 +47,14 @@ const std::map<std::string, std::function<bool(CentralOptions&, const char*)>>& 
        [](CentralOptions& o, const char* v) {
          o.advertised = true;
          o.advertise.parse(v);
+         return true;
+       }},
+      {"--relay-capacity",
+       [](CentralOptions& o, const char* v) {
+         char* end = nullptr;
+         const long n = std::strtol(v, &end, 10);
+         if (end == v || *end != '\0' || n < 1 || n > 1000000) return false;
+         o.relayCapacity = static_cast<std::int32_t>(n);
          return true;
        }},
       {"--login",

@@ -11,12 +11,20 @@ ServiceTimer::~ServiceTimer() { stop(); }
 MultiTimer* ServiceTimer::timers() const { return m_timers != nullptr ? m_timers : MultiTimer::instance().get(); }
 
 void ServiceTimer::start(std::uint32_t periodMs) {
+  MultiTimer* const thread = timers();
+  if (thread == nullptr) {
+    m_period = periodMs;
+    m_running = true;
+    return;
+  }
+  LockGuard guard(thread->clientLock());
+  // A running timer leaves the table before its period changes: the timer
+  // thread may be checking it at this moment, and the new period measured
+  // from the old firing time would make it fire early.
+  thread->remove(this);
   m_period = periodMs;
   m_running = true;
-  if (MultiTimer* const thread = timers()) {
-    LockGuard guard(thread->clientLock());
-    thread->add(this);
-  }
+  thread->add(this);
 }
 
 void ServiceTimer::stop() {

@@ -29,8 +29,12 @@ TEST(Nodes, NodesJoinAServerStartedAgainWithinOneRetryPeriodAndAMargin) {
   ASSERT_TRUE(b.waitFor(kFound)) << b.log();
 
   server->stop();
-  ASSERT_TRUE(a.waitFor(kLost)) << a.log() << b.log() << server->log();
-  ASSERT_TRUE(b.waitFor(kLost)) << b.log();
+  // A node that heard the server only through the other node keeps it as
+  // a user behind that node until its presence checks find it silent: the
+  // check after its last activity, the ping of the next one and the
+  // removal at the third, 30 s apart, and a margin.
+  ASSERT_TRUE(a.waitFor(kLost, 1, 110)) << a.log() << b.log() << server->log();
+  ASSERT_TRUE(b.waitFor(kLost, 1, 110)) << b.log();
   Process again(folder, "again", central(kServer));
   ASSERT_TRUE(again.waitFor("user YVServer")) << again.log();
   // One 10 s period until the next attempt, and a margin.

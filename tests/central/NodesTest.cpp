@@ -1,9 +1,15 @@
 /// @brief Nodes as processes around the stand-in server: joining through it, presence without it, a node reachable only through it.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "net/services/ConnectionId.h"
+#include "net/services/PipeShuntFactory.h"
 #include "tests/central/NodesSupport.h"
+#include "tests/net/DomainTestSupport.h"
+#include "tests/net/PipeTestSupport.h"
+#include "tests/net/RelayTestSupport.h"
 
 namespace {
 
@@ -64,6 +70,34 @@ TEST(Nodes, ANodeOnAFarNetworkIsReachedOnlyThroughTheServer) {
   EXPECT_TRUE(b.waitStatus({"YVServer*", "YV-lab/1*", "YV-lab/3"})) << b.log();
   EXPECT_TRUE(c.waitStatus({"YVServer*", "YV-lab/1", "YV-lab/2"})) << c.log();
   EXPECT_NE(c.log().find("user YV-lab/3 (10.78.2.2:"), std::string::npos) << c.log();
+}
+
+/// The server is also a relay: two users' pipes with one connection key
+/// are joined, and a key beyond the capacity given on its command line is
+/// refused, so that the users' brokers try another way.
+TEST(Nodes, TheServerRelaysUpToItsCapacity) {
+  PRIVATE_NETWORK();
+  nettest::ProcessScope objects;
+  TempFolder folder;
+  std::vector<std::string> argv = central(kServer);
+  argv.insert(argv.end(), {"--relay-capacity", "1"});
+  Process server(folder, "server", argv);
+  ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
+  xnf::base::Peer relay;
+  ASSERT_TRUE(relay.parse(kServer));
+  using xnf::service::PipeShuntFactory;
+  xnf::service::ConnectionId held(nettest::makeUser("alice"), nettest::makeUser("bob"));
+  xnf::service::ConnectionId other(nettest::makeUser("carol"), nettest::makeUser("dave"));
+
+  nettest::RelayEnd first(relay);
+  ASSERT_EQ(first.ask(held, PipeShuntFactory::SHUNT_RESERVED), "");
+  nettest::RelayEnd refused(relay);
+  EXPECT_EQ(refused.ask(other, PipeShuntFactory::SHUNT_FORBIDDEN), "");
+  nettest::RelayEnd second(relay);
+  ASSERT_EQ(second.ask(held, PipeShuntFactory::SHUNT_CREATED), "");
+  ASSERT_EQ(first.answer(PipeShuntFactory::SHUNT_CREATED, held), "");
+  first.sendText("bonjour");
+  EXPECT_EQ(second.text(), "bonjour");
 }
 
 }  // namespace
