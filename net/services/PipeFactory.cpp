@@ -844,6 +844,14 @@ void PipeFactory::onCantConnectReferee(MessageReader* message) {
   }
 }
 
+void PipeFactory::tell(std::uint16_t word, const ConnectionId& id, const User& to, const User* relay) {
+  try {
+    sendCommand(word, id, to, relay);
+    trace("threadDeletePipe", String(commandName(word)) + " send to " + to.getLogin());
+  } catch (const Exception&) {
+  }
+}
+
 void PipeFactory::threadDeletePipe(Pipe* pipe) {
   const auto found = findByPipe(pipe);
   if (found == m_requests.end()) return;
@@ -862,11 +870,7 @@ void PipeFactory::threadDeletePipe(Pipe* pipe) {
       break;
     }
     case REQ_REVERSE:
-      try {
-        sendCommand(BAD_REPLY_CONNECT_ME, id, id.getCreator());
-        trace("threadDeletePipe", "BAD_REPLY_CONNECT_ME send to " + id.getCreator().getLogin());
-      } catch (const Exception&) {
-      }
+      tell(BAD_REPLY_CONNECT_ME, id, id.getCreator(), nullptr);
       erase(found);
       dispose(pipe);
       break;
@@ -879,23 +883,15 @@ void PipeFactory::threadDeletePipe(Pipe* pipe) {
       // The target is told to give the relay up; when it cannot be told,
       // the attempt still moves on rather than wait for ever (the target's
       // own pipe ends with the relay's reservation).
-      try {
-        sendCommand(CANT_CONNECT_REFEREE, id, id.getTarget(), &relay);
-        trace("threadDeletePipe", "CANT_CONNECT_REFEREE send to " + id.getTarget().getLogin());
-      } catch (const Exception&) {
-      }
+      tell(CANT_CONNECT_REFEREE, id, id.getTarget(), &relay);
       dispose(pipe);
       request.setPipe(nullptr);
       BoundEvent::post(m_receiver, &PipeFactory::threadCreateShunt, id);
       break;
     case REQ_TO_RELAY:
-      try {
-        sendCommand(CANT_CONNECT_REFEREE, id, id.getCreator(), &relay);
-        trace("threadDeletePipe", "CANT_CONNECT_REFEREE send to " + id.getCreator().getLogin());
-      } catch (const Exception&) {
-        // The creator then hears of it from the relay: its pipe closes when
-        // the reservation expires.
-      }
+      // When it cannot be told, the creator hears of it from the relay:
+      // its pipe closes when the reservation expires.
+      tell(CANT_CONNECT_REFEREE, id, id.getCreator(), &relay);
       dispose(pipe);
       erase(found);
       break;

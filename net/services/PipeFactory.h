@@ -182,6 +182,9 @@ class PipeFactory : public xnf::framework::DomainComponent, public TestConnectLi
   /// [word][id] or [word][id][relay], to the user.
   void sendCommand(std::uint16_t word, const ConnectionId& id, const xnf::base::User& to,
                    const xnf::base::User* relay = nullptr);
+  /// The pipe-loss notice to the other side, traced; a notice that cannot
+  /// be sent is dropped.
+  void tell(std::uint16_t word, const ConnectionId& id, const xnf::base::User& to, const xnf::base::User* relay);
   /// A pipe to the relay, observed by the broker, with its status set.
   xnf::base::Pipe* openRelayPipe(const xnf::base::User& relay);
   xnf::base::Pipe* openDirectPipe(const xnf::base::Peer& peer);

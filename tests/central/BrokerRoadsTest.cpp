@@ -1,4 +1,5 @@
 /// @brief The broker's roads between nodes in network namespaces of their own: direct, reverse, through a third node, through the server.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,26 +36,28 @@ void expectRoad(const Process& creator, const std::string& status) {
   EXPECT_TRUE(creator.waitFor("reply YV-lab/2 got again\n")) << creator.log();
 }
 
-#define STAR()                  \
-  nodetest::NamespaceStar star; \
-  if (!star.ok()) GTEST_SKIP() << "no network namespaces: " << star.reason()
+/// The namespaces, and the server started in its own.
+class BrokerRoadsInNamespaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!star.ok()) GTEST_SKIP() << "no network namespaces: " << star.reason();
+    central = std::make_unique<Process>(folder, "server", server(), star.server());
+    ASSERT_TRUE(central->waitFor("user YVServer")) << central->log();
+  }
 
-TEST(BrokerRoadsInNamespaces, TwoNodesOnOneNetworkGetADirectPipe) {
-  STAR();
+  nodetest::NamespaceStar star;
   TempFolder folder;
-  Process central(folder, "server", server(), star.server());
-  ASSERT_TRUE(central.waitFor("user YVServer")) << central.log();
+  std::unique_ptr<Process> central;
+};
+
+TEST_F(BrokerRoadsInNamespaces, TwoNodesOnOneNetworkGetADirectPipe) {
   Process t(folder, "t", broker("YV-lab/2"), star.lan(), "10.78.1.2");
   Process c(folder, "c", broker("YV-lab/1", "YV-lab/2"), star.lan(), "10.78.1.2");
   expectRoad(c, "Direct");
   EXPECT_EQ(c.count("Outgoing connection : OK YV-lab/2"), 1) << c.log();
 }
 
-TEST(BrokerRoadsInNamespaces, ATargetThatAdvertisesAnUnreachableAddressConnectsBack) {
-  STAR();
-  TempFolder folder;
-  Process central(folder, "server", server(), star.server());
-  ASSERT_TRUE(central.waitFor("user YVServer")) << central.log();
+TEST_F(BrokerRoadsInNamespaces, ATargetThatAdvertisesAnUnreachableAddressConnectsBack) {
   // The local network has no route to the far one: C's probe of T fails at
   // once, while T reaches C.
   Process t(folder, "t", broker("YV-lab/2"), star.lan(), "10.78.2.99");
@@ -65,11 +68,7 @@ TEST(BrokerRoadsInNamespaces, ATargetThatAdvertisesAnUnreachableAddressConnectsB
   EXPECT_TRUE(c.waitFor("\tPipeFactory\tanalyze\tGOOD_REPLY_CONNECT_ME")) << c.log();
 }
 
-TEST(BrokerRoadsInNamespaces, NodesOnNetworksApartMeetAtAThirdNodeBothReach) {
-  STAR();
-  TempFolder folder;
-  Process central(folder, "server", server(), star.server());
-  ASSERT_TRUE(central.waitFor("user YVServer")) << central.log();
+TEST_F(BrokerRoadsInNamespaces, NodesOnNetworksApartMeetAtAThirdNodeBothReach) {
   // R sits beside the server, which both networks reach.
   Process r(folder, "r", broker("YV-lab/9"), star.server(), "10.78.1.1");
   ASSERT_TRUE(r.waitFor("user YV-lab/9")) << r.log();
@@ -81,18 +80,14 @@ TEST(BrokerRoadsInNamespaces, NodesOnNetworksApartMeetAtAThirdNodeBothReach) {
   expectRoad(c, "Through YV-lab/9");
   EXPECT_EQ(r.count("\tPipeShuntFactory\tthreadCreate\tSHUNT_CREATED YV-lab/1 YV-lab/2 "), 1) << r.log();
   EXPECT_EQ(t.count("\tPipeFactory\tthreadOnCreateShunt\tYV-lab/1 YV-lab/2 "), 1) << t.log();
-  EXPECT_EQ(central.count("SHUNT_"), 0) << central.log();
+  EXPECT_EQ(central->count("SHUNT_"), 0) << central->log();
 }
 
-TEST(BrokerRoadsInNamespaces, NodesOnNetworksApartWithNoCommonNodeMeetAtTheServer) {
-  STAR();
-  TempFolder folder;
-  Process central(folder, "server", server(), star.server());
-  ASSERT_TRUE(central.waitFor("user YVServer")) << central.log();
+TEST_F(BrokerRoadsInNamespaces, NodesOnNetworksApartWithNoCommonNodeMeetAtTheServer) {
   Process t(folder, "t", broker("YV-lab/2"), star.far(), "10.78.2.2");
   Process c(folder, "c", broker("YV-lab/1", "YV-lab/2"), star.lan(), "10.78.1.2");
   expectRoad(c, "Through Server");
-  EXPECT_EQ(central.count("\tPipeShuntFactory\tthreadCreate\tSHUNT_CREATED YV-lab/1 YV-lab/2 "), 1) << central.log();
+  EXPECT_EQ(central->count("\tPipeShuntFactory\tthreadCreate\tSHUNT_CREATED YV-lab/1 YV-lab/2 "), 1) << central->log();
   EXPECT_EQ(c.count("Shunt reservation YV-lab/1 YV-lab/2 "), 1) << c.log();
 }
 

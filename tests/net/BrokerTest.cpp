@@ -94,22 +94,38 @@ TEST(BrokerRoads, OnlyTheTargetReachesTheCreatorSoTheTargetConnectsBack) {
   EXPECT_TRUE(eventually([&] { return c.broker.getRequestCount() == 0 && t.broker.getRequestCount() == 0; }));
 }
 
+/// C and T, which cannot reach each other, both linked to R, which both
+/// reach.
+struct Triangle {
+  explicit Triangle(TestClock& clock, std::int32_t relayCapacity = xnf::service::PipeShuntFactory::kDefaultCapacity)
+      : r("YV-lab/9", clock, Peer(), Peer(), relayCapacity),
+        c("YV-lab/1", clock, Peer(), closedC.peer()),
+        t("YV-lab/2", clock, Peer(), closedT.peer()) {
+    c.link(r);
+    t.link(r);
+    meet(c, t);
+  }
+  /// Each knows how to reach the others.
+  bool settled() {
+    return c.waitReach(t.user(), REACH_NO, REACH_NO) && c.waitOutgoing(r.user(), REACH_YES) &&
+           t.waitReach(r.user(), REACH_NO, REACH_YES);
+  }
+  RefusingPort closedC;
+  RefusingPort closedT;
+  BrokerNode r;
+  BrokerNode c;
+  BrokerNode t;
+};
+
 TEST(BrokerRoads, NeitherReachesTheOtherSoTheyMeetAtAThirdNodeBothReach) {
   TraceTap traces;
   ProcessScope process;
   TestClock clock;
   Requester requester;  // outlives the nodes, whose close may fail it
-  RefusingPort closedC;
-  RefusingPort closedT;
-  BrokerNode r("YV-lab/9", clock);
-  BrokerNode c("YV-lab/1", clock, Peer(), closedC.peer());
-  BrokerNode t("YV-lab/2", clock, Peer(), closedT.peer());
-  c.link(r);
-  t.link(r);
-  meet(c, t);
-  ASSERT_TRUE(c.waitReach(t.user(), REACH_NO, REACH_NO));
-  ASSERT_TRUE(c.waitOutgoing(r.user(), REACH_YES));
-  ASSERT_TRUE(t.waitReach(r.user(), REACH_NO, REACH_YES));
+  Triangle nodes(clock);
+  ASSERT_TRUE(nodes.settled());
+  BrokerNode& c = nodes.c;
+  BrokerNode& t = nodes.t;
   c.broker.requestPipe(t.user(), &requester);
   nettest::PipeEnd* end = requester.waitReady();
   ASSERT_NE(end, nullptr);
@@ -154,17 +170,11 @@ TEST(BrokerRoads, ARelayThatRefusesLeadsToTheNextAndAfterTheLastTheRequesterFail
   ProcessScope process;
   TestClock clock;
   Requester requester;  // outlives the nodes, whose close may fail it
-  RefusingPort closedC;
-  RefusingPort closedT;
   // A relay with no room, and no server: both candidates fail.
-  BrokerNode r("YV-lab/9", clock, Peer(), Peer(), 0);
-  BrokerNode c("YV-lab/1", clock, Peer(), closedC.peer());
-  BrokerNode t("YV-lab/2", clock, Peer(), closedT.peer());
-  c.link(r);
-  t.link(r);
-  meet(c, t);
-  ASSERT_TRUE(c.waitReach(t.user(), REACH_NO, REACH_NO));
-  ASSERT_TRUE(t.waitReach(r.user(), REACH_NO, REACH_YES));
+  Triangle nodes(clock, 0);
+  ASSERT_TRUE(nodes.settled());
+  BrokerNode& c = nodes.c;
+  BrokerNode& t = nodes.t;
   c.broker.requestPipe(t.user(), &requester);
   ASSERT_TRUE(requester.waitFailures(1));
   EXPECT_EQ(traces.count("\tPipeFactory\tthreadOnPipeReceived\tSHUNT_FORBIDDEN"), 1);
