@@ -11,6 +11,7 @@
 #include "net/services/TestConnect.h"
 #include "net/services/UserData.h"
 #include "tests/net/BrokerTestSupport.h"
+#include "tests/net/NetworkNamespace.h"
 #include "tests/net/PipeTestSupport.h"
 
 namespace {
@@ -339,6 +340,44 @@ TEST(Broker, AUserWhoseProbeCameBeforeTheRouterReportedItIsProbedWhenItIs) {
   EXPECT_EQ(fake.count(PipeFactory::CONNECT_SUCCESS), 0);
   b.domain.removeDomainComponent(&fake);
   b.shutDown();
+}
+
+TEST(Broker, AtMostEightProbesRunAtOnceAndTheOthersWaitTheirTurn) {
+  // In a network of the test's own, addresses routed to its loopback that
+  // no interface holds: a connection to them waits for its time-out.
+  nettest::PrivateNetwork network;
+  if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason();
+  const std::string ip = nettest::ServerProcess::find("ip");
+  if (ip.empty() || !nettest::runQuietly({ip, "route", "add", "10.99.0.0/16", "dev", "lo"})) {
+    GTEST_SKIP() << "no route to the silent addresses";
+  }
+  TraceTap traces;
+  ProcessScope process;
+  TestClock clock;
+  BrokerNode a("YV-lab/1", clock);
+  nettest::Listener listener;
+  nettest::ScriptedPeer peer(a.node.address(), makeUser("YV-lab/2", nettest::loopbackPeer(listener.port())));
+  ASSERT_TRUE(eventually([&] { return traces.count("Outgoing connection : OK YV-lab/2 ") == 1; }));
+  const std::size_t start = traces.text().size();
+  constexpr int kUsers = 12;
+  for (int i = 0; i < kUsers; ++i) {
+    const std::string login = "YV-lab/" + std::to_string(10 + i);
+    Peer silent;
+    ASSERT_TRUE(silent.parse(("10.99.0.1:" + std::to_string(1 + i) + ":tcp").c_str()));
+    xnf::base::Packet* packet = nettest::messagePacket("here");
+    nettest::broadcastTrailer(*packet, makeUser(login.c_str(), silent), Stamp(1000, static_cast<std::uint32_t>(i)));
+    peer.send(packet);
+  }
+  // None is dropped: the ones queued are probed once others end.
+  ASSERT_TRUE(eventually([&] { return traces.count("Outgoing connection : NOK YV-lab/") == kUsers; }));
+  const std::string after = traces.text().substr(start);
+  const std::string before = after.substr(0, after.find("Outgoing connection : NOK"));
+  int started = 0;
+  for (std::size_t at = before.find("No proxy, direct connection"); at != std::string::npos;
+       at = before.find("No proxy, direct connection", at + 1)) {
+    ++started;
+  }
+  EXPECT_EQ(started, 8);
 }
 
 TEST(Broker, RequestsForAnUnknownUserFailAtOnceAndUnansweredOnesAfterTheWaitLimit) {
