@@ -650,6 +650,9 @@ void PipeFactory::onSendConnectivity(MessageReader* message) {
     fillConnectivity(own);
     found->second.setCandidates(new ConnectivityList(buildRelayCandidates(own, theirs)));
     m_waitingSince.erase(id);
+    // A relay being tried goes on; the new list serves when it fails. A
+    // second pipe would leave the first one open, observed and unheld.
+    if (found->second.getPipe() != nullptr) return;
     BoundEvent::post(m_receiver, &PipeFactory::threadCreateShunt, id);
   } catch (const Exception&) {
   }

@@ -380,6 +380,42 @@ TEST(Broker, AtMostEightProbesRunAtOnceAndTheOthersWaitTheirTurn) {
   EXPECT_EQ(started, 8);
 }
 
+TEST(Broker, ASecondListOfCandidatesReplacesTheRestWithoutASecondPipe) {
+  ProcessScope process;
+  TestClock clock;
+  Requester requester;  // outlives the nodes, whose close may fail it
+  // The server takes the login pipe and never answers as a relay.
+  nettest::Listener silentServer;
+  RefusingPort closed;
+  BrokerNode a("YV-lab/1", clock, nettest::loopbackPeer(silentServer.port()));
+  ServiceNode b("YV-lab/2", clock, Peer(), xnf::base::Protocol::tcp, closed.peer());
+  FakeBroker fake;
+  b.domain.addDomainComponent(&fake);
+  b.link(a.node);
+  ASSERT_TRUE(a.waitOutgoing(b.user(), REACH_NO));
+  fake.command(PipeFactory::UNABLE_CONNECT, a.user());
+  ASSERT_TRUE(a.waitReach(b.user(), REACH_NO, REACH_NO));
+  a.broker.requestPipe(b.user(), &requester);
+  ASSERT_TRUE(eventually([&] { return fake.count(PipeFactory::GET_CONNECTIVITY) == 1; }));
+  const ConnectionId id = fake.lastId();
+  fake.command(PipeFactory::SEND_CONNECTIVITY, a.user(), id, ConnectivityList());
+  const int first = silentServer.accept();
+  ASSERT_GE(first, 0);
+  fake.command(PipeFactory::SEND_CONNECTIVITY, a.user(), id, ConnectivityList());
+  nettest::drainCallback();
+  const int none = silentServer.accept(300);
+  EXPECT_LT(none, 0);
+  if (none >= 0) ::close(none);
+  // The relay being tried fails: the new list's candidate is tried.
+  ::close(first);
+  const int second = silentServer.accept();
+  EXPECT_GE(second, 0);
+  ::close(second);
+  EXPECT_TRUE(requester.waitFailures(1));
+  b.domain.removeDomainComponent(&fake);
+  b.shutDown();
+}
+
 TEST(Broker, RequestsForAnUnknownUserFailAtOnceAndUnansweredOnesAfterTheWaitLimit) {
   TraceTap traces;
   ProcessScope process;

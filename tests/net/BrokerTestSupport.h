@@ -128,6 +128,11 @@ class FakeBroker : public xnf::framework::DomainComponent {
       message->readWord(word);
       std::lock_guard<std::mutex> guard(m_lock);
       m_words.push_back(word);
+      // The commands that carry one: the id of the attempt.
+      if (word != xnf::service::PipeFactory::UNABLE_CONNECT && word != xnf::service::PipeFactory::CONNECT_SUCCESS &&
+          word != xnf::service::PipeFactory::CONNECTIVITY_UPDATE) {
+        message->readObject(m_lastId);
+      }
     } catch (const xnf::base::Exception&) {
     }
     releaseMessage(message);
@@ -144,6 +149,10 @@ class FakeBroker : public xnf::framework::DomainComponent {
     ++m_reversePipes;
     return true;
   }
+  xnf::service::ConnectionId lastId() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lastId;
+  }
   int reversePipes() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_reversePipes;
@@ -159,6 +168,7 @@ class FakeBroker : public xnf::framework::DomainComponent {
   std::mutex m_lock;
   std::vector<std::uint16_t> m_words;
   int m_reversePipes = 0;
+  xnf::service::ConnectionId m_lastId;
 };
 
 }  // namespace nettest
