@@ -705,7 +705,8 @@ void PipeFactory::threadOnPipeConnected(Pipe* pipe) {
         pipe->writeObject(id);
         pipe->sendMessage();
         getServer().attachPipe(pipe);
-        erase(findByPipe(pipe));
+        const auto attached = findByPipe(pipe);
+        if (attached != m_requests.end()) erase(attached);
       } catch (const Exception&) {
         threadDeletePipe(pipe);
       }
