@@ -268,7 +268,11 @@ struct Trailer {
 class ScriptedPeer {
  public:
   ScriptedPeer(Node& node, const xnf::base::User& claimed, const char* path = "Linker", const char* domainName = "")
-      : m_pipe(node.address(), &events, 30, 5) {
+      : ScriptedPeer(node.address(), claimed, path, domainName) {}
+  /// To the node listening at the address.
+  ScriptedPeer(const xnf::base::Peer& address, const xnf::base::User& claimed, const char* path = "Linker",
+               const char* domainName = "")
+      : m_pipe(address, &events, 30, 5) {
     xnf::framework::DomainLogin login;
     login.setUser(claimed);
     login.setDomain(domainName);
