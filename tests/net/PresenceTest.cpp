@@ -131,11 +131,19 @@ TEST(GraphAH, ASilentUserIsPingedThenRemovedWhileOneThatAnswersOrIsActiveStays) 
   const User s = silent.user();
   ASSERT_TRUE(eventually([&] { return node.graph.getUserState(a) >= 0 && node.graph.getUserState(s) >= 0; }));
 
+  // One check of the idle users, waited for until it has looked at the
+  // silent user: two moves of the clock before the timer thread wakes would
+  // make only one check.
+  const std::string silentChecked = " , " + s.toString().toCString() + " : ";
+  const auto checkIdleUsers = [&] {
+    const int before = traces.count(silentChecked);
+    clock.advance(GraphAH::kCheckPeriodMs);
+    return eventually([&] { return traces.count(silentChecked) > before; });
+  };
   // Whatever the first states, two checks leave the silent user pinged and
   // unanswered; the other one answers each ping with a broadcast pong.
-  clock.advance(GraphAH::kCheckPeriodMs);
-  drainCallback();
-  if (node.graph.getUserState(s) != GraphAH::OZ) clock.advance(GraphAH::kCheckPeriodMs);
+  ASSERT_TRUE(checkIdleUsers());
+  if (node.graph.getUserState(s) != GraphAH::OZ) ASSERT_TRUE(checkIdleUsers());
   ASSERT_TRUE(eventually([&] { return node.graph.getUserState(s) == GraphAH::OZ; }));
   ASSERT_TRUE(eventually([&] {
     const std::int32_t state = node.graph.getUserState(a);
@@ -232,8 +240,12 @@ TEST(GraphAH, TwoNodesThatDialEachOtherAtOnceKeepOneDirectPipe) {
   large.graph.onNewUser(small.user());
   afterDial.post();
   beforeDial.open();
+  // Held behind the second hold: each node's report that its own pipe
+  // connected (each sends its hello when it handles that report).
+  const bool connected = eventually([] { return callbackThread().get()->getCount() >= 2; });
   settle();
   afterDial.open();
+  ASSERT_TRUE(connected);
   ASSERT_TRUE(eventually([&] { return small.hasPipeTo(large) && large.hasPipeTo(small); }));
   settle();
   drainCallback();
