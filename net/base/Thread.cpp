@@ -22,6 +22,9 @@ struct Thread::State {
   const String name;
   Mutex runLock;
   Semaphore started{0, 2};
+  // Given by the starter once it is done with the Thread object: a body
+  // that ends at once may lead another thread to delete that object.
+  Semaphore go{0, 2};
   std::atomic<bool> running{false};
   std::atomic<std::uint32_t> id{0};
 };
@@ -49,17 +52,22 @@ void Thread::run() {
   // A caller that finds a start completed since it arrived returns: callers
   // at once share one handshake, and at most one thread starts.
   const std::uint64_t seen = m_starts.load();
-  std::lock_guard<std::mutex> guard(m_startLock);
-  if (m_state->running || m_starts.load() != seen) return;
+  const std::shared_ptr<State> state = m_state;
+  std::unique_lock<std::mutex> guard(m_startLock);
+  if (state->running || m_starts.load() != seen) return;
   if (m_thread.joinable()) m_thread.join();  // the previous body has returned
   try {
-    m_thread = std::thread(&Thread::MainThreadProc, m_state, this);
+    m_thread = std::thread(&Thread::MainThreadProc, state, this);
   } catch (const std::system_error&) {
-    Log::trace("Thread", "run", m_state->name + " thread not launched");
+    Log::trace("Thread", "run", state->name + " thread not launched");
     throw EThread();
   }
-  m_state->started.wait(Semaphore::kInfinite);
+  state->started.wait(Semaphore::kInfinite);
   ++m_starts;
+  guard.unlock();
+  // The body may end and its object go from here on: only the shared state
+  // is touched.
+  state->go.release();
 }
 
 void Thread::MainThreadProc(const std::shared_ptr<State>& state, Thread* self) {
@@ -71,6 +79,7 @@ void Thread::MainThreadProc(const std::shared_ptr<State>& state, Thread* self) {
   osName[sizeof osName - 1] = '\0';
   pthread_setname_np(pthread_self(), osName);
   state->started.release();
+  state->go.wait(Semaphore::kInfinite);
 
   try {
     self->body();

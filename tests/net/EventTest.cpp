@@ -203,6 +203,9 @@ TEST(Event, ASendThatTimesOutWhileQueuedRunsInTheCallerOnlyOnce) {
   EXPECT_EQ(ranOn, Thread::currentThreadId());
   EXPECT_EQ(event.getCount(), 0u);
   gate.open();
+  // With no time for a send, runAll would run in this thread and return
+  // while the event thread is still leaving the gate.
+  event.setTimeouts(Event::kPostTimeoutMs, Event::kSendTimeoutMs);
   runAll(event);
   EXPECT_EQ(runs, 1);
 }
