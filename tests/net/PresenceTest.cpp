@@ -253,11 +253,14 @@ TEST(GraphAH, TwoNodesThatDialEachOtherAtOnceKeepOneDirectPipe) {
   EXPECT_TRUE(large.hasPipeTo(small));
   EXPECT_EQ(small.router().getPipeCount(), 1);
   EXPECT_EQ(large.router().getPipeCount(), 1);
-  // The pipe swapped in silently: each Router told of the other once.
+  // Each Router ends knowing the other. The larger node's pipe is swapped
+  // in silently, unless the smaller node's refusal of that pipe closed it
+  // before the larger node handled the other's hello: then its Router tells
+  // of one removal and of the user again.
   EXPECT_TRUE(small.probe.removed().empty());
-  EXPECT_TRUE(large.probe.removed().empty());
   EXPECT_EQ(small.probe.added().size(), 1u);
-  EXPECT_EQ(large.probe.added().size(), 1u);
+  EXPECT_LE(large.probe.removed().size(), 1u);
+  EXPECT_EQ(large.probe.added().size(), large.probe.removed().size() + 1);
   large.probe.say("through", small.user());
   EXPECT_TRUE(small.probe.waitFor("through"));
 }
