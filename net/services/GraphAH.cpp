@@ -480,20 +480,29 @@ void GraphAH::threadOnRemoveUser(User user) {
   }
   // A node of this host left: it may have held the default port, which
   // this node then takes over.
-  if (user.getPeer().getIp() == getDomainInfo().getUser().getPeer().getIp()) m_takeOverTimer.start(kTakeOverDelayMs);
+  if (user.getPeer().getIp() == getDomainInfo().getUser().getPeer().getIp()) {
+    m_takeOverTries = 0;
+    m_takeOverTimer.start(kTakeOverDelayMs);
+  }
 }
 
 void GraphAH::threadTakeOver() {
-  if (m_socket == nullptr) return;
-  m_takeOverTimer.stop();
+  if (m_socket == nullptr) {
+    m_takeOverTimer.stop();
+    return;
+  }
   auto* socket = new SocketUDP(this, kDatagramSize);
   try {
     socket->init(1);
   } catch (const xnf::base::ESocketUDP&) {
     socket->clearListener();
     xnf::base::recycle(socket);
+    // The leaver's socket may not be closed yet: the next ticks try again,
+    // a few times, before the port is left to whoever holds it.
+    if (++m_takeOverTries >= kTakeOverTries) m_takeOverTimer.stop();
     return;
   }
+  m_takeOverTimer.stop();
   m_socket->clearListener();
   xnf::base::recycle(m_socket);
   m_socket = socket;

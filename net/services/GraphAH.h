@@ -72,6 +72,8 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
 
   static constexpr std::uint32_t kCheckPeriodMs = 30000;
   static constexpr std::uint32_t kTakeOverDelayMs = 500;
+  /// Attempts at the default port, one per takeover tick, after a leave.
+  static constexpr std::int32_t kTakeOverTries = 20;
   /// The ports tried from 5467 on.
   static constexpr std::uint16_t kPortRange = 30;
   static constexpr std::int32_t kDatagramSize = 1024;
@@ -170,6 +172,7 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   xnf::base::EventReceiver<GraphAH> m_receiver;
   xnf::base::ServiceTimer m_announceTimer;
   xnf::base::ServiceTimer m_takeOverTimer;
+  std::int32_t m_takeOverTries = 0;  // on the callback thread
   std::map<xnf::base::User, std::uint32_t> m_users;
   xnf::base::PeerSet m_peers;
   std::set<xnf::base::Pipe*> m_pending;
