@@ -16,5 +16,6 @@ cmake --install "$build"
 if [ -x "$prefix/bin/yolvane" ]; then
   exec "$prefix/bin/yolvane" "$@"
 fi
-echo "Built and installed the libraries under $prefix/lib/yolvane."
+echo "Built and installed the libraries under $prefix/lib/yolvane, and the stand-in central server"
+echo "$prefix/bin/yvcentral (e.g. yvcentral --listen 127.0.0.1:5466:tcp)."
 echo "The program itself is not part of this build yet, so there is nothing to start."
