@@ -13,6 +13,7 @@ cmake --build "$build"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
 
 tools/fuzz.sh "${YV_FUZZ_SECONDS:-30}"
