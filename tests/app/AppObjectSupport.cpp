@@ -134,6 +134,11 @@ void* AppObjectTest::FakeSymbol(const char* name) {
   return yv::Library::Symbol(m_app->m_pPeerSeek->m_hModule, name);
 }
 
+bool AppObjectTest::FakeIdle() {
+  auto idle = Fake<yvfake_WaitIdle_t>("yvfake_WaitIdle");
+  return idle != nullptr && PumpUntil([idle] { return idle(10); });
+}
+
 void AppObjectTest::Answer(const char* entry, const std::string& keys) {
   auto script = Fake<yvfake_Script_t>("yvfake_Script");
   ASSERT_NE(script, nullptr);

@@ -72,6 +72,10 @@ class AppObjectTest : public AppTest {
   }
   void* FakeSymbol(const char* name);
 
+  /// Waits until the fake's thread has nothing left to do, serving events
+  /// meanwhile (it sends to the program's windows).
+  bool FakeIdle();
+
   /// The answer of the fake's entry point, in the script's form
   /// ("status=1 uid=7").
   void Answer(const char* entry, const std::string& keys);

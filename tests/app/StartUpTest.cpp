@@ -295,7 +295,7 @@ TEST_F(StartUp, ShutsDownInOrderAndFreesARecordStillOnItsWay) {
   CPeerPushMessage record;
   record.m_lstNames = {"a"};
   Fake<yvfake_DeliverPush_t>("yvfake_DeliverPush")(m_app->m_pMainWnd->Handle(), &record);
-  ASSERT_TRUE(Fake<yvfake_WaitIdle_t>("yvfake_WaitIdle")(5000));
+  ASSERT_TRUE(FakeIdle());
   std::size_t before = m_plugins->Log().size();
   EXPECT_EQ(Finish(), 0);
   std::vector<std::string> log = m_plugins->Log();
