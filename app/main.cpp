@@ -6,20 +6,24 @@
 #include "app/CQtDispatcher.h"
 #include "app/CQtMessageBox.h"
 #include "app/CQuitOnSignal.h"
+#include "app/CSecretServiceStore.h"
 #include "platform/Messages.h"
+#include "platform/SecretStore.h"
 #include "platform/UiHooks.h"
 
 #include <QApplication>
 
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   CQtDispatcher dispatcher;
-  // CAppStrings::LoadLanguageSetting();
+  CAppStrings::LoadLanguageSetting();
   CAppStrings::InstallQtTranslation(application);
   CQtMessageBox::Install();
   CMessageReceiver::InstallRepaintHook();
+  yv::SetSecretStore(std::make_shared<CSecretServiceStore>());
 
   CMainFrame frame;
   CQuitOnSignal quit(frame);
@@ -30,5 +34,6 @@ int main(int argc, char** argv) {
   int code = application.exec();
   yv::SetMessageBoxHook({});
   yv::SetRepaintHook({});
+  yv::SetSecretStore(nullptr);
   return code;
 }
