@@ -1,12 +1,14 @@
 /// @brief The program's entry point: the application, its set-up, the
 /// application object's start-up, the event loop and the shut-down.
+#include "app/CMainFrame.h"
 #include "app/CMessageReceiver.h"
 #include "app/CQtDispatcher.h"
 #include "app/CQtMessageBox.h"
 #include "app/CQuitOnSignal.h"
+#include "app/CSecretServiceStore.h"
 #include "app/CYolvaneApp.h"
 #include "app/CYolvaneQtApp.h"
-#include "app/CMainFrame.h"
+#include "platform/SecretStore.h"
 #include "platform/UiHooks.h"
 
 #include <memory>
@@ -16,7 +18,9 @@ int main(int argc, char** argv) {
   CQtDispatcher dispatcher;
   CQtMessageBox::Install();
   CMessageReceiver::InstallRepaintHook();
+  yv::SetSecretStore(std::make_shared<CSecretServiceStore>());
 
+  // The language and its strings are the application object's first steps.
   int code;
   {
     auto app = std::make_unique<CYolvaneApp>();
@@ -28,5 +32,6 @@ int main(int argc, char** argv) {
   }
   yv::SetMessageBoxHook({});
   yv::SetRepaintHook({});
+  yv::SetSecretStore(nullptr);
   return code;
 }
