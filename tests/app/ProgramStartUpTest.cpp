@@ -51,6 +51,13 @@ ProgramRunOptions Desktop() {
   return options;
 }
 
+/// Starts the program and waits for its window of that title (empty when
+/// it did not come).
+std::string StartAndFind(ProgramRun& run, const std::string& title) {
+  if (!run.Start({kProgram}) || !run.WaitUntilCatching(SIGTERM)) return "";
+  return run.FindWindow(title);
+}
+
 /// Takes a screenshot of the window once it shows more than one colour.
 std::string Shot(ProgramRun& run, const std::string& window, const std::string& name) {
   std::string shot;
@@ -72,9 +79,7 @@ TEST(ProgramStartUp, ARegisteredUserGoesOnLineAndTheProgramEndsInOrder) {
   ASSERT_EQ(run.Run({kProbe, "save", "pw-in-keyring"}).out, "saved 1\n");
   yvtest::HideIntro(run);
 
-  ASSERT_TRUE(run.Start({kProgram}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
-  std::string window = run.FindWindow("Yolvane Community V2.3 : " + Example(run));
+  std::string window = StartAndFind(run, "Yolvane Community V2.3 : " + Example(run));
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
   EXPECT_FALSE(Shot(run, window, "program-startup-all-plugins").empty());
 
@@ -108,9 +113,7 @@ TEST(ProgramStartUp, WithoutPlugInsItIsAReader) {
   ProgramRun run(Desktop());
   ASSERT_TRUE(run.Ready()) << run.Error();
   yvtest::HideIntro(run);
-  ASSERT_TRUE(run.Start({kProgram}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
-  std::string window = run.FindWindow("Yolvane Community READER  V2.3 : " + Example(run));
+  std::string window = StartAndFind(run, "Yolvane Community READER  V2.3 : " + Example(run));
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
   EXPECT_FALSE(Shot(run, window, "program-startup-reader").empty());
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
@@ -121,8 +124,7 @@ TEST(ProgramStartUp, ASecondInstanceEndsAndSaysSoWhenItHadAFile) {
   ProgramRun run(Desktop());
   ASSERT_TRUE(run.Ready()) << run.Error();
   yvtest::HideIntro(run);
-  ASSERT_TRUE(run.Start({kProgram}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  ASSERT_FALSE(StartAndFind(run, "Yolvane Community READER  V2.3 : " + Example(run)).empty()) << run.ProgramStderr();
 
   // No file: it ends at once, quietly.
   yvtest::CommandResult quiet = run.Run({kProgram}, 30s);
