@@ -11,6 +11,7 @@
 #include "platform/CYVRegistry.h"
 #include "tests/app/AppObjectSupport.h"
 #include "tests/core/LoopbackHttpServer.h"
+#include "views/CWndButtonsSelect.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
 #include "views/CWndProperties.h"
@@ -580,4 +581,52 @@ TEST_F(Services, TheReportLibraryWithoutItsNameIsReleasedAtTheFirstCall) {
   EXPECT_EQ(m_plugins->Log("YVSteward O"),
             std::vector<std::string>{"YVSteward OpenAdminDlg(" + std::to_string(m_app->m_pMainWnd->Handle()) + ")"});
   EXPECT_TRUE(m_plugins->Log("YVDigest O").empty());
+}
+
+TEST_F(Services, TheFrameClosesOnlyWhenNothingHoldsItAndGoesOffLineFirst) {
+  StartWith({"full/libYVPeerSeek.so"});
+  CMainFrame* frame = m_app->m_pMainWnd;
+  // A running query keeps it.
+  CYVQuery* query = NewQuery("Q");
+  query->m_nStatus = YVQUERY_RUNNING;
+  EXPECT_FALSE(frame->close());
+  EXPECT_TRUE(frame->isVisible());
+  query->m_nStatus = YVQUERY_STOPPED;
+  // A modified base: Cancel keeps it, Yes with a save that fails keeps it.
+  std::ofstream(Root() + "/file") << "x";
+  m_app->m_strBasePath = Root() + "/file/base.yvs";
+  struct Case {
+    int answer;
+    bool closes;
+  } cases[] = {{IDCANCEL, false}, {IDYES, false}, {IDNO, true}};
+  Base().m_bOnline = true;  // as the plug-in left it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Base().m_bModified = true;
+    boxes.clear();
+    boxAnswer = c.answer;
+    EXPECT_EQ(frame->close(), c.closes);
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Enregistrer les modifications dans la base ?");
+    EXPECT_EQ(frame->isVisible(), !c.closes);
+  }
+  boxAnswer = IDOK;
+  // Closing went off line through the plug-in.
+  EXPECT_EQ(m_plugins->Log("YVPeerSeek fAsleep").size(), 1u);
+}
+
+TEST_F(Services, ResetTypeButtonRaisesTheButtonOfThatTypeOnly) {
+  static std::vector<std::string> raised;
+  class RecButtons : public CWndButtonsSelect {
+   public:
+    using CWndButtonsSelect::CWndButtonsSelect;
+    void ResetDocuments() override { raised.push_back("documents"); }
+    void ResetCategories() override { raised.push_back("categories"); }
+    void ResetQueries() override { raised.push_back("queries"); }
+    void ResetContacts() override { raised.push_back("contacts"); }
+  };
+  CMainFrame::PaneFactories().buttonsSelect = [](QWidget* p) { return new RecButtons(p); };
+  StartWith({});
+  for (int type : {1, 2, 4, 8, 0, 3, 16}) m_app->ResetTypeButton(type);
+  EXPECT_EQ(raised, (std::vector<std::string>{"documents", "categories", "queries", "contacts"}));
 }
