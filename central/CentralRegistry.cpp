@@ -204,7 +204,7 @@ void CentralRegistry::serve(Pipe* pipe) {
   pipe->dropMessage();
   xnf::base::Log::trace(kTraceClass, "serve",
                         toString(kindName(request.getFct()) + " " + who + " -> " + kindName(reply.kind)));
-  send(*pipe, request, reply);
+  writeAnswer(*pipe, request, reply);
   std::lock_guard<std::mutex> guard(m_pipesLock);
   const auto entry = m_pipes.find(pipe);
   if (entry != m_pipes.end()) entry->second = Clock::now() + std::chrono::milliseconds(m_idleCloseMs);
@@ -252,7 +252,7 @@ RegistryAnswer CentralRegistry::answer(const CYVHeader& request, Pipe& pipe, std
   }
 }
 
-void CentralRegistry::send(Pipe& pipe, const CYVHeader& request, const RegistryAnswer& reply) {
+void CentralRegistry::writeAnswer(Pipe& pipe, const CYVHeader& request, const RegistryAnswer& reply) {
   CYVHeader header;
   header.setVersion(xnf::base::Version(String(kProtocolVersion)));
   header.setMsg(request.getMsg());

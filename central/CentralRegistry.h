@@ -70,7 +70,7 @@ class CentralRegistry : public xnf::framework::DomainComponent {
   /// Reads the payload of the request's kind and asks the registry; who
   /// names the requester for the trace.
   RegistryAnswer answer(const CYVHeader& request, xnf::base::Pipe& pipe, std::string& who);
-  void send(xnf::base::Pipe& pipe, const CYVHeader& request, const RegistryAnswer& answer);
+  void writeAnswer(xnf::base::Pipe& pipe, const CYVHeader& request, const RegistryAnswer& answer);
   /// Forgets the pipe and recycles it, unless another thread did first.
   void drop(xnf::base::Pipe* pipe);
   bool isKnown(const std::string& login);
