@@ -1,0 +1,60 @@
+/// @brief Normalisation and word matching of the band.
+#include <gtest/gtest.h>
+
+#include "browserband/yvband/BandText.h"
+
+namespace {
+
+using yvband::CountMatches;
+using yvband::Normalise;
+using yvband::WordList;
+
+TEST(BandText, NormaliseLowerCasesFoldsTheTenAccentsAndDeletesPunctuation) {
+  struct Case {
+    const char* text;
+    const char* normalised;
+  } cases[] = {
+      {"Hello, World.", "hello world "},
+      {"a:b;c", "abc "},
+      {"éèêàâùîìôç", "eeeaauiioc "},
+      // Capitals are lower-cased first, so the folds reach them too.
+      {"ÉTÉ À Ç", "ete a c "},
+      // Not folded: ë ï ü û ö, whether typed small or capital.
+      {"ëïüûö ËÏÜÛÖ", "ëïüûö ëïüûö "},
+      // The Latin-1 rule: × and ß stay, other scripts pass unchanged.
+      {"×ß ΑΒΓ Straße", "×ß ΑΒΓ straße "},
+      {"", " "},
+      // A stray byte is copied, never read past.
+      {"x\xC3", "x\xC3 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Normalise(c.text), c.normalised) << c.text;
+}
+
+TEST(BandText, CountMatchesCountsNormalisedWordsEqualToAnEntry) {
+  WordList list;
+  list.Add("ete");
+  list.Add("héron");  // entries are compared as they are: never normalised
+  list.Add("noël");
+  struct Case {
+    const char* text;
+    int count;
+  } cases[] = {
+      {"L'été, ÉTÉ. ete", 2},  // "l'ete" is not "ete"
+      {"été ete: ete;", 3},
+      {"Héron", 0},                // its normal form "heron" is not the entry "héron"
+      {"Noël noel NOËL", 2},       // ë is not folded
+      {"  ete   ete  ", 2},        // empty pieces are skipped
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CountMatches(list, c.text), c.count) << c.text;
+  EXPECT_EQ(CountMatches(WordList(), "ete"), 0);
+}
+
+TEST(BandText, Utf8PrefixNeverCutsACharacter) {
+  EXPECT_EQ(yvband::Utf8Prefix("abc", 5), "abc");
+  EXPECT_EQ(yvband::Utf8Prefix("aé", 2), "a");  // é is two bytes
+  EXPECT_EQ(yvband::Utf8Prefix("aé", 3), "aé");
+  EXPECT_EQ(yvband::Utf8Prefix("€€", 4), "€");
+}
+
+}  // namespace
