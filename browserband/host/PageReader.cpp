@@ -29,19 +29,15 @@ BandSentence ReadSentence(const QJsonObject& json) {
   BandSentence sentence;
   const QJsonArray steps = json.value(QStringLiteral("steps")).toArray();
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(steps.size()), kMaxSteps);
-  sentence.steps.reserve(n);
-  sentence.markable.assign(n, true);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::string step = Text(steps[static_cast<qsizetype>(i)]);
-    if (step.size() > kMaxStepLength) {
-      step.clear();
-      sentence.markable[i] = false;
-    }
-    sentence.steps.push_back(std::move(step));
-  }
+  std::vector<bool> markable(n, true);
   for (const QJsonValue& v : json.value(QStringLiteral("unmarkable")).toArray()) {
     const int k = ToInt(v);
-    if (k >= 0 && static_cast<std::size_t>(k) < n) sentence.markable[static_cast<std::size_t>(k)] = false;
+    if (k >= 0 && static_cast<std::size_t>(k) < n) markable[static_cast<std::size_t>(k)] = false;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string step = Text(steps[static_cast<qsizetype>(i)]);
+    if (step.size() > kMaxStepLength) sentence.AddStep(std::string_view(), false);
+    else sentence.AddStep(step, markable[i]);
   }
   return sentence;
 }

@@ -28,17 +28,6 @@ std::array<std::string, kDeclarationCount> MakeTexts() {
 
 }  // namespace
 
-unsigned Declarations(int density, bool isKeyword, bool isProfileWord) {
-  Colour colour = Colour::None;
-  if (isKeyword) colour = Colour::Keyword;
-  else if (density > 16) colour = Colour::Density16;
-  else if (density > 8) colour = Colour::Density8;
-  else if (density > 4) colour = Colour::Density4;
-  else if (density > 2) colour = Colour::Density2;
-  else if (density > 1) colour = Colour::Density1;
-  return static_cast<unsigned>(colour) + (isProfileWord ? kColourCount : 0);
-}
-
 const std::string& DeclarationText(unsigned code) {
   static const std::array<std::string, kDeclarationCount> texts = MakeTexts();
   return texts[code < kDeclarationCount ? code : 0];

@@ -26,7 +26,16 @@ inline constexpr unsigned kDeclarationCount = 2 * kColourCount;
 
 /// The code of a word's declarations: its colour, plus kColourCount when it
 /// is underlined. 0 means no declaration at all (the word stays unmarked).
-unsigned Declarations(int density, bool isKeyword, bool isProfileWord);
+constexpr unsigned Declarations(int density, bool isKeyword, bool isProfileWord) {
+  Colour colour = Colour::None;
+  if (isKeyword) colour = Colour::Keyword;
+  else if (density > 16) colour = Colour::Density16;
+  else if (density > 8) colour = Colour::Density8;
+  else if (density > 4) colour = Colour::Density4;
+  else if (density > 2) colour = Colour::Density2;
+  else if (density > 1) colour = Colour::Density1;
+  return static_cast<unsigned>(colour) + (isProfileWord ? kColourCount : 0);
+}
 /// The declaration text of a code, as it goes into the span's style.
 const std::string& DeclarationText(unsigned code);
 

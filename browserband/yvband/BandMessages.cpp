@@ -1,7 +1,8 @@
 /// @brief JSON of the host's messages.
 #include "browserband/yvband/BandMessages.h"
 
-#include <charconv>
+#include <cstring>
+
 
 #include "browserband/yvband/BandDeclarations.h"
 #include "browserband/yvband/BandLimits.h"
@@ -10,6 +11,9 @@
 
 namespace yvband {
 namespace {
+
+// Room for one mark: ",]" "[" and three numbers of up to 20 digits.
+constexpr std::size_t kMarkRoom = 72;
 
 JsonWriter Envelope(std::string_view kind, std::int64_t id) {
   JsonWriter w;
@@ -32,11 +36,26 @@ void WriteItems(JsonWriter& w, const CCategoryTree::Item& parent) {
   w.EndArray();
 }
 
-void AppendNumber(std::string& out, std::size_t value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  out.append(buffer, end);
+// Writes value's digits from p on; returns their end. Marks are small
+// numbers by the hundred thousand.
+char* Digits(char* p, std::size_t value) {
+  if (value < 10) {
+    *p = static_cast<char>('0' + value);
+    return p + 1;
+  }
+  if (value < 100) {
+    p[0] = static_cast<char>('0' + value / 10);
+    p[1] = static_cast<char>('0' + value % 10);
+    return p + 2;
+  }
+  char reversed[20];
+  std::size_t n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *p++ = reversed[--n];
+  return p;
 }
 
 }  // namespace
@@ -84,6 +103,10 @@ void MarkBatch::Start(int frameId) {
   w.EndArray();
   m_text = w.Take();
   m_text.append(",\"marks\":[");
+  // Marks are written in place: the text never grows past the budget and
+  // one mark's room.
+  m_size = m_text.size();
+  m_text.resize(m_size + m_budget + kMarkRoom);
   m_frameId = frameId;
   m_open = true;
   m_empty = true;
@@ -92,19 +115,29 @@ void MarkBatch::Start(int frameId) {
 void MarkBatch::Add(int frameId, std::size_t sentence, std::size_t step, unsigned declarations) {
   if (m_open && frameId != m_frameId) Flush();
   if (!m_open) Start(frameId);
-  if (!m_empty) m_text.push_back(',');
+  // "[sentence" when a new sentence starts (after "],"), then ",step,code",
+  // written in place: the text has room for one more mark.
+  char* p = m_text.data() + m_size;
+  if (m_empty || sentence != m_sentence) {
+    if (!m_empty) *p++ = ']', *p++ = ',';
+    *p++ = '[';
+    p = Digits(p, sentence);
+    m_sentence = sentence;
+  }
   m_empty = false;
-  AppendNumber(m_text, sentence);
-  m_text.push_back(',');
-  AppendNumber(m_text, step);
-  m_text.push_back(',');
-  AppendNumber(m_text, declarations);
+  *p++ = ',';
+  p = Digits(p, step);
+  *p++ = ',';
+  p = Digits(p, declarations);
+  m_size = static_cast<std::size_t>(p - m_text.data());
   ++m_marks;
-  if (m_text.size() >= m_budget) Flush();
+  if (m_size >= m_budget) Flush();
 }
 
 void MarkBatch::Flush() {
   if (!m_open) return;
+  m_text.resize(m_size);
+  if (!m_empty) m_text.push_back(']');
   m_text.append("]}");
   m_open = false;
   ++m_messages;

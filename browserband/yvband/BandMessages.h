@@ -36,6 +36,8 @@ std::string ErrorMessage(std::int64_t id, std::string_view error);
 
 /// Collects the marks of a highlight into messages of one document each,
 /// every one under the budget, and hands each message to send when full.
+/// The marks of one sentence go together: [sentence, step, code, step,
+/// code, ...].
 class MarkBatch {
  public:
   using Send = std::function<void(std::string message)>;
@@ -55,9 +57,11 @@ class MarkBatch {
   Send m_send;
   std::size_t m_budget;
   std::string m_text;
+  std::size_t m_size = 0;  // of m_text written so far
   int m_frameId = 0;
   bool m_open = false;
   bool m_empty = true;
+  std::size_t m_sentence = 0;  // of the group being written
   std::size_t m_marks = 0;
   std::size_t m_messages = 0;
 };

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,10 +18,18 @@
 
 namespace yvband {
 
-/// Appends the normalised form of text to out, without the trailing blank.
-/// The mapping works code point by code point, so the normalised form of a
-/// concatenation is the concatenation of the normalised parts.
+/// Writes the normalised form of text, without the trailing blank, from dst
+/// on, and returns its end: at most text.size() bytes. The mapping works code
+/// point by code point, so the normalised form of a concatenation is the
+/// concatenation of the normalised parts.
+char* NormaliseInto(char* dst, std::string_view text);
+/// The same, appended to out.
 void AppendNormalised(std::string& out, std::string_view text);
+/// Normalises text, a run of pieces ending at the offsets ends (ascending,
+/// none inside a UTF-8 sequence), from dst on in one sweep; bounds[k] gets
+/// where piece k's normal form ends, relative to dst. Returns the end.
+char* NormalisePieces(char* dst, std::string_view text, const std::uint32_t* ends, std::size_t pieces,
+                      std::size_t* bounds);
 /// The normalised text, with its trailing blank.
 std::string Normalise(std::string_view text);
 /// The words of a text once normalised.
@@ -56,6 +65,40 @@ class WordList {
  private:
   std::vector<std::string> m_words;
   std::unordered_set<std::string, WordHash, std::equal_to<>> m_set;
+};
+
+/// Flags of words (profile word, keyword) for looking up every word of a
+/// page once: a small open-addressing table with a hash that reads eight
+/// bytes at a time, since page words are looked up by the hundred thousand.
+class WordFlags {
+ public:
+  void Clear();
+  /// Adds flags to the word's.
+  void Add(std::string_view word, unsigned char flags);
+  /// The word's flags, 0 for a word not listed.
+  unsigned char Find(std::string_view word) const;
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    unsigned char flags = 0;  // 0: empty slot
+  };
+  static std::uint64_t Hash(std::string_view word);
+  /// A bit of the filter by length and first and last bytes: a page word
+  /// whose bit is clear is not listed, without hashing it.
+  static std::size_t FilterBit(std::string_view word) {
+    const auto c = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(word[i])); };
+    return (word.size() * 0x9E37 ^ c(0) << 5 ^ c(word.size() - 1) << 9 ^ c(word.size() / 2)) & (kFilterBits - 1);
+  }
+  void Grow();
+
+  static constexpr std::size_t kFilterBits = 1 << 15;
+  std::vector<std::uint64_t> m_filter = std::vector<std::uint64_t>(kFilterBits / 64);
+  std::vector<Slot> m_slots;
+  std::string m_text;  // the words end to end
+  std::size_t m_count = 0;
 };
 
 /// The number of words of the normalised text that equal (exactly) an entry

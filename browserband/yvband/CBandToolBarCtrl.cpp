@@ -204,44 +204,59 @@ void CBandToolBarCtrl::HighlightDocument(const BandFrame& document) {
 }
 
 void CBandToolBarCtrl::BuildWordFlags() {
-  m_wordFlags.clear();
-  for (const std::string& w : m_profile.Words()) m_wordFlags[w] |= kProfileFlag;
-  for (const std::string& w : m_keywords.Words()) m_wordFlags[w] |= kKeywordFlag;
+  m_wordFlags.Clear();
+  for (const std::string& w : m_profile.Words()) m_wordFlags.Add(w, kProfileFlag);
+  for (const std::string& w : m_keywords.Words()) m_wordFlags.Add(w, kKeywordFlag);
   m_wordFlagsValid = true;
 }
 
 void CBandToolBarCtrl::HighlightRange(const BandFrame& document, std::size_t index) {
   const BandSentence& sentence = document.sentences[index];
-  if (sentence.steps.empty()) return;
+  if (sentence.Steps() == 0) return;
   if (!m_wordFlagsValid) BuildWordFlags();
-  auto flagsOf = [this](std::string_view word) -> unsigned char {
-    auto it = m_wordFlags.find(word);
-    return it == m_wordFlags.end() ? 0 : it->second;
-  };
 
   // Normalisation maps code point by code point, so the sentence's normal
-  // form is its steps' forms end to end: each step is normalised once.
-  m_normalised.clear();
-  m_bounds.clear();
-  for (const std::string& step : sentence.steps) {
-    m_bounds.push_back(m_normalised.size());
-    AppendNormalised(m_normalised, step);
-  }
-  m_bounds.push_back(m_normalised.size());
+  // form is its steps' forms end to end: the sentence is normalised once.
+  const std::size_t steps = sentence.Steps();
+  const std::size_t size = sentence.Text().size();
+  if (m_normalised.size() < size) m_normalised.resize(std::max(size, 2 * m_normalised.size()));
+  // m_bounds[k] is where step k starts in the normal form, m_bounds[k + 1]
+  // where it ends.
+  m_bounds.resize(steps + 1);
+  m_bounds[0] = 0;
+  char* const base = m_normalised.data();
+  NormalisePieces(base, sentence.Text(), sentence.Ends().data(), steps, m_bounds.data() + 1);
+  m_stepFlags.assign(steps, 0);
 
+  // Each word of the sentence is looked up once: its profile flag counts for
+  // the sentence's density, and its flags are those of the step holding it.
+  // A word that runs over steps (no blank between them) counts whole for the
+  // sentence, while each step looks up its own part.
   int density = 0;
-  ForEachWord(m_normalised, [&](std::string_view w) { density += (flagsOf(w) & kProfileFlag) ? 1 : 0; });
+  std::size_t k = 0;
+  const std::string_view text(base, m_bounds[steps]);
+  ForEachWord(text, [&](std::string_view w) {
+    const unsigned char flags = m_wordFlags.Find(w);
+    if (flags & kProfileFlag) ++density;
+    const std::size_t start = static_cast<std::size_t>(w.data() - text.data());
+    const std::size_t end = start + w.size();
+    while (m_bounds[k + 1] <= start) ++k;
+    if (end <= m_bounds[k + 1]) {
+      m_stepFlags[k] |= flags;
+      return;
+    }
+    for (std::size_t j = k; j < steps && m_bounds[j] < end; ++j) {
+      const std::size_t from = std::max(start, m_bounds[j]), to = std::min(end, m_bounds[j + 1]);
+      if (to > from) m_stepFlags[j] |= m_wordFlags.Find(text.substr(from, to - from));
+    }
+  });
 
   // The sentence's last step (usually its final punctuation) is never marked.
-  const std::size_t n = sentence.steps.size() - 1;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::string& word = sentence.steps[k];
-    if (word.empty() || word == " " || !sentence.Markable(k)) continue;
-    unsigned char flags = 0;
-    ForEachWord(std::string_view(m_normalised).substr(m_bounds[k], m_bounds[k + 1] - m_bounds[k]),
-                [&](std::string_view w) { flags |= flagsOf(w); });
-    const unsigned code = Declarations(density, flags & kKeywordFlag, flags & kProfileFlag);
-    if (code != 0) m_view.Mark(document, index, k, code);
+  for (std::size_t s = 0; s + 1 < steps; ++s) {
+    const std::string_view word = sentence.Step(s);
+    if (word.empty() || word == " " || !sentence.Markable(s)) continue;
+    const unsigned code = Declarations(density, m_stepFlags[s] & kKeywordFlag, m_stepFlags[s] & kProfileFlag);
+    if (code != 0) m_view.Mark(document, index, s, code);
   }
 }
 

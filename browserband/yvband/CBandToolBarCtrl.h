@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "browserband/yvband/BandPage.h"
@@ -96,11 +95,12 @@ class CBandToolBarCtrl {
   std::size_t m_fillBytes = 0;
 
   // Profile (1) and keyword (2) flags of every listed word, so that each word
-  // of the page is looked up once per pass.
-  std::unordered_map<std::string, unsigned char, WordHash, std::equal_to<>> m_wordFlags;
+  // of the page is looked up once.
+  WordFlags m_wordFlags;
   bool m_wordFlagsValid = false;
   std::string m_normalised;
   std::vector<std::size_t> m_bounds;
+  std::vector<unsigned char> m_stepFlags;
 };
 
 }  // namespace yvband

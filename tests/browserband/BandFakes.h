@@ -2,6 +2,7 @@
 /// recording extension side.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,10 +86,12 @@ struct RecordingView : yvband::IBandView {
 };
 
 /// A sentence from its steps, all markable.
-inline yvband::BandSentence Sentence(std::vector<std::string> steps) {
+/// A sentence from its steps; unmarkable names the steps the page cannot wrap.
+inline yvband::BandSentence Sentence(const std::vector<std::string>& steps, std::vector<std::size_t> unmarkable = {}) {
   yvband::BandSentence s;
-  s.markable.assign(steps.size(), true);
-  s.steps = std::move(steps);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    s.AddStep(steps[k], std::find(unmarkable.begin(), unmarkable.end(), k) == unmarkable.end());
+  }
   return s;
 }
 

@@ -3,6 +3,8 @@
 /// and highlight answers cut into messages under the browser's limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "browserband/yvband/BandMessages.h"
@@ -81,25 +83,55 @@ TEST(BandJson, StringsAreEscapedAndAlwaysUtf8) {
   }
 }
 
-TEST(BandMessages, MarksGoByDocumentInMessagesUnderTheBudget) {
+TEST(BandMessages, MarksGoByDocumentAndSentenceInMessagesUnderTheBudget) {
   std::vector<std::string> sent;
   yvband::MarkBatch batch(9, [&](std::string m) { sent.push_back(std::move(m)); }, 4096);
-  for (std::size_t s = 0; s < 2000; ++s) batch.Add(0, s, 1, 3);
-  batch.Add(5, 0, 0, 1);
+  for (std::size_t s = 0; s < 2000; ++s) {
+    batch.Add(0, s, 1, 3);
+    batch.Add(0, s, 4, 13);
+  }
+  batch.Add(5, 7, 0, 1);
   batch.Flush();
-  EXPECT_EQ(batch.Marks(), 2001u);
+  EXPECT_EQ(batch.Marks(), 4001u);
   ASSERT_GT(sent.size(), 3u);
-  std::size_t marks = 0;
+  // Each message is one document's groups of marks by sentence; a group cut
+  // by the budget goes on in the next message.
+  std::vector<std::array<std::size_t, 3>> marks;
   for (std::size_t i = 0; i < sent.size(); ++i) {
     const std::string& m = sent[i];
-    EXPECT_LT(m.size(), 4096u + 64) << i;
-    EXPECT_EQ(m.substr(0, 40), "{\"v\":1,\"kind\":\"marks\",\"id\":9,\"frameId\":" + std::string(i + 1 == sent.size() ? "5" : "0"));
-    EXPECT_EQ(m.substr(m.size() - 2), "]}");
+    EXPECT_LT(m.size(), 4096u + 80) << i;
+    EXPECT_EQ(m.substr(0, 40), "{\"v\":1,\"kind\":\"marks\",\"id\":9,\"frameId\":" +
+                                   std::string(i + 1 == sent.size() ? "5" : "0"));
     const std::size_t list = m.find("\"marks\":[");
     ASSERT_NE(list, std::string::npos);
-    marks += (std::count(m.begin() + static_cast<long>(list), m.end(), ',') + 1) / 3;
+    ASSERT_EQ(m.substr(m.size() - 3), "]]}");
+    // [[sentence,step,code,step,code,...],...]
+    std::vector<std::size_t> group;
+    std::size_t number = 0;
+    bool digits = false;
+    for (std::size_t k = list + 9; k < m.size() - 2; ++k) {
+      const char c = m[k];
+      if (c >= '0' && c <= '9') {
+        number = number * 10 + static_cast<std::size_t>(c - '0');
+        digits = true;
+        continue;
+      }
+      if (digits) group.push_back(number);
+      number = 0;
+      digits = false;
+      if (c == ']') {
+        ASSERT_EQ(group.size() % 2, 1u);
+        for (std::size_t g = 1; g < group.size(); g += 2) marks.push_back({group[0], group[g], group[g + 1]});
+        group.clear();
+      }
+    }
   }
-  EXPECT_EQ(marks, 2001u);
+  ASSERT_EQ(marks.size(), 4001u);
+  for (std::size_t s = 0; s < 2000; ++s) {
+    ASSERT_EQ(marks[2 * s], (std::array<std::size_t, 3>{s, 1, 3}));
+    ASSERT_EQ(marks[2 * s + 1], (std::array<std::size_t, 3>{s, 4, 13}));
+  }
+  EXPECT_EQ(marks.back(), (std::array<std::size_t, 3>{7, 0, 1}));
 }
 
 }  // namespace

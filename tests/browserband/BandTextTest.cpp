@@ -1,6 +1,8 @@
 /// @brief Normalisation and word matching of the band.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "browserband/yvband/BandText.h"
 
 namespace {
@@ -24,6 +26,8 @@ TEST(BandText, NormaliseLowerCasesFoldsTheTenAccentsAndDeletesPunctuation) {
       // The Latin-1 rule: × and ß stay, other scripts pass unchanged.
       {"×ß ΑΒΓ Straße", "×ß ΑΒΓ straße "},
       {"", " "},
+      // Runs of eight bytes that need nothing, then some that do.
+      {"plainwordsneednothing then MIXED: Éte.", "plainwordsneednothing then mixed ete "},
       // A stray byte is copied, never read past.
       {"x\xC3", "x\xC3 "},
   };
@@ -48,6 +52,34 @@ TEST(BandText, CountMatchesCountsNormalisedWordsEqualToAnEntry) {
   };
   for (const Case& c : cases) EXPECT_EQ(CountMatches(list, c.text), c.count) << c.text;
   EXPECT_EQ(CountMatches(WordList(), "ete"), 0);
+}
+
+TEST(BandText, NormalisingPiecesInOneSweepMatchesEachPieceAlone) {
+  // Pieces of every length across the eight-byte runs, with capitals,
+  // folded and unfolded accents, deleted punctuation and empty pieces.
+  const char* const alphabet[] = {"a", "Z", "é", "É", "ë", ".", ":", " ", "x", "-", "ç"};
+  std::uint32_t seed = 34;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    std::vector<std::uint32_t> ends;
+    std::string expected;
+    std::vector<std::size_t> expectedBounds;
+    for (std::size_t piece = next() % 12; piece > 0; --piece) {
+      std::string p;
+      for (std::size_t n = next() % 13; n > 0; --n) p += alphabet[next() % std::size(alphabet)];
+      text += p;
+      ends.push_back(static_cast<std::uint32_t>(text.size()));
+      yvband::AppendNormalised(expected, p);
+      expectedBounds.push_back(expected.size());
+    }
+    std::string out(text.size(), '\0');
+    std::vector<std::size_t> bounds(ends.size());
+    char* end = yvband::NormalisePieces(out.data(), text, ends.data(), ends.size(), bounds.data());
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    ASSERT_EQ(out, expected) << text;
+    ASSERT_EQ(bounds, expectedBounds) << text;
+  }
 }
 
 TEST(BandText, Utf8PrefixNeverCutsACharacter) {

@@ -126,9 +126,7 @@ TEST(BandToolBar, HighlightMarksEachStepByDensityKeywordAndProfile) {
 TEST(BandToolBar, StepsThePageCannotWrapOrThatAreBlankStayUnmarked) {
   ScriptedProgram program;
   RecordingView view;
-  yvband::BandSentence s = Sentence({"vol ", "", " ", "vol ", "vol", "."});
-  s.markable[0] = false;
-  BandFrame page = Page({s});
+  BandFrame page = Page({Sentence({"vol ", "", " ", "vol ", "vol", "."}, {0})});
   CBandToolBarCtrl bar(program, view, State(0, "vol"), &page);
   bar.OnCommand(yvband::kCmdHighlight);
   EXPECT_EQ(Styles(view, 6), (std::vector<std::string>{"", "", "", kCyan, kCyan, ""}));

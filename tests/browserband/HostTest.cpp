@@ -129,11 +129,17 @@ TEST(BandHost, LargePageAnswersComeInMessagesUnderTheBrowserLimit) {
     if (Kind(m) != "marks") continue;
     ++batches;
     EXPECT_EQ(m.value("frameId").toInt(), 7);
-    const QJsonArray list = m.value("marks").toArray();
-    marks += static_cast<std::size_t>(list.size()) / 3;
     const QJsonArray styles = m.value("styles").toArray();
-    for (qsizetype i = 0; i < list.size(); i += 3) {
-      ASSERT_EQ(styles[list[i + 2].toInt()].toString(), "color:#000000; background-color:#00FFFF;");
+    for (const QJsonValue& g : m.value("marks").toArray()) {
+      // [sentence, step, style, step, style, ...]; a sentence cut by the
+      // budget goes on in the next message.
+      const QJsonArray group = g.toArray();
+      ASSERT_EQ(group.size() % 2, 1);
+      marks += static_cast<std::size_t>(group.size()) / 2;
+      for (qsizetype i = 1; i < group.size(); i += 2) {
+        ASSERT_LT(group[i].toInt(), kSteps - 1);  // never the last step
+        ASSERT_EQ(styles[group[i + 1].toInt()].toString(), "color:#000000; background-color:#00FFFF;");
+      }
     }
   }
   EXPECT_GE(batches, 2);
