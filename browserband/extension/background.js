@@ -296,6 +296,7 @@ chrome.webNavigation.onCreatedNavigationTarget.addListener(async (d) => {
     const [r] = await chrome.scripting.executeScript({
       target: {tabId: d.sourceTabId, frameIds: [d.sourceFrameId]},
       func: () => document.readyState,
+      injectImmediately: true,  // the state now, not once the page is idle
     });
     readyState = r ? r.result : "complete";
   } catch (e) { /* the source cannot be read: let the window be */ }

@@ -78,7 +78,9 @@ char* NormalisePieces(char* dst, std::string_view text, const std::uint32_t* end
     const unsigned char c = *p++;
     const std::uint16_t b = kBytes[c];
     if (b == kDeleted) return;
-    if (c == 0xC3 && p < end && (*p & 0xC0) == 0x80) {
+    // A lead byte pairs only with a continuation in the same piece: pieces
+    // that cut a sequence are normalised as they stand.
+    if (c == 0xC3 && p < end && (*p & 0xC0) == 0x80 && static_cast<std::size_t>(p - begin) < nextEnd) {
       const int mapped = kLatin1[*p - 0x80];
       if (mapped > 0) {
         *dst++ = static_cast<char>(mapped);

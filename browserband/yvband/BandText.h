@@ -25,8 +25,8 @@ namespace yvband {
 char* NormaliseInto(char* dst, std::string_view text);
 /// The same, appended to out.
 void AppendNormalised(std::string& out, std::string_view text);
-/// Normalises text, a run of pieces ending at the offsets ends (ascending,
-/// none inside a UTF-8 sequence), from dst on in one sweep; bounds[k] gets
+/// Normalises text, a run of pieces ending at the offsets ends (ascending),
+/// from dst on in one sweep, each piece as if alone; bounds[k] gets
 /// where piece k's normal form ends, relative to dst. Returns the end.
 char* NormalisePieces(char* dst, std::string_view text, const std::uint32_t* ends, std::size_t pieces,
                       std::size_t* bounds);

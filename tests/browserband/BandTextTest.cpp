@@ -80,6 +80,15 @@ TEST(BandText, NormalisingPiecesInOneSweepMatchesEachPieceAlone) {
     ASSERT_EQ(out, expected) << text;
     ASSERT_EQ(bounds, expectedBounds) << text;
   }
+  // A piece that ends inside a sequence leaves its lead byte as it stands.
+  const std::string text = "t\xC3\xA9x";
+  const std::uint32_t ends[] = {2, 4};
+  std::size_t bounds[2];
+  std::string out(text.size(), '\0');
+  out.resize(static_cast<std::size_t>(yvband::NormalisePieces(out.data(), text, ends, 2, bounds) - out.data()));
+  EXPECT_EQ(out, text);
+  EXPECT_EQ(bounds[0], 2u);
+  EXPECT_EQ(bounds[1], 4u);
 }
 
 TEST(BandText, Utf8PrefixNeverCutsACharacter) {
