@@ -178,6 +178,14 @@ TEST(BandHost, PageAndLinksReachTheProgramThroughTheBrowserObject) {
                                   "Yolvane.Browser.GetTitle"});
   EXPECT_TRUE(after.contains("Error org.freedesktop.DBus.Error.Unknown")) << after.toStdString();
 
+  // A tab without a page: the program is told there is no document.
+  host.Send(Command(8, 0x8002, State(0), QJsonObject{{"frameId", 0}, {"document", false}}));
+  EXPECT_EQ(Kind(host.ReadUntil("result").back()), "result");
+  const std::vector<QJsonObject> empty = Calls(bus, "AddHtmlDoc");
+  ASSERT_EQ(empty.size(), 2u);
+  EXPECT_FALSE(empty[1].value("document").toBool(true));
+  EXPECT_FALSE(empty[1].value("html").toBool(true));
+
   // The links of the frames, frames within frames included, come back too.
   const QJsonObject frameset = Frame(
       0, "http://127.0.0.1:8000/frames.html", "frames", {},

@@ -301,6 +301,18 @@ def run(args, work):
         band.click("#tree .item[data-id='12'] .label")
         expect(band.visible("tree"), False, "the tree after choosing")
         expect(band.d.find_element(By.CSS_SELECTOR, "#ctl_213 .text").text, "Oiseaux", "the chooser")
+        # The chooser has the focus; its arrow keys move along the row, Alt+Down
+        # shows the tree and Escape hides it.
+        active = lambda: band.script("return document.activeElement.id")
+        expect(active(), "ctl_213", "the focus after choosing")
+        band.d.switch_to.active_element.send_keys(Keys.ARROW_RIGHT)
+        expect(active(), "ctl_105", "the focus after Right on the chooser")
+        band.d.find_element(By.ID, "ctl_213").send_keys(Keys.ARROW_UP)
+        expect(active(), "ctl_32771", "the focus after Up on the chooser")
+        band.d.find_element(By.ID, "ctl_213").send_keys(Keys.ALT, Keys.ARROW_DOWN)
+        expect(band.visible("tree"), True, "the tree after Alt+Down")
+        band.d.find_element(By.ID, "tree").send_keys(Keys.ESCAPE)
+        expect(band.visible("tree"), False, "the tree after Escape")
 
         # A keyword typed, Enter: the category's words and the keyword in the page.
         box = band.d.find_element(By.ID, "ctl_105")
@@ -325,6 +337,14 @@ def run(args, work):
                [(12, base + "/words.html", "Le héron cendré", True, True)], "the added page")
         expect(band.status(), "Yolvane took: Le héron cendré", "the status line")
         band.shot("05-page-added")
+
+        # A query chosen: its keywords come into the keyword box.
+        band.command("ctl_213")
+        band.click("#tree .item[data-id='14'] .label")
+        band.command("ctl_32772")
+        expect(band.d.find_element(By.ID, "ctl_105").get_attribute("value"), "vol migration ", "the query's keywords")
+        band.command("ctl_213")
+        band.click("#tree .item[data-id='0'] .label")
 
         # Page text that reads as markup stays text.
         band.goto(base + "/text.html")
