@@ -18,4 +18,6 @@ if [ -x "$prefix/bin/yolvane" ]; then
 fi
 echo "Built and installed the libraries under $prefix/lib/yolvane, and the stand-in central server"
 echo "$prefix/bin/yvcentral (e.g. yvcentral --listen 127.0.0.1:5466:tcp)."
+echo "The browser band: register its host with $prefix/lib/yolvane/bin/yvbrowserband --register and load"
+echo "$prefix/share/yolvane/browserband/extension in Chromium (see the README)."
 echo "The program itself is not part of this build yet, so there is nothing to start."
