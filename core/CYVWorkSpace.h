@@ -288,6 +288,16 @@ class CYVWorkSpace {
   /// the filing may be sent while it is held.
   std::mutex& FilingMutex() { return m_filingMutex; }
 
+  // The first data members of the base, in this order: the peer network's
+  // statistics, zeroed by the program and written by the peer plug-in's
+  // central-server client on its own thread while the program reads them.
+  /// Documents indexed on the whole network.
+  std::atomic<std::int32_t> m_nStatDocuments{0};
+  /// Users on line.
+  std::atomic<std::int32_t> m_nStatOnline{0};
+  /// Registered users.
+  std::atomic<std::int32_t> m_nStatUsers{0};
+
   // Peer query settings, written by the program and read by the peer plug-in.
   std::int32_t m_nEnergyQry = 0;
   std::int32_t m_nNbCtcByQry = 0;
@@ -314,8 +324,9 @@ class CYVWorkSpace {
   CYVCenterOfInterest* m_pRoot = nullptr;
   /// The item selected in the views.
   CYVItem* m_pSelected = nullptr;
-  /// On line on the peer network; written only by the peer plug-in.
-  bool m_bOnline = false;
+  /// On line on the peer network; written only by the peer plug-in (on its
+  /// own threads) while the program reads it.
+  std::atomic<bool> m_bOnline{false};
   /// Changed since it was loaded or saved.
   bool m_bModified = false;
   /// Acquisition also files documents under their best category.

@@ -28,6 +28,9 @@ struct Registry {
   std::mutex namesMutex;
   std::map<std::string, UINT> names;
   UINT nextName = 0xC000;
+
+  std::mutex unhandledMutex;
+  std::map<UINT, UnhandledMessageHandler> unhandled;
 };
 
 Registry& registry() {
@@ -65,6 +68,52 @@ struct SendState {
   }
 };
 
+void Unhandled(UINT msg, WPARAM wParam, LPARAM lParam) {
+  UnhandledMessageHandler handler;
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.unhandledMutex);
+    auto it = r.unhandled.find(msg);
+    if (it != r.unhandled.end()) handler = it->second;
+  }
+  if (handler) handler(wParam, lParam);
+}
+
+// Calls the receiver's handler; a receiver gone by now leaves the message
+// unhandled.
+LRESULT Deliver(WindowId window, UINT msg, WPARAM wParam, LPARAM lParam, bool reportUnhandled) {
+  std::shared_ptr<Receiver> receiver = find(window);
+  if (receiver) return receiver->handler(msg, wParam, lParam);
+  if (reportUnhandled) Unhandled(msg, wParam, lParam);
+  return 0;
+}
+
+// A message queued to its receiver's thread. Whatever becomes of the task
+// that carries it, the message goes once to its receiver or, when the task
+// finds none or is destroyed unrun, to the unhandled-message handler.
+struct QueuedMessage {
+  QueuedMessage(WindowId w, UINT m, WPARAM wp, LPARAM lp, bool report)
+      : window(w), msg(m), wParam(wp), lParam(lp), reportUnhandled(report) {}
+  QueuedMessage(const QueuedMessage&) = delete;
+  QueuedMessage& operator=(const QueuedMessage&) = delete;
+  ~QueuedMessage() {
+    if (!delivered && reportUnhandled) Unhandled(msg, wParam, lParam);
+  }
+  LRESULT Run() {
+    delivered = true;
+    return Deliver(window, msg, wParam, lParam, reportUnhandled);
+  }
+
+  WindowId window;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool reportUnhandled;
+  // Only the task's run and the destruction of its last copy touch it; the
+  // shared pointer's count orders them.
+  bool delivered = false;
+};
+
 // Releases the sender when the task is destroyed without having run.
 struct SendGuard {
   explicit SendGuard(std::shared_ptr<SendState> s) : state(std::move(s)) {}
@@ -74,9 +123,31 @@ struct SendGuard {
   std::shared_ptr<SendState> state;
 };
 
-LRESULT call(WindowId window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<Receiver> receiver = find(window);
-  return receiver ? receiver->handler(msg, wParam, lParam) : 0;
+// SendMessage's rules; a broadcast does not report the receivers it misses
+// (nothing that changes hands is broadcast, and another receiver may have it).
+LRESULT Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool reportUnhandled) {
+  std::shared_ptr<SendState> state;
+  {
+    Registry& r = registry();
+    std::shared_lock lock(r.mutex);
+    auto it = r.receivers.find(window);
+    if (it == r.receivers.end()) {
+      lock.unlock();
+      if (reportUnhandled) Unhandled(msg, wParam, lParam);
+      return 0;
+    }
+    Dispatcher* dispatcher = it->second->dispatcher;
+    if (!dispatcher->IsDispatchThread()) {
+      state = std::make_shared<SendState>();
+      auto guard = std::make_shared<SendGuard>(state);
+      auto message = std::make_shared<QueuedMessage>(window, msg, wParam, lParam, reportUnhandled);
+      // Queued while the registry is held, so the dispatcher cannot go away
+      // between the lookup and the queueing.
+      dispatcher->Dispatch([guard, message] { guard->state->finish(message->Run()); });
+    }
+  }
+  if (!state) return Deliver(window, msg, wParam, lParam, reportUnhandled);
+  return state->wait();
 }
 
 }  // namespace
@@ -96,43 +167,31 @@ void UnregisterReceiver(WindowId window) {
   r.receivers.erase(window);
 }
 
-bool IsReceiver(WindowId window) { return window != 0 && find(window) != nullptr; }
+bool IsReceiver(WindowId window) {
+  return window != 0 && find(window) != nullptr;
+}
 
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (window == 0) return 0;
   if (window == HWND_BROADCAST) {
     BroadcastMessage(msg, wParam, lParam);
     return 0;
   }
-  std::shared_ptr<SendState> state;
-  {
-    Registry& r = registry();
-    std::shared_lock lock(r.mutex);
-    auto it = r.receivers.find(window);
-    if (it == r.receivers.end()) return 0;
-    Dispatcher* dispatcher = it->second->dispatcher;
-    if (!dispatcher->IsDispatchThread()) {
-      state = std::make_shared<SendState>();
-      auto guard = std::make_shared<SendGuard>(state);
-      // Queued while the registry is held, so the dispatcher cannot go away
-      // between the lookup and the queueing.
-      dispatcher->Dispatch([guard, window, msg, wParam, lParam] {
-        guard->state->finish(call(window, msg, wParam, lParam));
-      });
-    }
-  }
-  if (!state) return call(window, msg, wParam, lParam);
-  return state->wait();
+  return Send(window, msg, wParam, lParam, true);
 }
 
 bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (window == 0 || window == HWND_BROADCAST) return false;
-  Registry& r = registry();
-  std::shared_lock lock(r.mutex);
-  auto it = r.receivers.find(window);
-  if (it == r.receivers.end()) return false;
-  it->second->dispatcher->Dispatch([window, msg, wParam, lParam] { call(window, msg, wParam, lParam); });
-  return true;
+  {
+    Registry& r = registry();
+    std::shared_lock lock(r.mutex);
+    auto it = window == HWND_BROADCAST ? r.receivers.end() : r.receivers.find(window);
+    if (it != r.receivers.end()) {
+      auto message = std::make_shared<QueuedMessage>(window, msg, wParam, lParam, true);
+      it->second->dispatcher->Dispatch([message] { message->Run(); });
+      return true;
+    }
+  }
+  Unhandled(msg, wParam, lParam);
+  return false;
 }
 
 void BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -142,7 +201,16 @@ void BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     std::shared_lock lock(r.mutex);
     for (const auto& entry : r.receivers) windows.push_back(entry.first);
   }
-  for (WindowId window : windows) SendMessage(window, msg, wParam, lParam);
+  for (WindowId window : windows) Send(window, msg, wParam, lParam, false);
+}
+
+void SetUnhandledMessageHandler(UINT msg, UnhandledMessageHandler handler) {
+  Registry& r = registry();
+  std::lock_guard lock(r.unhandledMutex);
+  if (handler)
+    r.unhandled[msg] = std::move(handler);
+  else
+    r.unhandled.erase(msg);
 }
 
 UINT RegisterWindowMessage(const char* name) {

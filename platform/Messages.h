@@ -22,6 +22,11 @@
 ///    plug-in and deleted by the receiving main frame;
 ///  - the online-user record of WM_YV_ONLINE_USER stays the plug-in's, which
 ///    deletes it after the send.
+/// A record that changes hands does so at the send or the post, whatever its
+/// outcome: when the message reaches no receiver (a null or unknown handle, a
+/// receiver gone before the message's turn, a queued message dropped by its
+/// dispatcher) its parameters go to the unhandled-message handler registered
+/// for that number, which frees the record.
 /// The model releases the base lock before it sends, so a handler may take it.
 #pragma once
 
@@ -83,8 +88,11 @@ class Dispatcher {
   virtual ~Dispatcher() = default;
   /// True when called on the thread that runs the handlers.
   virtual bool IsDispatchThread() const = 0;
-  /// Queues a task to run on that thread. A task destroyed without being run
-  /// (the dispatcher shutting down) releases a sender that waits for it.
+  /// Queues a task to run on that thread. A dispatcher runs each task or
+  /// destroys it unrun (shutting down, its context gone): destroying the task
+  /// is the drop path, and all a dispatcher has to do for it. It releases a
+  /// sender that waits for the task with 0, and hands the parameters of the
+  /// message the task carried to the unhandled-message handler.
   virtual void Dispatch(std::function<void()> task) = 0;
 };
 
@@ -106,6 +114,18 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 /// Sends to every receiver registered at the time of the call.
 void BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+/// Takes the parameters of a message that reached no receiver.
+using UnhandledMessageHandler = std::function<void(WPARAM wParam, LPARAM lParam)>;
+
+/// Registers what becomes of a message of that number that reaches no
+/// receiver, in place of dropping it: the handler frees the record the
+/// message hands over. It runs once per such message, on the thread that
+/// found no receiver (the sender's, the dispatcher's, or the one that
+/// destroyed a dropped task), so it must be safe on any thread and do no more
+/// than free. An empty handler removes it. Messages sent to HWND_BROADCAST
+/// never reach it.
+void SetUnhandledMessageHandler(UINT msg, UnhandledMessageHandler handler);
 
 /// The number of a message known by its name: the same name always gives the
 /// same number (0xC000 to 0xFFFF) within the process; an empty name gives 0.

@@ -1,5 +1,6 @@
 /// @brief Fixed-width names for the values that cross the model, the program
-/// and the plug-ins: window handles, message numbers and their parameters.
+/// and the plug-ins: window handles, message numbers and their parameters,
+/// the roots of the settings.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,12 @@ using DWORD = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+
+/// A root of the settings (CYVRegistry): the user's own settings, or the
+/// machine's, which are read-only and come from the install layout.
+using HKEY = std::uint32_t;
+constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
+constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
 
 /// Sending to this handle reaches every receiver the program registered
 /// (there is no desktop-wide broadcast here).

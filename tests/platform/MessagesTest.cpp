@@ -1,7 +1,8 @@
 // The notification layer: synchronous sends across threads, posts,
 // broadcast, unknown windows, registered message names.
-#include "platform/Messages.h"
 #include "platform/Event.h"
+#include "platform/Messages.h"
+#include "platform/ThreadDispatcher.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/ThreadReceiver.h"
 
@@ -9,24 +10,30 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 TEST(Messages, MessageNumbersKeepTheirValues) {
-  struct { UINT value; UINT expected; } table[] = {
-      {WM_YV_CATEGORIZER_LOG, 0x8001}, {WM_YV_PUBLIC_CATEGORIES, 0x8015}, {WM_YV_LOG_TEXT, 0x8016},
-      {WM_YV_CHAT_RECEIVED, 0x8017},   {WM_YV_P2P_CONNECTED, 0x8018},     {WM_YV_P2P_DISCONNECTED, 0x8019},
-      {WM_YV_ONLINE_USER, 0x801A},     {WM_YV_DOCUMENT_INSERTED, 0x801B}, {WM_YV_ITEMS_PUSHED, 0x801C},
-      {WM_YV_OPEN_CHAT, 0x801D},       {WM_YV_SEND_MAIL, 0x801E},         {WM_YV_QUERY_CREATED, 0x8020},
-      {WM_YV_UPDATE_DONE, 0x8021},     {WM_YV_SON_ATTACHED, 0x8022},      {WM_YV_SON_DETACHED, 0x8023},
-      {WM_YV_BASE_RESET, 0x8024},      {WM_YV_QUERY_STOPPED, 0x8025},     {WM_YV_QUERY_ALERT, 0x8026},
-      {WM_YV_CONTACT_ONLINE, 0x8027},  {WM_YV_CONTACT_OFFLINE, 0x8028},   {WM_YV_CATEGORY_DETAILS, 0x8029},
+  struct {
+    UINT value;
+    UINT expected;
+  } table[] = {
+      {WM_YV_CATEGORIZER_LOG, 0x8001}, {WM_YV_PUBLIC_CATEGORIES, 0x8015},  {WM_YV_LOG_TEXT, 0x8016},
+      {WM_YV_CHAT_RECEIVED, 0x8017},   {WM_YV_P2P_CONNECTED, 0x8018},      {WM_YV_P2P_DISCONNECTED, 0x8019},
+      {WM_YV_ONLINE_USER, 0x801A},     {WM_YV_DOCUMENT_INSERTED, 0x801B},  {WM_YV_ITEMS_PUSHED, 0x801C},
+      {WM_YV_OPEN_CHAT, 0x801D},       {WM_YV_SEND_MAIL, 0x801E},          {WM_YV_QUERY_CREATED, 0x8020},
+      {WM_YV_UPDATE_DONE, 0x8021},     {WM_YV_SON_ATTACHED, 0x8022},       {WM_YV_SON_DETACHED, 0x8023},
+      {WM_YV_BASE_RESET, 0x8024},      {WM_YV_QUERY_STOPPED, 0x8025},      {WM_YV_QUERY_ALERT, 0x8026},
+      {WM_YV_CONTACT_ONLINE, 0x8027},  {WM_YV_CONTACT_OFFLINE, 0x8028},    {WM_YV_CATEGORY_DETAILS, 0x8029},
       {WM_YV_ITEM_DETAILS, 0x802A},    {WM_YV_ITEM_UPDATE_REMOTE, 0x802B}, {WM_YV_ITEM_ADDED, 0x802C},
-      {WM_YV_ITEM_DETAILS_EX, 0x802D}, {WM_YV_CATEGORY_UPDATE, 0x802E},   {WM_YV_REDRAW_ITEM, 0x802F},
-      {WM_YV_PROGRESS_RANGE, 0x8030},  {WM_YV_PROGRESS_STEP, 0x8031},     {WM_YV_WORKSPACE_CREATED, 0x803C},
-      {WM_YV_STATUS_TEXT, 0x8064},     {WM_YV_ITEM_PROGRESS, 0x8065},     {WM_YV_CATEGORY_CHOSEN, 0xA8},
+      {WM_YV_ITEM_DETAILS_EX, 0x802D}, {WM_YV_CATEGORY_UPDATE, 0x802E},    {WM_YV_REDRAW_ITEM, 0x802F},
+      {WM_YV_PROGRESS_RANGE, 0x8030},  {WM_YV_PROGRESS_STEP, 0x8031},      {WM_YV_WORKSPACE_CREATED, 0x803C},
+      {WM_YV_STATUS_TEXT, 0x8064},     {WM_YV_ITEM_PROGRESS, 0x8065},      {WM_YV_CATEGORY_CHOSEN, 0xA8},
   };
   for (auto row : table) EXPECT_EQ(row.value, row.expected);
 }
@@ -172,4 +179,156 @@ TEST(Messages, RegisteredMessageNamesGiveOneNumber) {
   EXPECT_LE(a, 0xFFFFu);
   EXPECT_NE(a, other);
   EXPECT_EQ(yv::RegisterWindowMessage(""), 0u);
+}
+
+namespace {
+
+// A record handed over with a message; counts the live ones.
+struct HandedOver {
+  static std::atomic<int> alive;
+  HandedOver() { ++alive; }
+  ~HandedOver() { --alive; }
+};
+std::atomic<int> HandedOver::alive{0};
+
+WPARAM NewRecord() {
+  return reinterpret_cast<WPARAM>(new HandedOver);
+}
+
+// Registers the unhandled-message handler that frees the records of one
+// message number, counting its calls, for the lifetime of a test.
+class UnhandledRecords {
+ public:
+  explicit UnhandledRecords(UINT msg) : m_msg(msg) {
+    yv::SetUnhandledMessageHandler(msg, [this](WPARAM w, LPARAM) {
+      ++calls;
+      delete reinterpret_cast<HandedOver*>(w);
+    });
+  }
+  ~UnhandledRecords() { yv::SetUnhandledMessageHandler(m_msg, nullptr); }
+  std::atomic<int> calls{0};
+
+ private:
+  UINT m_msg;
+};
+
+// A receiver's handler that frees the record it is given.
+LRESULT Receive(UINT, WPARAM w, LPARAM) {
+  delete reinterpret_cast<HandedOver*>(w);
+  return 1;
+}
+
+// A dispatcher that keeps its tasks until it is told to drop them unrun, as
+// the program's does when the application ends.
+class DroppingDispatcher : public yv::Dispatcher {
+ public:
+  bool IsDispatchThread() const override { return false; }
+  void Dispatch(std::function<void()> task) override {
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+  }
+  std::size_t Pending() {
+    std::lock_guard lock(m_mutex);
+    return m_tasks.size();
+  }
+  void DropAll() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(m_mutex);
+      tasks.swap(m_tasks);
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::function<void()>> m_tasks;
+};
+
+}  // namespace
+
+TEST(UnhandledMessages, ARecordSentOrPostedToNoWindowGoesToTheHandler) {
+  UnhandledRecords chat(WM_YV_CHAT_RECEIVED);
+  UnhandledRecords pushed(WM_YV_ITEMS_PUSHED);
+  HWND gone;
+  {
+    yvtest::RecordingReceiver receiver;
+    gone = receiver.Handle();
+  }
+  EXPECT_EQ(yv::SendMessage(0, WM_YV_CHAT_RECEIVED, NewRecord(), 0), 0);
+  EXPECT_EQ(yv::SendMessage(gone, WM_YV_CHAT_RECEIVED, NewRecord(), 0), 0);
+  EXPECT_EQ(yv::SendMessage(0x7FFFFFF0u, WM_YV_CHAT_RECEIVED, NewRecord(), 0), 0);
+  EXPECT_FALSE(yv::PostMessage(0, WM_YV_ITEMS_PUSHED, NewRecord(), 0));
+  EXPECT_FALSE(yv::PostMessage(gone, WM_YV_ITEMS_PUSHED, NewRecord(), 0));
+  EXPECT_FALSE(yv::PostMessage(HWND_BROADCAST, WM_YV_ITEMS_PUSHED, NewRecord(), 0));
+  EXPECT_EQ(chat.calls, 3);
+  EXPECT_EQ(pushed.calls, 3);
+  EXPECT_EQ(HandedOver::alive, 0);
+  // Other numbers have no handler: nothing happens to them.
+  EXPECT_EQ(yv::SendMessage(0, WM_YV_LOG_TEXT, 0, 0), 0);
+  EXPECT_EQ(chat.calls + pushed.calls, 6);
+}
+
+TEST(UnhandledMessages, AMessageThatReachesItsReceiverNeverGoesToTheHandler) {
+  UnhandledRecords chat(WM_YV_CHAT_RECEIVED);
+  UnhandledRecords pushed(WM_YV_ITEMS_PUSHED);
+  yvtest::ThreadReceiver receiver;
+  receiver.SetHandler(Receive);
+  EXPECT_EQ(yv::SendMessage(receiver.Handle(), WM_YV_CHAT_RECEIVED, NewRecord(), 0), 1);
+  EXPECT_TRUE(yv::PostMessage(receiver.Handle(), WM_YV_ITEMS_PUSHED, NewRecord(), 0));
+  receiver.Drain();
+  yvtest::RecordingReceiver other;  // a broadcast never reaches the handler
+  yv::BroadcastMessage(WM_YV_CHAT_RECEIVED, 0, 0);
+  EXPECT_EQ(chat.calls + pushed.calls, 0);
+  EXPECT_EQ(HandedOver::alive, 0);
+}
+
+TEST(UnhandledMessages, AReceiverGoneBeforeTheQueuedMessagesTurn) {
+  UnhandledRecords chat(WM_YV_CHAT_RECEIVED);
+  UnhandledRecords pushed(WM_YV_ITEMS_PUSHED);
+  yv::ThreadDispatcher dispatcher;
+  HWND window = 0;
+  // The first message closes the window, as a window destroyed while it
+  // handles a message: the two queued behind it find no receiver.
+  window = yv::RegisterReceiver(dispatcher, [&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_YV_LOG_TEXT) {
+      yv::UnregisterReceiver(window);
+      return 0;
+    }
+    return Receive(msg, w, l);
+  });
+  yv::Event gate;
+  dispatcher.Dispatch([&] { gate.Wait(5000); });  // holds the queue
+  EXPECT_TRUE(yv::PostMessage(window, WM_YV_LOG_TEXT, 0, 0));
+  EXPECT_TRUE(yv::PostMessage(window, WM_YV_ITEMS_PUSHED, NewRecord(), 0));
+  std::atomic<LRESULT> sent{-1};
+  std::thread sender([&] { sent = yv::SendMessage(window, WM_YV_CHAT_RECEIVED, NewRecord(), 0); });
+  while (HandedOver::alive < 2) std::this_thread::yield();
+  std::this_thread::sleep_for(20ms);  // most often queued behind the posts; either way unhandled
+  gate.Set();
+  sender.join();
+  dispatcher.RunAndWait([] {});
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(pushed.calls, 1);
+  EXPECT_EQ(chat.calls, 1);
+  EXPECT_EQ(HandedOver::alive, 0);
+}
+
+TEST(UnhandledMessages, AQueuedMessageDroppedByItsDispatcherGoesToTheHandler) {
+  UnhandledRecords chat(WM_YV_CHAT_RECEIVED);
+  UnhandledRecords pushed(WM_YV_ITEMS_PUSHED);
+  DroppingDispatcher dispatcher;
+  HWND window = yv::RegisterReceiver(dispatcher, Receive);
+  EXPECT_TRUE(yv::PostMessage(window, WM_YV_ITEMS_PUSHED, NewRecord(), 0));
+  EXPECT_TRUE(yv::PostMessage(window, WM_YV_ITEMS_PUSHED, NewRecord(), 0));
+  std::atomic<LRESULT> sent{-1};
+  std::thread sender([&] { sent = yv::SendMessage(window, WM_YV_CHAT_RECEIVED, NewRecord(), 0); });
+  while (dispatcher.Pending() < 3) std::this_thread::yield();
+  EXPECT_EQ(HandedOver::alive, 3);
+  dispatcher.DropAll();  // the application ends with them queued
+  sender.join();
+  EXPECT_EQ(sent, 0);  // the sender is released
+  EXPECT_EQ(pushed.calls, 2);
+  EXPECT_EQ(chat.calls, 1);
+  EXPECT_EQ(HandedOver::alive, 0);
+  yv::UnregisterReceiver(window);
 }
