@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <cstring>
+#include <map>
 
 #include "browserband/yvband/BandLimits.h"
 #include "browserband/yvband/BandStrings.h"
@@ -145,6 +146,71 @@ TEST(BandHost, LargePageAnswersComeInMessagesUnderTheBrowserLimit) {
   EXPECT_GE(batches, 2);
   EXPECT_EQ(marks, std::size_t{kSentences} * (kSteps - 1));
   for (std::size_t size : host.Sizes()) EXPECT_LT(size, yvband::kMaxOutgoingMessage);
+}
+
+TEST(BandHost, SentencesAndStepsAreCappedBeforeTheyAreMatched) {
+  // One sentence more than the cap; one sentence of more steps than the cap;
+  // one step longer than the cap: each marked only within its cap.
+  QJsonArray sentences;
+  const QJsonObject small{{"steps", QJsonArray{"a ", "."}}};
+  for (std::size_t i = 0; i < yvband::kMaxSentences; ++i) sentences.append(small);
+  QJsonObject page = Frame(0, "http://127.0.0.1/", "caps");
+  QJsonArray many;
+  for (std::size_t i = 0; i < yvband::kMaxSteps + 10; ++i) many.append("a ");
+  QJsonArray longStep{QString(static_cast<qsizetype>(yvband::kMaxStepLength) + 1, 'a') + " ", "a ", "."};
+  sentences[0] = QJsonObject{{"steps", many}};
+  sentences[1] = QJsonObject{{"steps", longStep}};
+  sentences.append(small);  // beyond the cap
+  page.insert("sentences", sentences);
+
+  HostProcess host(NoBus());
+  host.Send(Command(1, 0x8004, State(0, "a"), page));
+  std::map<int, std::size_t> marked;  // sentence -> marks
+  for (const QJsonObject& m : host.ReadUntil("result", 60000)) {
+    for (const QJsonValue& g : m.value("marks").toArray()) {
+      const QJsonArray group = g.toArray();
+      marked[group[0].toInt()] += static_cast<std::size_t>(group.size()) / 2;
+    }
+  }
+  EXPECT_EQ(marked.size(), yvband::kMaxSentences);
+  EXPECT_EQ(marked[0], yvband::kMaxSteps - 1);  // the steps within the cap, the last one never
+  EXPECT_EQ(marked[1], 1u);                     // the long step is left out
+  EXPECT_EQ(marked.count(static_cast<int>(yvband::kMaxSentences)), 0u);
+}
+
+TEST(BandHost, PageDataIsCappedBeforeItReachesTheBus) {
+  PrivateBus bus;
+  bus.SetProgram({}, false);
+  bus.StartProgram();
+  HostProcess host(bus.Environment());
+
+  // A title over its cap, an address over its cap among more anchors than
+  // the cap, and more frames than the cap.
+  QJsonArray anchors{"http://127.0.0.1/" + QString(static_cast<qsizetype>(yvband::kMaxUrlLength), 'x')};
+  for (std::size_t i = 0; i < yvband::kMaxAnchors + 5; ++i) anchors.append("http://127.0.0.1/" + QString::number(i));
+  QJsonArray frames;
+  for (std::size_t i = 0; i < yvband::kMaxFrames + 10; ++i) frames.append(Frame(static_cast<int>(i) + 1, "http://127.0.0.1/f", "f"));
+  host.Send(Command(1, 0x8002, State(0), Frame(0, "http://127.0.0.1/", QString(5000, 't'), anchors, frames)));
+  host.ReadUntil("result");
+  host.Send(Command(2, 0x8003, State(0), Frame(0, "http://127.0.0.1/", "t", anchors)));
+  host.ReadUntil("result");
+  // Frames nested deeper than the cap.
+  QJsonObject nested = Frame(30, "http://127.0.0.1/deep", "deep", {"http://127.0.0.1/30"});
+  for (int d = 29; d >= 0; --d) nested = Frame(d, "http://127.0.0.1/n", "n", {"http://127.0.0.1/" + QString::number(d)}, {nested});
+  host.Send(Command(3, 0x8003, State(0), nested));
+  host.ReadUntil("result");
+
+  const std::vector<QJsonObject> added = Calls(bus, "AddHtmlDoc");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].value("title").toString().size(), static_cast<qsizetype>(yvband::kMaxTitleLength));
+  EXPECT_EQ(added[0].value("frames").toInt(), static_cast<int>(yvband::kMaxFrames) - 1);  // the top is one of them
+  const std::vector<QJsonObject> links = Calls(bus, "AddHtmlDocLinks");
+  ASSERT_EQ(links.size(), 2u);
+  const QJsonArray taken = links[0].value("links").toArray();
+  EXPECT_EQ(static_cast<std::size_t>(taken.size()), yvband::kMaxAnchors);
+  EXPECT_EQ(taken.first().toString(), "http://127.0.0.1/0");  // the long address dropped, not cut
+  EXPECT_EQ(static_cast<std::size_t>(links[1].value("links").toArray().size()), yvband::kMaxFrameDepth);
+  EXPECT_TRUE(host.CloseAndWait());
 }
 
 TEST(BandHost, PageAndLinksReachTheProgramThroughTheBrowserObject) {
