@@ -7,6 +7,8 @@
 #include "app/CYolvaneApp.h"
 #include "platform/Messages.h"
 #include "platform/UiHooks.h"
+#include "pluginapi/CPeerChatMessage.h"
+#include "pluginapi/CPeerPushMessage.h"
 #include "views/CWndButtonsSelect.h"
 #include "views/CWndConsole.h"
 #include "views/CWndInfoMap.h"
@@ -107,6 +109,14 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
       break;
     case WM_YV_QUERY_CREATED:
       if (theApp != nullptr && wParam != 0) theApp->NewPluginParams(reinterpret_cast<CYVQuery*>(wParam));
+      break;
+    // The two records that change hands with their message are the frame's
+    // to free; their dialogs come with the frame's own handlers.
+    case WM_YV_ITEMS_PUSHED:
+      delete reinterpret_cast<CPeerPushMessage*>(wParam);
+      break;
+    case WM_YV_CHAT_RECEIVED:
+      delete reinterpret_cast<CPeerChatMessage*>(wParam);
       break;
     default:
       break;  // accepted; the frame does nothing with it yet
