@@ -21,7 +21,9 @@
 ///   TEXT, TEXT+, WORD  the bytes up to the text's first NUL, and a NUL
 /// A value its field cannot hold, or a field that would run past the
 /// buffer, makes the whole body unwritable instead of corrupting the
-/// fields after it: finish then answers 0 and the core sends nothing.
+/// fields after it: finish then answers 0 and the core sends nothing. A
+/// list whose count is an N4 is cut by its record to kMaxN4 entries before
+/// it is written; the serial of the header wraps at 10^8.
 class CPeerBodyWriter {
  public:
   /// Largest values of the digit fields.
