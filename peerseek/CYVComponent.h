@@ -48,6 +48,8 @@ class CYVComponent : public xnf::framework::DomainComponent {
   /// login read as a number (0 for every "YV-..." login) with the text as it
   /// came. With nothing queued: 0 and an empty text.
   std::int32_t receive(xnf::base::String& text, const xnf::base::String& community);
+  /// The tree's receive of a message stays as the Component has it.
+  using xnf::framework::Component::receive;
 
   void dispatch() override;
   void onNewUser(const xnf::base::User& user) override;
