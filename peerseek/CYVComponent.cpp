@@ -1,4 +1,4 @@
-/// @brief CYVComponent: the plug-in's door to the other users; sends texts, queues those that arrive, follows who is there.
+/// @brief CYVComponent: the plug-in's door to the other users: texts sent and queued, users followed.
 #include "peerseek/CYVComponent.h"
 
 #include <cstring>

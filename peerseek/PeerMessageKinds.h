@@ -8,18 +8,18 @@ constexpr int YVMSG_HELLO = 0;
 constexpr int YVMSG_QUERY = 20;         ///< CPeerQueryMessage
 constexpr int YVMSG_QUERY_ANSWER = 21;  ///< CPeerQueryAnswerMessage
 // YVMSG_PUSH_CI 22: CPeerPushMessage
-constexpr int YVMSG_QUERY2 = 23;         ///< CPeerQueryMessage; contacts answered with kind 44
-constexpr int YVMSG_TAKE_CONTACT = 40;   ///< CPeerTakeContactMessage
-constexpr int YVMSG_CONTACT_INFO = 41;   ///< CPeerContactMessage
+constexpr int YVMSG_QUERY2 = 23;        ///< CPeerQueryMessage; contacts answered with kind 44
+constexpr int YVMSG_TAKE_CONTACT = 40;  ///< CPeerTakeContactMessage
+constexpr int YVMSG_CONTACT_INFO = 41;  ///< CPeerContactMessage
 // YVMSG_ITEM_INFO 42: CPeerItemMessage
 constexpr int YVMSG_GET_ITEM = 43;       ///< CPeerGetItemMessage
 constexpr int YVMSG_CONTACT_INFO2 = 44;  ///< CPeerContactMessage2
 constexpr int YVMSG_TAKE_CONTACT2 = 45;  ///< CPeerTakeContactMessage
 // YVMSG_ITEM_INFO2 46: CPeerItemMessage
-constexpr int YVMSG_GET_ITEM2 = 47;        ///< CPeerGetItemMessage
-constexpr int YVMSG_GET_PUBLIC_CI = 50;    ///< CPeerGetPublicMessage
-constexpr int YVMSG_PUBLIC_CI = 51;        ///< CPeerPublicMessage
-constexpr int YVMSG_GET_PUBLIC_CI2 = 52;   ///< CPeerGetPublicMessage2
+constexpr int YVMSG_GET_ITEM2 = 47;       ///< CPeerGetItemMessage
+constexpr int YVMSG_GET_PUBLIC_CI = 50;   ///< CPeerGetPublicMessage
+constexpr int YVMSG_PUBLIC_CI = 51;       ///< CPeerPublicMessage
+constexpr int YVMSG_GET_PUBLIC_CI2 = 52;  ///< CPeerGetPublicMessage2
 // YVMSG_PUBLIC_CI2 53: CPeerPublicMessage2
 // YVMSG_CHAT 62: CPeerChatMessage
 // YVMSG_ONLINE 63: CPeerOnlineMessage

@@ -59,7 +59,9 @@ class RemovalSpy : public xnf::framework::DomainGroup {
   RemovalSpy(xnf::framework::Domain* node, std::vector<Snapshot>* out) : m_node(node), m_out(out) {}
   void lock() override {
     Snapshot s;
-    for (xnf::framework::DomainComponent* member : getMembers()) s.members.push_back(member->getID().getText().toCString());
+    for (xnf::framework::DomainComponent* member : getMembers()) {
+      s.members.push_back(member->getID().getText().toCString());
+    }
     try {
       m_node->getRouter();
       s.router = true;
