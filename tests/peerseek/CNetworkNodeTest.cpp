@@ -119,7 +119,7 @@ TEST(CNetworkNode, AssemblesStartsDeliversAndComesApartInItsOrder) {
     EXPECT_EQ(info.getLogin().getPassword().length(), 0);
   }
 
-  // Attached in the order of the Part's node.
+  // Attached in the order a working peer needs them.
   std::vector<std::string> attached;
   for (xnf::framework::DomainListener* l : node->getRegistry().getListeners()) attached.push_back(idOf(l));
   EXPECT_EQ(attached, (std::vector<std::string>{"ServerConnection", "PipeFactory", "PipeShuntFactory", "GraphAH",
