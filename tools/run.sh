@@ -13,9 +13,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DYV_BUILD_TESTS=OFF 
 cmake --build "$build"
 cmake --install "$build"
 
-if [ -x "$prefix/bin/yolvane" ]; then
-  exec "$prefix/bin/yolvane" "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Installed Yolvane as $prefix/bin/yolvane, but there is no screen here (neither DISPLAY nor"
+  echo "WAYLAND_DISPLAY is set), so it is not started. Without a screen, run it either"
+  echo "  under a virtual X server:   xvfb-run -a $prefix/bin/yolvane"
+  echo "  or with no window at all:   QT_QPA_PLATFORM=offscreen $prefix/bin/yolvane"
+  exit 0
 fi
-echo "Built and installed the libraries under $prefix/lib/yolvane, and the stand-in central server"
-echo "$prefix/bin/yvcentral (e.g. yvcentral --listen 127.0.0.1:5466:tcp)."
-echo "The program itself is not part of this build yet, so there is nothing to start."
+exec "$prefix/bin/yolvane" "$@"

@@ -1,0 +1,31 @@
+// The main of the program's widget tests: a QApplication on the offscreen
+// platform, with private settings and runtime folders.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  char root[] = "/tmp/yv-app-test-XXXXXX";
+  if (mkdtemp(root) == nullptr) return 2;
+  std::string config = std::string(root) + "/config";
+  std::string runtime = std::string(root) + "/runtime";
+  std::filesystem::create_directory(config);
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  setenv("YV_CONFIG_DIR", config.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  int result;
+  {
+    QApplication application(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  std::filesystem::remove_all(root);
+  return result;
+}

@@ -1,0 +1,61 @@
+// The stand-in main window: its title, its console fed by notifications,
+// and the signals that close it.
+#include "app/CMainFrame.h"
+#include "app/CQuitOnSignal.h"
+#include "platform/Messages.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QStatusBar>
+
+#include <atomic>
+#include <csignal>
+#include <string>
+#include <thread>
+
+using yvtest::AppTest;
+using yvtest::PumpUntil;
+
+class MainFrame : public AppTest {};
+
+TEST_F(MainFrame, ShowsItsTitleAndStatusBarAndIsTheMainWindow) {
+  EXPECT_EQ(CMainFrame::MainWindow(), nullptr);
+  {
+    CMainFrame frame;
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Yolvane Community V2.3"));
+    EXPECT_NE(frame.findChild<QStatusBar*>(), nullptr);
+    EXPECT_EQ(CMainFrame::MainWindow(), &frame);
+    EXPECT_TRUE(yv::IsReceiver(frame.Handle()));
+  }
+  EXPECT_EQ(CMainFrame::MainWindow(), nullptr);
+}
+
+TEST_F(MainFrame, LogLinesSentFromAnyThreadReachTheConsole) {
+  CMainFrame frame;
+  std::string first = "[09:05] D\xE9marrage";
+  yv::SendMessage(frame.Handle(), WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&first), 0);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    std::string second = "Connect\xE9 au r\xE9seau P2P";
+    yv::SendMessage(frame.Handle(), WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&second), 0);
+    yv::SendMessage(frame.Handle(), WM_YV_LOG_TEXT, 0, 0);  // no text: ignored
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  worker.join();
+  ASSERT_EQ(frame.ConsoleList()->count(), 2);
+  EXPECT_EQ(frame.ConsoleList()->item(0)->text(), QString::fromUtf8("[09:05] Démarrage"));
+  EXPECT_EQ(frame.ConsoleList()->item(1)->text(), QString::fromUtf8("Connecté au réseau P2P"));
+}
+
+TEST_F(MainFrame, SigtermAndSigintCloseTheWindow) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    CMainFrame frame;
+    frame.show();
+    CQuitOnSignal quit(frame);
+    ASSERT_EQ(::raise(signal), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !frame.isVisible(); })) << signal;
+  }
+}

@@ -1,0 +1,122 @@
+/// @brief The harness that runs the real program in a test: a private folder
+/// tree, a display, optionally a private session bus with a real keyring,
+/// the program itself, its windows and screenshots of them.
+///
+/// Everything it starts (Xvfb, dbus-daemon, gnome-keyring-daemon, the
+/// program, helper commands) runs from an argument vector and is stopped by
+/// its pid when the run ends: SIGTERM, up to 10 s, then SIGKILL.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace yvtest {
+
+struct ProgramRunOptions {
+  enum class Display {
+    None,       ///< no display at all (DISPLAY and WAYLAND_DISPLAY unset)
+    Xvfb,       ///< a virtual X server of its own, on a free display number
+    Offscreen,  ///< Qt's offscreen platform (QT_QPA_PLATFORM=offscreen)
+  };
+  Display display = Display::Xvfb;
+  /// A private session bus. Without one, the bus address names a socket that
+  /// does not exist, so nothing reaches the tester's own bus.
+  bool sessionBus = false;
+  /// A real keyring (gnome-keyring-daemon, secrets only) on the private bus;
+  /// implies sessionBus.
+  bool keyring = false;
+};
+
+struct CommandResult {
+  bool started = false;
+  bool timedOut = false;
+  int exitCode = -1;  ///< the exit status, or 128 + the signal that ended it
+  std::string out;    ///< standard output
+  std::string err;    ///< standard error
+};
+
+class ProgramRun {
+ public:
+  explicit ProgramRun(ProgramRunOptions options = {});
+  /// Stops the program and every service, and removes the folder tree.
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  /// False when a part of the set-up failed; Error() says which.
+  bool Ready() const { return m_error.empty(); }
+  const std::string& Error() const { return m_error; }
+
+  /// The private folders: the root of the tree, HOME, the program's settings
+  /// folder (YV_CONFIG_DIR), XDG_RUNTIME_DIR (mode 0700), and the working
+  /// folder the program starts in (empty at the start).
+  const std::string& Root() const { return m_root; }
+  std::string Home() const { return m_root + "/home"; }
+  std::string ConfigDir() const { return m_root + "/config"; }
+  std::string RuntimeDir() const { return m_root + "/runtime"; }
+  std::string WorkDir() const { return m_root + "/work"; }
+  /// The folder whose files the private bus may activate (empty unless a
+  /// test puts a service file there).
+  std::string ServiceDir() const { return m_root + "/bus/services"; }
+  const std::string& BusAddress() const { return m_busAddress; }
+  /// ":<n>" under Xvfb, else empty.
+  const std::string& Display() const { return m_display; }
+
+  /// The environment the harness gives every process it starts.
+  std::vector<std::string> Environment() const;
+
+  /// Runs a command to its end (killed after timeout), with input on its
+  /// standard input.
+  CommandResult Run(const std::vector<std::string>& argv,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30), const std::string& input = "");
+
+  /// Starts the program under test (one at a time) in WorkDir(), its
+  /// standard error collected.
+  bool Start(const std::vector<std::string>& argv);
+  pid_t ProgramPid() const { return m_program; }
+  /// True while the program runs.
+  bool Running();
+  /// Waits until the program catches the signal (it installed its handler),
+  /// which tells that its start-up got that far.
+  bool WaitUntilCatching(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  /// SIGTERM, up to timeout, then SIGKILL. The exit status, 128 + the signal
+  /// that ended it, or -1 when nothing ran.
+  int Stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  /// What the program wrote on its standard error so far.
+  std::string ProgramStderr() const;
+
+  /// The id of a window whose title is exactly title (Xvfb only), or empty
+  /// after the time-out.
+  std::string FindWindow(const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  /// Saves a PNG screenshot of the window among the test artefacts, as
+  /// <name>.png; the path, or empty on failure.
+  std::string Screenshot(const std::string& window, const std::string& name);
+  /// The number of distinct colours of an image (ImageMagick), 0 on failure.
+  int ColourCount(const std::string& image);
+
+  /// The folder of the test artefacts (screenshots), made when missing.
+  static std::string ArtefactsDir();
+
+ private:
+  void StartXvfb();
+  void StartBus();
+  void StartKeyring();
+  pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, int extra, bool newGroup);
+  void Fail(const std::string& why);
+
+  ProgramRunOptions m_options;
+  std::string m_root;
+  std::string m_error;
+  std::string m_display;
+  std::string m_busAddress;
+  pid_t m_xvfb = -1;
+  pid_t m_bus = -1;
+  pid_t m_keyring = -1;
+  pid_t m_program = -1;
+  int m_programStatus = -1;
+};
+
+}  // namespace yvtest
