@@ -106,6 +106,8 @@ class CYVWebInterface : public QObject, protected QDBusContext {
 
   /// The connections that count as clients now.
   QSet<QString> Clients() const { return m_clients; }
+  /// The calls kept now.
+  std::size_t HeldCalls() const { return m_held.size(); }
 
  public slots:
   // In the order of the interface's methods (their identifiers).
