@@ -50,7 +50,8 @@ file(WRITE "${yv_desktop}"
 # shared-mime-info).
 find_program(yv_update_mime update-mime-database)
 if(yv_update_mime)
-  execute_process(COMMAND "${yv_update_mime}" "${yv_data}/mime" RESULT_VARIABLE yv_result)
+  # Quiet: it warns about XDG_DATA_DIRS for any folder outside the defaults.
+  execute_process(COMMAND "${yv_update_mime}" "${yv_data}/mime" RESULT_VARIABLE yv_result OUTPUT_QUIET ERROR_QUIET)
   if(NOT yv_result EQUAL 0)
     message(WARNING "update-mime-database ${yv_data}/mime failed: ${yv_result}")
   endif()
