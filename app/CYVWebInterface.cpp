@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QList>
 
+#include <charconv>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -476,17 +477,16 @@ std::string CYVWebInterface::DoGetTopics(int ident) {
   if (item == nullptr) item = base.m_pRoot;
   if (item != nullptr) {
     item->Lock();
+    // The band asks for every node of its chooser: one pass, no reallocation.
+    std::size_t size = 0;
+    for (CYVItem* son : item->m_lstSons) size += son->m_strName.size() + 20;
+    topics.reserve(size);
     char number[16];
     for (CYVItem* son : item->m_lstSons) {
-      const char* kind = son->m_nType == YVITEM_CATEGORY ? "CAT" : son->m_nType == YVITEM_QUERY ? "QRY" : nullptr;
+      const char* kind = son->m_nType == YVITEM_CATEGORY ? "CAT::" : son->m_nType == YVITEM_QUERY ? "QRY::" : nullptr;
       if (kind == nullptr) continue;
-      std::snprintf(number, sizeof number, "%d", static_cast<int>(son->m_nIdent));
-      topics += kind;
-      topics += "::";
-      topics += son->m_strName;
-      topics += "::";
-      topics += number;
-      topics += "##";
+      auto end = std::to_chars(number, number + sizeof number, static_cast<int>(son->m_nIdent)).ptr;
+      topics.append(kind, 5).append(son->m_strName).append("::", 2).append(number, end).append("##", 2);
     }
     item->Unlock();
   }
