@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   CMessageReceiver::InstallRepaintHook();
   yv::SetSecretStore(std::make_shared<CSecretServiceStore>());
 
+  // The language and its strings are the application object's first steps.
   int code;
   {
     auto app = std::make_unique<CYolvaneApp>();

@@ -1,8 +1,8 @@
-// The main of the program's widget tests: a QApplication on the offscreen
-// platform, with private settings and runtime folders.
-#include <gtest/gtest.h>
+// The main of the program's widget tests: the program's QApplication on the
+// offscreen platform, with private settings and runtime folders.
+#include "app/CYolvaneQtApp.h"
 
-#include <QApplication>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,9 +21,12 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   setenv("YV_CONFIG_DIR", config.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // No session bus: the program's automation object must not join the
+  // tester's own (the automation tests run one of their own).
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/no-bus").c_str(), 1);
   int result;
   {
-    QApplication application(argc, argv);
+    CYolvaneQtApp application(argc, argv);  // the program's own
     result = RUN_ALL_TESTS();
   }
   std::filesystem::remove_all(root);

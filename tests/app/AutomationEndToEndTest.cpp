@@ -4,6 +4,7 @@
 // desktop finds it by.
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVWorkSpace.h"
+#include "tests/app/ProgramSettings.h"
 #include "tests/core/LoopbackHttpServer.h"
 #include "tests/support/ProgramRun.h"
 
@@ -47,9 +48,12 @@ std::string ReadFile(const std::string& path) {
 
 /// Settings of a user who has seen the notice: start-up shows no dialog.
 void NoticeSeen(const ProgramRun& run, const std::string& lastBase = "") {
-  std::ofstream settings(run.ConfigDir() + "/user.reg");
-  settings << "YVREG 1\n[]\n\"bHideIntro\"=dword:00000001\n";
-  if (!lastBase.empty()) settings << "\"Current Base\"=sz:\"" << lastBase << "\"\n";
+  yvtest::HideIntro(run);
+  if (!lastBase.empty()) {
+    yvtest::WriteSettings(run, [&lastBase](const CYVRegistry& registry) {
+      registry.SetString("", "Current Base", lastBase);
+    });
+  }
 }
 
 /// A base whose root has one category of that name; the category's
