@@ -189,6 +189,9 @@ void CYVWebInterface::SetAddDocuments(AddDocumentsFn fn) {
 
 CYVWebInterface::CYVWebInterface(CYolvaneApp& app)
     : m_app(app), m_connection(QStringLiteral("yolvane-no-bus")) {
+  // The browser arguments are object paths: their type must be known by
+  // name before the slots are exported, or the methods are left out.
+  qRegisterMetaType<QDBusObjectPath>();
   new CInstanceAdaptor(app, this);
   m_closeTimer.setInterval(kCloseCheckMs);
   connect(&m_closeTimer, &QTimer::timeout, this, &CYVWebInterface::CheckClose);

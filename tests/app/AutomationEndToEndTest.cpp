@@ -294,8 +294,9 @@ TEST_F(AutomationProgram, StartedByTheUserItStaysWhenItsClientsLeave) {
 
 TEST_F(AutomationProgram, APageIsFiledAndASecondStartHandsItsFileOver) {
   yvtest::LoopbackHttpServer server;
-  yvtest::HttpReply html{200, "text/html", "<html><head><title>Zoo</title></head><body>"
-                                           "<p>zebulon girafe zebulon girafe okapi</p></body></html>"};
+  yvtest::HttpReply html;
+  html.contentType = "text/html";
+  html.body = "<html><head><title>Zoo</title></head><body><p>zebulon girafe zebulon girafe okapi</p></body></html>";
   server.Serve("/a", html);
   server.Serve("/a/", html);
   ProgramRunOptions options;

@@ -463,7 +463,7 @@ TEST_F(Automation, ASecondOpenBaseWaitsForTheFirstOnesQuestion) {
   m_app->m_workspace.m_bModified = true;
   std::optional<QDBusPendingCall> second;
   int questions = 0;
-  std::string rootDuringQuestion;
+  std::string rootAfterQuestion;
   yv::SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
     ++questions;
     if (questions == 1) {
@@ -471,18 +471,24 @@ TEST_F(Automation, ASecondOpenBaseWaitsForTheFirstOnesQuestion) {
       second = Send("OpenBase", {QString::fromStdString(two)});
       PumpUntil([] { return g_pWebInterface->HeldCalls() == 1; }, 5000);
       EXPECT_EQ(g_pWebInterface->HeldCalls(), 1u);
+      rootAfterQuestion = m_app->m_workspace.m_pRoot->m_strName;
     }
     boxes.push_back({text, "", 0});
     return IDNO;
   });
   QDBusPendingCall first = Send("OpenBase", {QString::fromStdString(one)});
   ASSERT_TRUE(PumpUntil([&] { return first.isFinished(); }));
-  EXPECT_EQ(m_app->m_workspace.m_pRoot->m_strName, "Un");
+  EXPECT_EQ(first.reply().type(), QDBusMessage::ReplyMessage);
+  // Nothing was loaded while the question was open.
+  EXPECT_NE(rootAfterQuestion, "Deux");
   ASSERT_TRUE(second);
   ASSERT_TRUE(PumpUntil([&] { return second->isFinished(); }));
   EXPECT_EQ(second->reply().type(), QDBusMessage::ReplyMessage);
+  // The second ran after the first: its base is the one left, and it had no
+  // question, as the first load left the base unmodified.
   EXPECT_EQ(m_app->m_workspace.m_pRoot->m_strName, "Deux");
-  EXPECT_EQ(questions, 1);  // the first load left the base unmodified
+  EXPECT_EQ(m_app->m_strBasePath, two);
+  EXPECT_EQ(questions, 1);
 }
 
 TEST_F(Automation, ACallDuringTheServersWaitIsAnsweredAfterIt) {

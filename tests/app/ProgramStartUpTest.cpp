@@ -1,6 +1,7 @@
 // The installed program's start-up and shut-down as a user meets them: a
 // registered user whose password is in a real keyring, the fake plug-ins
 // scripted from files, its window, its console lines, a second instance.
+#include "core/CYVCenterOfInterest.h"
 #include "core/CYVWorkSpace.h"
 #include "tests/app/PluginSet.h"
 #include "tests/app/ProgramSettings.h"
