@@ -281,6 +281,9 @@ TEST_F(AutomationProgram, StartedByTheUserItStaysWhenItsClientsLeave) {
   // method stops at the first, and the next client is answered at once.
   std::string page = Page(run, R"({"url": "http://127.0.0.1:1/a/", "title": "A"})");
   auto start = Clock::now();
+  EXPECT_EQ(Client(run, {"get-visible"}).out, "true\n");
+  auto usual = Clock::now() - start;
+  start = Clock::now();
   CommandResult blocked = Client(run, {"--block", "--page", page, "add-html-doc", "0"});
   auto blockedFor = Clock::now() - start;
   EXPECT_EQ(blocked.out, "false\n");
@@ -288,7 +291,7 @@ TEST_F(AutomationProgram, StartedByTheUserItStaysWhenItsClientsLeave) {
   EXPECT_LT(blockedFor, 6s);
   start = Clock::now();
   EXPECT_EQ(Client(run, {"get-visible"}).out, "true\n");
-  EXPECT_LT(Clock::now() - start, 1500ms);
+  EXPECT_LT(Clock::now() - start, usual + 1s);
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }
 

@@ -71,9 +71,10 @@ class Automation : public AppObjectTest {
   }
 
   void TearDown() override {
-    m_pages.clear();
+    // The pages' thread ends first: nothing runs in them when they go.
     m_pagesThread.quit();
     m_pagesThread.wait();
+    m_pages.clear();
     QDBusConnection::disconnectFromBus(m_clientName);
     CYVWebInterface::SetAddDocuments({});
     AppObjectTest::TearDown();
