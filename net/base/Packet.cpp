@@ -296,6 +296,15 @@ void Packet::popStamp(Stamp& stamp) {
   stamp.set(time, count);
 }
 
+std::size_t Packet::getBinarySize() const {
+  if (isPing() || isPong()) return 4;
+  std::size_t size = 4 + 2 + m_ends.size() + (m_ends.empty() ? 0 : m_ends.back());
+  for (char letter : m_signature) {
+    if (fixedSize(letter) == 0) size += 4;
+  }
+  return size;
+}
+
 // Forms -----------------------------------------------------------------------
 
 void Packet::writeBinary(Writer& out) const {

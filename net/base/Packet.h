@@ -70,6 +70,9 @@ class Packet : public Stream, public Serialisable {
   std::int32_t getFieldCount() const { return static_cast<std::int32_t>(m_ends.size()); }
   /// One letter per field, in field order.
   String getSignature() const;
+  /// Bytes of the binary form: what the packet costs a queue that holds it
+  /// and the socket that writes it.
+  std::size_t getBinarySize() const;
 
   // Writer: each slot appends one field and sets the forward cursor back to
   // the first field.

@@ -643,6 +643,25 @@ std::int32_t Socket::sendTo(const void* buffer, std::int32_t length, const Peer&
                                             reinterpret_cast<const sockaddr*>(&address), sizeof address));
 }
 
+void Socket::appendWrite(const String& bytes, std::string& out) const {
+  if (m_transport == &HttpBodyTransport::instance()) {
+    const String message = m_tunnel->message(*this, bytes.data(), bytes.length());
+    out.append(message.data(), static_cast<std::size_t>(message.length()));
+  } else {
+    out.append(bytes.data(), static_cast<std::size_t>(bytes.length()));
+  }
+}
+
+void Socket::writeWrites(const std::string& writes) {
+  if (writes.size() > static_cast<std::size_t>(String::kMaximumCapacity)) throw ESocket();
+  const auto length = static_cast<std::int32_t>(writes.size());
+  if (m_transport == &HttpBodyTransport::instance()) {
+    TcpTransport::instance().send(*this, writes.data(), length);
+  } else {
+    writeRaw(writes.data(), length);
+  }
+}
+
 // ---------------------------------------------------------------- Writer
 
 void Socket::writeRaw(const void* bytes, std::int32_t count) {

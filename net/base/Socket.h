@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "net/base/Host.h"
 #include "net/base/IpAddress.h"
@@ -194,6 +195,14 @@ class Socket : public Stream {
   /// Peer's port. Returns what the system returns (-1 on failure) and
   /// raises nothing.
   std::int32_t sendTo(const void* buffer, std::int32_t length, const Peer& to);
+
+  /// Appends to out what one write of the bytes puts on the connection:
+  /// the bytes, or over the HTTP tunnel the message that carries them.
+  void appendWrite(const String& bytes, std::string& out) const;
+  /// Puts on the connection what appendWrite gathered, in one system
+  /// write: several writes leave as one, with the bytes they would have
+  /// sent one by one.
+  void writeWrites(const std::string& writes);
 
   // Writer
   void writeRaw(const void* bytes, std::int32_t count) override;

@@ -436,7 +436,7 @@ void Router::putFirst(const User& user, Pipe* pipe) {
 }
 
 void Router::threadAddPipe(Pipe* pipe, UserList users) {
-  std::int32_t waiting = 0;
+  Pipe::Handover handover;
   if (!owns(pipe)) {
     const User user = pipe->getUser();
     if (m_pipes.count(user) != 0) {
@@ -445,12 +445,19 @@ void Router::threadAddPipe(Pipe* pipe, UserList users) {
       xnf::base::recycle(pipe);
       return;
     }
-    waiting = pipe->setListenerAndCheck(this);
+    handover = pipe->takeOver(this);
     m_pipes[user] = pipe;
     putFirst(user, pipe);
   }
   for (const User& user : users) putFirst(user, pipe);
-  for (std::int32_t i = 0; i < waiting; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
+  if (handover.closed) {
+    // It ended on its way here, heard by nobody: lost at once, as if the
+    // Router had heard the end, rather than kept open in the tables for
+    // good with its socket.
+    lost(pipe);
+    return;
+  }
+  for (std::int32_t i = 0; i < handover.queued; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
 }
 
 void Router::threadSwapPipe(Pipe* pipe) {
@@ -460,11 +467,18 @@ void Router::threadSwapPipe(Pipe* pipe) {
     threadAddPipe(pipe, UserList());
     return;
   }
+  const Pipe::Handover handover = pipe->takeOver(this);
+  if (handover.closed) {
+    // The new pipe ended before it could take the place: the one the
+    // Router holds stays.
+    BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
+    return;
+  }
   Pipe* const dropped = registered->second;
   // Its listener goes first: a close it reports from now on is not heard,
   // and one already posted finds the pipe no longer owned.
   dropped->removeListener();
-  const std::int32_t waiting = pipe->setListenerAndCheck(this);
+  const std::int32_t waiting = handover.queued;
   registered->second = pipe;
   for (auto& [user, pipes] : m_users) {
     const auto at = std::find(pipes.begin(), pipes.end(), dropped);

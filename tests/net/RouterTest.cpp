@@ -1,4 +1,6 @@
 /// @brief Tests of the Router: its trailers, duplicates, forwarding, route learning and lost pipes, against scripted peers.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "net/base/Packet.h"
+#include "net/base/Pipe.h"
 #include "net/base/Protocol.h"
 #include "net/base/Stamp.h"
 #include "net/base/String.h"
@@ -14,6 +17,7 @@
 #include "net/services/NodeID.h"
 #include "net/services/Router.h"
 #include "tests/net/DomainTestSupport.h"
+#include "tests/net/LoopbackPeer.h"
 
 namespace {
 
@@ -271,6 +275,42 @@ TEST_F(RouterTest, LosingAPipeRemovesEveryUserReachableOnlyThroughIt) {
   ASSERT_NE(packet, nullptr);
   EXPECT_EQ(Trailer(*packet).targets, std::vector<User>{behindBoth});
   packet->release();
+}
+
+/// A pipe to a bare peer that has closed it, heard by nobody since: what a
+/// service hands over when the close comes while the pipe passes to it.
+xnf::base::Pipe* closedPipe(const User& user) {
+  nettest::Listener listener;
+  auto* pipe = new xnf::base::Pipe(loopbackPeer(listener.port()), 30, 5);
+  const int peer = listener.accept();
+  ::close(peer);
+  EXPECT_TRUE(eventually([&] { return pipe->getState() == xnf::base::Pipe::kClosed; }));
+  pipe->setUser(user);
+  return pipe;
+}
+
+TEST_F(RouterTest, APipeThatClosedOnItsWayIsLostAtOnceAndNeverReplacesALivePipe) {
+  // Added: entered, then lost with the users behind it, each told both ways.
+  UserList behind;
+  behind.push_back(x2);
+  node.router().addPipe(closedPipe(x1), behind);
+  ASSERT_TRUE(node.probe.waitRemoved(x1));
+  ASSERT_TRUE(node.probe.waitRemoved(x2));
+  EXPECT_TRUE(contains(node.probe.added(), x1));
+  EXPECT_EQ(node.router().getPipeCount(), 0);
+  EXPECT_EQ(node.router().getUserCount(), 0);
+
+  // In place of a live pipe: the live one stays, and nobody is told.
+  auto live = peer(x1);
+  const std::size_t removals = node.probe.removed().size();
+  node.router().swapPipe(closedPipe(x1));
+  drainCallback();
+  node.probe.say("still there", x1);
+  Packet* packet = live->next();
+  ASSERT_NE(packet, nullptr);
+  packet->release();
+  EXPECT_EQ(node.probe.removed().size(), removals);
+  EXPECT_EQ(node.router().getPipeCount(), 1);
 }
 
 TEST_F(RouterTest, RemovingAUserDropsItsPipe) {
