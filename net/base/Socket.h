@@ -247,6 +247,8 @@ class Socket : public Stream {
   void leave();
   void setHandle(int handle);
   void setTimeouts();
+  /// Every TCP connection sends each write at once.
+  void setNoDelay();
   void bindTo(const sockaddr_in& address);
   /// Throws what a failed send or receive means for this socket: cancelled,
   /// shut down here, or timed out before the table applies.
