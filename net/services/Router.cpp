@@ -283,8 +283,22 @@ void Router::threadTargetMissing(RouteRef route, User target) {
 
 // ---------------------------------------------------------------- receiving
 
-void Router::deliver(PacketRef packet, const User& sender, const User& neighbour) {
-  BoundEvent::post(m_receiver, &Router::threadDeliver, std::move(packet), sender, neighbour);
+void Router::deliver(PacketRef packet, const User& sender, const User& neighbour, bool afterNotices) {
+  // A notice posted for this message (its sender is new) comes first, as
+  // its own event: the delivery queues behind it. Otherwise the message is
+  // delivered here, in the call that received it, rather than in a second
+  // call of its own on this busy thread.
+  if (afterNotices) {
+    BoundEvent::post(m_receiver, &Router::threadDeliver, std::move(packet), sender, neighbour);
+    return;
+  }
+  // The activity that the message shows reaches the listeners before the
+  // message does, as it would through the notices queued ahead of a posted
+  // delivery (the presence service must count the traffic before it reads
+  // what the traffic says).
+  tellActivityNow(neighbour);
+  tellActivityNow(sender);
+  threadDeliver(std::move(packet), sender, neighbour);
 }
 
 void Router::forwardToTargets(Packet& packet, const UserList& targets, Pipe* arrival) {
@@ -324,22 +338,25 @@ void Router::threadReceived(Pipe* pipe) {
     if (sender != neighbour) noteActivity(sender);
 
     const User local = m_localUser->getUser();
+    bool senderNew = false;
     if (sender != local) {
       const auto known = m_users.find(sender);
       if (known == m_users.end()) {
         m_users[sender].push_back(pipe);
         BoundEvent::post(m_receiver, &Router::fireNewUser, sender);
+        senderNew = true;
       } else if (!holds(known->second, pipe)) {
         known->second.push_back(pipe);
       }
     }
 
+    // Each road passes the message on before it delivers it here: the
+    // delivery may take the last reference, and the neighbours need not
+    // wait for this node's own handling.
     switch (packet->popWord()) {
       case kBroadcast:
-        // Passed on first, so that the delivery can take this reference:
-        // the delivery runs after this call whichever comes first here.
         if (m_pipes.size() > 1) sendToAll(*packet, pipe);
-        deliver(std::move(packet), sender, neighbour);
+        deliver(std::move(packet), sender, neighbour, senderNew);
         break;
       case kSeveralTargets: {
         const std::uint32_t count = packet->popDword();
@@ -358,21 +375,23 @@ void Router::threadReceived(Pipe* pipe) {
           targets.push_back(target);
         }
         UserList others;
+        std::int32_t copies = 0;
         for (const User& target : targets) {
           if (target == local) {
-            deliver(packet, sender, neighbour);
+            ++copies;
           } else {
             others.push_back(target);
           }
         }
         forwardToTargets(*packet, others, pipe);
+        for (std::int32_t i = 0; i < copies; ++i) deliver(packet, sender, neighbour, senderNew);
         break;
       }
       case kOneTarget: {
         User target;
         packet->popUser(target);
         if (target == local) {
-          deliver(std::move(packet), sender, neighbour);
+          deliver(std::move(packet), sender, neighbour, senderNew);
           break;
         }
         const auto known = m_users.find(target);
@@ -567,12 +586,27 @@ void Router::fireRemovedUser(User user) {
 }
 
 void Router::noteActivity(const User& user) {
-  if (!m_activityQueued.insert(user).second) return;
+  if (!m_activityQueued.try_emplace(user, false).second) return;
   BoundEvent::post(m_receiver, &Router::fireUserActivity, user);
 }
 
+void Router::tellActivityNow(const User& user) {
+  const auto owed = m_activityQueued.find(user);
+  if (owed == m_activityQueued.end() || owed->second) return;
+  // Told now; the queued notice only ends the user's round.
+  owed->second = true;
+  tellActivity(user);
+}
+
 void Router::fireUserActivity(User user) {
-  m_activityQueued.erase(user);
+  const auto owed = m_activityQueued.find(user);
+  if (owed == m_activityQueued.end()) return;
+  const bool told = owed->second;
+  m_activityQueued.erase(owed);
+  if (!told) tellActivity(user);
+}
+
+void Router::tellActivity(const User& user) {
   const std::vector<ActivityListener*> listeners = m_activityListeners;
   for (ActivityListener* listener : listeners) {
     if (!holds(m_activityListeners, listener)) continue;

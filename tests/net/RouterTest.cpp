@@ -173,6 +173,20 @@ TEST_F(RouterTest, TheSamePacketThroughTwoPipesIsHandledOnce) {
   EXPECT_EQ(node.probe.count("mine"), 0);
 }
 
+TEST_F(RouterTest, AMessageReachesTheComponentsAfterTheNoticesOfItsSender) {
+  auto p1 = peer(x1);
+  drainCallback();
+  const User sender = makeUser("S7", loopbackPeer(1007));
+  p1->send(broadcastFrom("first words", sender, Stamp(90, 1)));
+  ASSERT_TRUE(node.probe.waitFor("first words"));
+  const std::vector<std::string> log = node.probe.log();
+  const auto at = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+  // A sender new to the Router is announced, and its traffic counted,
+  // before anything it said is delivered.
+  EXPECT_LT(at("new S7"), at("message first words"));
+  EXPECT_LT(at("active S7"), at("message first words"));
+}
+
 TEST_F(RouterTest, ABroadcastOnTheOnlyPipeIsDeliveredAndNotSentBack) {
   auto p1 = peer(x1);
   p1->send(broadcastFrom("alone", x1, Stamp(30, 1)));
