@@ -286,6 +286,7 @@ void Packet::popUser(User& user) {
   const std::uint16_t port = popWord();
   const std::uint32_t ip = popDword();
   const Field login = pop();
+  if (login.length > static_cast<std::size_t>(User::kMaxLoginBytes)) throw EPacket();
   user.setPeer(Peer(Host(IpAddress(ip, true), Port(port, true)), Protocol(protocol)));
   user.setLogin(String(login.bytes, static_cast<std::int32_t>(login.length)));
 }

@@ -112,7 +112,8 @@ class Packet : public Stream, public Serialisable {
   std::uint32_t popDword();
   std::uint16_t popWord();
   /// The sender wrote login, address, port, protocol: pops them in reverse.
-  /// The user changes only when all four were taken.
+  /// The user changes only when all four were taken; a login longer than
+  /// User::kMaxLoginBytes throws EPacket.
   void popUser(User& user);
   /// The sender wrote time, then count: pops the count, then the time.
   void popStamp(Stamp& stamp);

@@ -181,6 +181,7 @@ bool Domain::receiveMessage(MessageReader* message) {
 bool Domain::analyze(Pipe* pipe) {
   DomainLogin login;
   pipe->readObject(login);
+  if (!IncomingClaim::withinCaps(login, kTraceClass, "analyze")) return false;
   if (login.getDomain() != localDomain()) return false;
   if (!IncomingClaim::accept(m_info, *pipe, login.getUser(), kTraceClass, "analyze")) return false;
   pipe->setUser(login.getUser());

@@ -276,15 +276,17 @@ struct Trailer {
 /// what the node sends it.
 class ScriptedPeer {
  public:
-  ScriptedPeer(Node& node, const xnf::base::User& claimed, const char* path = "Linker", const char* domainName = "")
-      : ScriptedPeer(node.address(), claimed, path, domainName) {}
+  ScriptedPeer(Node& node, const xnf::base::User& claimed, const char* path = "Linker", const char* domainName = "",
+               const char* password = "")
+      : ScriptedPeer(node.address(), claimed, path, domainName, password) {}
   /// To the node listening at the address.
   ScriptedPeer(const xnf::base::Peer& address, const xnf::base::User& claimed, const char* path = "Linker",
-               const char* domainName = "")
+               const char* domainName = "", const char* password = "")
       : m_pipe(address, &events, 30, 5) {
     xnf::framework::DomainLogin login;
     login.setUser(claimed);
     login.setDomain(domainName);
+    login.setPassword(password);
     m_pipe.writeObject(login);
     m_pipe.writeObject(xnf::framework::NodeID(path));
     m_pipe.writeObject(xnf::framework::NodeID::terminator);

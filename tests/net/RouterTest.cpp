@@ -228,6 +228,28 @@ TEST_F(RouterTest, ATargetCountBeyondTheTargetsPresentDropsThePacket) {
   EXPECT_EQ(traces.count("Router\tthreadReceived\tProblem with a packet"), 4);
 }
 
+TEST_F(RouterTest, ASenderOrTargetWhoseLoginPassesItsCapDropsThePacketUnlearnt) {
+  auto p1 = peer(x1);
+  TraceTap traces;
+  const std::string over(User::kMaxLoginBytes + 1, 'L');
+  const User longSender = makeUser(over.c_str(), loopbackPeer(1010));
+  Packet* fromIt = messagePacket("from a long login");
+  broadcastTrailer(*fromIt, longSender, Stamp(80, 1));
+  p1->send(fromIt);
+  Packet* toIt = messagePacket("to a long login");
+  oneTargetTrailer(*toIt, longSender, x1, Stamp(81, 1));
+  p1->send(toIt);
+  const std::string at(User::kMaxLoginBytes, 'l');
+  const User atCap = makeUser(at.c_str(), loopbackPeer(1011));
+  p1->send(broadcastFrom("from a login at the cap", atCap, Stamp(82, 1)));
+  ASSERT_TRUE(node.probe.waitFor("from a login at the cap"));
+  drainCallback();
+  EXPECT_EQ(node.probe.count("from a long login"), 0);
+  EXPECT_EQ(traces.count("Router\tthreadReceived\tProblem with a packet"), 2);
+  EXPECT_FALSE(node.router().isUserKnown(longSender));
+  EXPECT_TRUE(node.router().isUserKnown(atCap));
+}
+
 TEST_F(RouterTest, TheUsersOfTheLocalLoginListTheLocalUserFirst) {
   auto p1 = peer(x1);
   const User namesake = makeUser("A", loopbackPeer(1005));
