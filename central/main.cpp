@@ -5,10 +5,12 @@
 // Listens on the address, accepts the nodes that join it, passes their
 // messages on, answers their pings and relays the pipes of users that
 // cannot reach each other (at most n at once, 100 by default), until
-// SIGTERM or SIGINT. Each part
+// SIGTERM or SIGINT. SIGUSR1 prints a line "users <u> pipes <p>": the
+// users its Router knows and the pipes it holds. Each part
 // of the server has an option of its own, so that further parts (the
 // request registry) come with options beside these.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "central/CentralNode.h"
 #include "net/base/Exception.h"
 #include "net/base/ProcessObjects.h"
+#include "net/services/Router.h"
 
 namespace {
 
@@ -80,12 +83,21 @@ int main(int argc, char** argv) {
 
   // Blocked before any thread starts, so that every thread inherits the
   // mask and only the wait below takes the signals.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  sigset_t waited;
+  sigemptyset(&waited);
+  sigaddset(&waited, SIGTERM);
+  sigaddset(&waited, SIGINT);
+  sigaddset(&waited, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &waited, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Each node joined holds a descriptor here: the server takes as many as
+  // the system lets it, not the small default meant for interactive
+  // programs.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   xnf::base::ProcessObjects::startup();
   int status = 0;
@@ -93,8 +105,11 @@ int main(int argc, char** argv) {
     yvcentral::CentralNode node(options);
     std::printf("user %s\n", node.user().toString().toCString().c_str());
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&stop, &received);
+    for (int received = 0; sigwait(&waited, &received) == 0 && received == SIGUSR1;) {
+      xnf::framework::Router& router = node.domain().getRouter();
+      std::printf("users %d pipes %d\n", router.getUserCount(), router.getPipeCount());
+      std::fflush(stdout);
+    }
   } catch (const xnf::base::Exception&) {
     std::fputs("yvcentral: cannot listen on the address\n", stderr);
     status = 1;
