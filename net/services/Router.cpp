@@ -223,7 +223,7 @@ void Router::sendOnEach(Packet& packet, const PipeList& pipes) {
 
 void Router::threadSend(RouteRef route, PacketRef packet) {
   const User local = m_localUser->getUser();
-  const UserList& hops = route->getHops();
+  const Route::Hops& hops = route->getHops();
   if (route->isBroadcast()) {
     // Nobody to tell: the stamp is kept for a message that goes somewhere.
     if (m_pipes.empty()) return;

@@ -62,8 +62,7 @@ class Router : public xnf::base::PipeListener {
   /// references to both.
   void send(Route* route, xnf::base::Packet* packet);
   /// The same, taking over one reference the caller holds to each: what a
-  /// writer does when it hands its message over and lets go of it. Every
-  /// reference count of a packet takes the lock that all packets share.
+  /// writer does when it hands its message over and lets go of it.
   void sendTaking(Route* route, xnf::base::Packet* packet);
   /// A new writer whose route belongs to the owner.
   MessageWriter* newWriter(ActivityListener* owner);
