@@ -11,10 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "net/base/Packet.h"
 #include "net/base/String.h"
 #include "net/services/MessageWriter.h"
-#include "net/services/NodeID.h"
 #include "tests/central/NodesSupport.h"
 #include "tests/net/DomainTestSupport.h"
 #include "tests/net/PipeTestSupport.h"
@@ -26,8 +24,6 @@ using nodetest::central;
 using nodetest::Process;
 using nettest::ServerProcess;
 using nettest::TempFolder;
-using xnf::base::Packet;
-using xnf::framework::NodeID;
 
 constexpr const char* kServer = "127.0.0.1:5466:tcp";
 constexpr std::uint16_t kPort = 5466;
@@ -36,12 +32,6 @@ constexpr std::uint16_t kPort = 5466;
 /// the hello claiming the login. A receive buffer given is set before the
 /// connection is made, as the system wants it.
 int join(const std::string& login, int receiveBuffer = 0) {
-  Packet greeting;
-  greeting.writeWord(0x0304);
-  greeting.writeObject(NodeID("ServerConnection"));
-  Packet hello;
-  hello.writeObject(NodeID("Reconnection"));
-  hello.writeObject(nettest::makeUser(login.c_str(), nettest::loopbackPeer(9)));
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   const sockaddr_in address = nettest::loopbackAddress(kPort);
@@ -49,7 +39,7 @@ int join(const std::string& login, int receiveBuffer = 0) {
     ::close(fd);
     return -1;
   }
-  nettest::writeAll(fd, nettest::wireBytes(greeting) + nettest::wireBytes(hello));
+  nettest::writeAll(fd, nettest::joinBytes(login));
   return fd;
 }
 

@@ -151,14 +151,8 @@ std::size_t liveHeapBytes() {
 /// The join a node's login pipe writes (greeting, then hello) claiming the
 /// login, on a bare socket left open.
 int join(std::uint16_t port, const std::string& login) {
-  Packet greeting;
-  greeting.writeWord(0x0304);
-  greeting.writeObject(NodeID("ServerConnection"));
-  Packet hello;
-  hello.writeObject(NodeID("Reconnection"));
-  hello.writeObject(nettest::makeUser(login.c_str(), nettest::loopbackPeer(9)));
   const int fd = nettest::connectLoopback(port);
-  nettest::writeAll(fd, nettest::wireBytes(greeting) + nettest::wireBytes(hello));
+  nettest::writeAll(fd, nettest::joinBytes(login));
   return fd;
 }
 
