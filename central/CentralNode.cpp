@@ -1,6 +1,8 @@
 /// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join, the presence service, the relay host and the request registry.
 #include "central/CentralNode.h"
 
+#include <sys/socket.h>
+
 #include "net/base/LockGuard.h"
 #include "net/base/Server.h"
 
@@ -15,6 +17,10 @@ CentralNode::CentralNode(const CentralOptions& options)
     info.getLogin().getUser().setLogin(options.login);
     info.setLocalAddress(options.listen);
   }
+  // Every node of the network dials this server: a burst of them must not
+  // overflow a node's small queue of connections waiting to be accepted,
+  // each refused one costing its node a retry.
+  m_domain.setBacklog(SOMAXCONN);
   m_domain.open();
   if (options.advertised) {
     // Set after the opening, which writes the listening address into a

@@ -8,8 +8,11 @@
 // reach each other (at most n at once, 100 by default) and answers the
 // plug-ins' requests about their users (new users join the community,
 // "public" by default; the registry is kept in the file, else in memory),
-// until SIGTERM or SIGINT. Each part of the server has an option of its own.
+// until SIGTERM or SIGINT. SIGUSR1 prints a line "users <u> pipes <p>": the
+// users its Router knows and the pipes it holds. Each part of the server has
+// an option of its own.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "central/CentralNode.h"
 #include "net/base/Exception.h"
 #include "net/base/ProcessObjects.h"
+#include "net/services/Router.h"
 
 namespace {
 
@@ -106,12 +110,21 @@ int main(int argc, char** argv) {
 
   // Blocked before any thread starts, so that every thread inherits the
   // mask and only the wait below takes the signals.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  sigset_t waited;
+  sigemptyset(&waited);
+  sigaddset(&waited, SIGTERM);
+  sigaddset(&waited, SIGINT);
+  sigaddset(&waited, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &waited, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Each node joined holds a descriptor here: the server takes as many as
+  // the system lets it, not the small default meant for interactive
+  // programs.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   xnf::base::ProcessObjects::startup();
   int status = 0;
@@ -119,8 +132,11 @@ int main(int argc, char** argv) {
     yvcentral::CentralNode node(options);
     std::printf("user %s\n", node.user().toString().toCString().c_str());
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&stop, &received);
+    for (int received = 0; sigwait(&waited, &received) == 0 && received == SIGUSR1;) {
+      xnf::framework::Router& router = node.domain().getRouter();
+      std::printf("users %d pipes %d\n", router.getUserCount(), router.getPipeCount());
+      std::fflush(stdout);
+    }
   } catch (const yvcentral::RegistryError& error) {
     std::fprintf(stderr, "yvcentral: the registry file %s cannot be used (%s); it is left as it is\n",
                  options.registryFile.c_str(), error.what());

@@ -7,7 +7,10 @@
 // a pipe from a client to an acceptor in this process, the sender writing
 // as fast as the pipe takes the packets, the acceptor's pipe taking and
 // counting them: what the routed messages cost on top of the pipes that
-// carry them.
+// carry them. The reference gathers what its sender queued into full
+// writes, so its rate is that of the pipe's writing and reading alone; the
+// chain adds, at each of B and C, the hand-over of every message to the
+// "callback" thread and the Router's work on it there.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>

@@ -211,7 +211,17 @@ void Event::quit() {
   }
 }
 
+namespace {
+
+/// Set on the threads of event loops.
+thread_local bool t_onEventThread = false;
+
+}  // namespace
+
+bool Event::onEventThread() { return t_onEventThread; }
+
 void Event::body() {
+  t_onEventThread = true;
   std::unique_lock<QueueLock> guard(m_lock);
   try {
     while (m_looping) {

@@ -57,6 +57,9 @@ class Event : public Thread {
   std::uint32_t getCount();
   std::uint32_t getCapacity() const { return m_queue.capacity(); }
   bool isStopped();
+  /// True on the thread of any event loop: work there must never wait on
+  /// the network, since every task queued behind it waits too.
+  static bool onEventThread();
 
  protected:
   void body() override;

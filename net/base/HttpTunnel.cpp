@@ -58,11 +58,15 @@ std::int32_t HttpTunnel::receive(Socket& socket, void* buffer, std::int32_t leng
   return HttpBodyTransport::instance().receive(socket, buffer, length);
 }
 
-std::int32_t HttpTunnel::send(Socket& socket, const void* buffer, std::int32_t length) const {
+String HttpTunnel::message(const Socket& socket, const void* buffer, std::int32_t length) const {
   if (length < 0) throw ESocket();
-  const String message = m_accepting ? http::response(200, buffer, length)
-                                     : http::request(socket.getPeer().getHost().toString(), buffer, length);
-  return TcpTransport::instance().send(socket, message.data(), message.length());
+  return m_accepting ? http::response(200, buffer, length)
+                     : http::request(socket.getPeer().getHost().toString(), buffer, length);
+}
+
+std::int32_t HttpTunnel::send(Socket& socket, const void* buffer, std::int32_t length) const {
+  const String framed = message(socket, buffer, length);
+  return TcpTransport::instance().send(socket, framed.data(), framed.length());
 }
 
 }  // namespace xnf::base

@@ -27,6 +27,8 @@ class HttpTunnel : public Transport {
   std::int32_t receive(Socket& socket, void* buffer, std::int32_t length) const override;
   /// The bytes sent, header included.
   std::int32_t send(Socket& socket, const void* buffer, std::int32_t length) const override;
+  /// The message that send writes for the bytes.
+  String message(const Socket& socket, const void* buffer, std::int32_t length) const;
 
  private:
   explicit HttpTunnel(bool accepting) : m_accepting(accepting) {}

@@ -27,6 +27,8 @@ class NetworkBuffer : public Writer {
   const String& getBuffer() const { return m_buffer; }
   /// Empties the buffer, keeping its storage.
   void clear() { m_buffer.clear(); }
+  /// Room for n bytes in all: the values appended up to it are copied once.
+  void reserve(std::int32_t n) { m_buffer.reserve(n); }
 
   void writeRaw(const void* bytes, std::int32_t count) override;
   void writeString(const String& value) override;

@@ -6,8 +6,6 @@
 
 #include "net/base/ByteOrder.h"
 #include "net/base/Exception.h"
-#include "net/base/LockGuard.h"
-#include "net/base/Mutex.h"
 #include "net/base/Ping.h"
 #include "net/base/Pong.h"
 #include "net/base/Reader.h"
@@ -29,14 +27,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 /// hundred bytes in a dozen fields, which then need no further growth.
 constexpr std::size_t kInitialBody = 256;
 constexpr std::size_t kInitialFields = 16;
-
-/// The one lock of every packet's reference count. Never destroyed: the
-/// last release of a packet may come from a thread or a static object that
-/// outlives the usual order of destruction.
-Mutex& packetMutex() {
-  static Mutex* const mutex = new Mutex;
-  return *mutex;
-}
 
 /// Bytes a letter's field holds, or 0 for "S" (any size); -1 for a letter
 /// outside the table.
@@ -61,17 +51,16 @@ Packet::Packet() = default;
 
 Packet::~Packet() = default;
 
-std::int32_t Packet::addRef() {
-  LockGuard guard(packetMutex());
-  return ++m_references;
-}
+// The count is one atomic word rather than a field under one lock shared by
+// every packet of the process: each message is counted in and out by the
+// reading, routing and writing threads of several pipes, which that one lock
+// made wait for each other.
+
+std::int32_t Packet::addRef() { return m_references.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 std::int32_t Packet::release() {
-  std::int32_t count;
-  {
-    LockGuard guard(packetMutex());
-    count = --m_references;
-  }
+  // The last release sees every write made before the others released.
+  const std::int32_t count = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (count == 0) delete this;
   return count;
 }
@@ -102,9 +91,10 @@ char* Packet::growBody(std::size_t count) {
   if (count > m_bodyCapacity - m_bodySize) {
     std::size_t capacity = m_bodyCapacity == 0 ? kInitialBody : 2 * m_bodyCapacity;
     if (capacity < m_bodySize + count) capacity = m_bodySize + count;
-    std::unique_ptr<char[]> fresh;
+    std::unique_ptr<char[], PacketBodyRelease> fresh;
     try {
-      fresh.reset(new char[capacity]);
+      fresh = std::unique_ptr<char[], PacketBodyRelease>(static_cast<char*>(TaskMemory::allocate(capacity)),
+                                                   PacketBodyRelease{capacity});
     } catch (const std::bad_alloc&) {
       throw Exception();  // as the byte string reports it
     }
@@ -286,6 +276,7 @@ void Packet::popUser(User& user) {
   const std::uint16_t port = popWord();
   const std::uint32_t ip = popDword();
   const Field login = pop();
+  if (login.length > static_cast<std::size_t>(User::kMaxLoginBytes)) throw EPacket();
   user.setPeer(Peer(Host(IpAddress(ip, true), Port(port, true)), Protocol(protocol)));
   user.setLogin(String(login.bytes, static_cast<std::int32_t>(login.length)));
 }
@@ -294,6 +285,15 @@ void Packet::popStamp(Stamp& stamp) {
   const std::uint32_t count = popDword();
   const std::uint32_t time = popDword();
   stamp.set(time, count);
+}
+
+std::size_t Packet::getBinarySize() const {
+  if (isPing() || isPong()) return 4;
+  std::size_t size = 4 + 2 + m_ends.size() + (m_ends.empty() ? 0 : m_ends.back());
+  for (char letter : m_signature) {
+    if (fixedSize(letter) == 0) size += 4;
+  }
+  return size;
 }
 
 // Forms -----------------------------------------------------------------------

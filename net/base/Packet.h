@@ -1,20 +1,29 @@
 /// @brief The unit that pipes carry: a shared, ordered list of typed fields.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "net/base/PooledAllocator.h"
 #include "net/base/Serialisable.h"
 #include "net/base/Stream.h"
 #include "net/base/String.h"
+#include "net/base/TaskMemory.h"
 
 namespace xnf::base {
 
 class Stamp;
 class User;
+
+/// Gives a packet's body back with the size it was asked with.
+struct PacketBodyRelease {
+  std::size_t size = 0;
+  void operator()(char* body) const { TaskMemory::release(body, size); }
+};
 
 /// A sender writes values through the Writer slots, each becoming one field
 /// with a letter in the signature: "W" a word (writeWord, writeBool), "s" a
@@ -34,9 +43,9 @@ class User;
 /// own check leaves the cursor where it was; a typed read or pop that then
 /// finds the wrong size throws after its cursor has passed that field.
 ///
-/// Shared between threads through addRef and release, which take one lock
-/// for every packet of the process; the fields and cursors have no lock and
-/// are used by one thread at a time.
+/// Shared between threads through addRef and release, which change an
+/// atomic count; the fields and cursors have no lock and are used by one
+/// thread at a time.
 class Packet : public Stream, public Serialisable {
  public:
   /// Largest binary form read from a stream. Each "S" length is announced by
@@ -48,6 +57,10 @@ class Packet : public Stream, public Serialisable {
 
   /// An empty data packet with one reference.
   Packet();
+  /// Packets are made on one thread and let go on another: their memory
+  /// goes through TaskMemory.
+  static void* operator new(std::size_t size) { return TaskMemory::allocate(size); }
+  static void operator delete(void* packet, std::size_t size) { TaskMemory::release(packet, size); }
   ~Packet() override;
   Packet(const Packet&) = delete;
   Packet& operator=(const Packet&) = delete;
@@ -70,6 +83,9 @@ class Packet : public Stream, public Serialisable {
   std::int32_t getFieldCount() const { return static_cast<std::int32_t>(m_ends.size()); }
   /// One letter per field, in field order.
   String getSignature() const;
+  /// Bytes of the binary form: what the packet costs a queue that holds it
+  /// and the socket that writes it.
+  std::size_t getBinarySize() const;
 
   // Writer: each slot appends one field and sets the forward cursor back to
   // the first field.
@@ -109,7 +125,8 @@ class Packet : public Stream, public Serialisable {
   std::uint32_t popDword();
   std::uint16_t popWord();
   /// The sender wrote login, address, port, protocol: pops them in reverse.
-  /// The user changes only when all four were taken.
+  /// The user changes only when all four were taken; a login longer than
+  /// User::kMaxLoginBytes throws EPacket.
   void popUser(User& user);
   /// The sender wrote time, then count: pops the count, then the time.
   void popStamp(Stamp& stamp);
@@ -156,18 +173,18 @@ class Packet : public Stream, public Serialisable {
   char* growBody(std::size_t count);
 
   std::uint32_t m_kind = 0;
-  std::string m_signature;
+  std::basic_string<char, std::char_traits<char>, PooledAllocator<char>> m_signature;
   /// End of each field in the body: field i spans [end of i-1, end of i).
-  std::vector<std::size_t> m_ends;
+  std::vector<std::size_t, PooledAllocator<std::size_t>> m_ends;
   /// Every field's bytes, back to back. Managed here rather than in a
   /// standard container: a received field is read straight into it, and a
   /// container would first fill the room with zeros.
-  std::unique_ptr<char[]> m_body;
+  std::unique_ptr<char[], PacketBodyRelease> m_body;
   std::size_t m_bodySize = 0;
   std::size_t m_bodyCapacity = 0;
   std::int32_t m_forward = 0;
   std::int32_t m_back = -1;
-  std::int32_t m_references = 1;
+  std::atomic<std::int32_t> m_references{1};
 };
 
 }  // namespace xnf::base

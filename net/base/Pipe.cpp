@@ -2,8 +2,10 @@
 #include "net/base/Pipe.h"
 
 #include "net/base/CheckPointer.h"
+#include "net/base/Event.h"
 #include "net/base/Exception.h"
 #include "net/base/LockGuard.h"
+#include "net/base/Log.h"
 #include "net/base/Packet.h"
 #include "net/base/PipeObserver.h"
 #include "net/base/UnlockGuard.h"
@@ -34,17 +36,23 @@ Pipe::Pipe(const Peer& peer, PipeObserver* listener, std::int32_t keepAliveSecon
     : SocketClient(peer, keepAliveSeconds, connectSeconds),
       m_listener(orNull(listener)),
       m_outgoing(new Packet),
+      m_writer(*this),
       m_state(kConnecting) {}
 
 Pipe::Pipe(Socket* socket, PipeObserver* listener, std::int32_t keepAliveSeconds, DeferStart)
-    : SocketClient(socket, keepAliveSeconds), m_listener(orNull(listener)), m_outgoing(new Packet), m_state(kOpen) {}
+    : SocketClient(socket, keepAliveSeconds),
+      m_listener(orNull(listener)),
+      m_outgoing(new Packet),
+      m_writer(*this),
+      m_state(kOpen) {
+  m_writer.open();
+}
 
 Pipe::~Pipe() {
   shutDown();
   if (m_current != nullptr) m_current->release();
   m_outgoing->release();
   m_incoming.clear();
-  m_outgoingQueue.clear();
 }
 
 void Pipe::shutDown() {
@@ -60,19 +68,15 @@ void Pipe::shutDown() {
       UnlockGuard unlocked(m_lock);
       waitOpen(waitMs);
     }
-    if (m_state == kOpen && !flushOutgoing()) {
-      // Released when the thread notices the loss of the connection.
-      Semaphore flushed(0, 2);
-      m_flushWait = &flushed;
-      {
-        UnlockGuard unlocked(m_lock);
-        flushed.tryWait(waitMs);
-      }
-      m_flushWait = nullptr;
-    }
   }
+  // What the owner sent last (an answer, then the pipe given up) still
+  // goes out, unless the peer stops taking it: the writer gives up after
+  // the socket's send time-out, and so does this wait.
+  if (m_state == kOpen && !isStopped()) m_writer.drain(kDrainMs);
   stop();
   join();
+  m_writer.stop();
+  m_writer.join();
 }
 
 template <class Operation>
@@ -167,48 +171,47 @@ void Pipe::readWord(std::uint16_t& value) {
 // ---------------------------------------------------------------- messages
 
 void Pipe::send() {
-  LockGuard guard(m_lock);
-  switch (m_state) {
-    case kConnecting:
-      m_outgoingQueue.push(m_outgoing);
-      m_outgoing = new Packet;
-      return;
-    case kOpen: {
-      const bool sent = flushOutgoing() && trySend(m_outgoing);
-      m_outgoing->clear();
-      if (!sent) throw EPipe();
-      return;
-    }
-    default:
-      m_outgoing->clear();
+  // The queue keeps the packet itself; the next message starts a new one.
+  Packet* packet = nullptr;
+  {
+    LockGuard guard(m_lock);
+    packet = m_outgoing;
+    m_outgoing = new Packet;
   }
-}
-
-void Pipe::sendPacket(Packet* packet) {
-  checkPointer(packet)->addRef();
-  LockGuard guard(m_lock);
-  switch (m_state) {
-    case kConnecting:
-      m_outgoingQueue.push(packet);
-      return;
-    case kOpen: {
-      const bool sent = flushOutgoing() && trySend(packet);
-      packet->release();
-      if (!sent) throw EPipe();
-      return;
-    }
-    default:
-      packet->release();
-  }
-}
-
-bool Pipe::flushOutgoing() {
-  while (Packet* const packet = m_outgoingQueue.tryPop()) {
-    const bool sent = trySend(packet);
+  try {
+    queue(packet);
+  } catch (...) {
     packet->release();
-    if (!sent) return false;
+    throw;
   }
-  return true;
+  packet->release();
+}
+
+void Pipe::sendPacket(Packet* packet) { queue(checkPointer(packet)); }
+
+void Pipe::queue(Packet* packet) {
+  // The queue serialises whole messages itself; the wait for room below
+  // must not hold the pipe lock, which the Router takes on its thread.
+  {
+    LockGuard guard(m_lock);
+    if (m_state == kClosed) return;
+  }
+  // An event thread runs the work of every service behind this one and
+  // never waits for a peer; any other sender (a relay passing packets on
+  // from its pipe's own thread, a program's own thread) waits for room as
+  // a blocking write would, up to the send time-out, so that a fast sender
+  // is slowed down rather than cut off.
+  const std::uint32_t waitMs = Event::onEventThread() ? 0 : kDrainMs;
+  if (m_writer.push(packet, waitMs) != PipeWriter::Push::full) return;
+  String text = "Slow consumer " + getPeer().toString() + ": ";
+  text += static_cast<std::uint32_t>(m_writer.getQueuedPackets());
+  text += " packets, ";
+  text += static_cast<std::uint32_t>(m_writer.getQueuedBytes());
+  text += " bytes waiting; connection closed";
+  Log::trace("Pipe", "send", text);
+  m_writer.stop();
+  abort();
+  throw EPipe();
 }
 
 void Pipe::receive() {
@@ -258,6 +261,18 @@ std::int32_t Pipe::removeListener() {
   return m_incoming.size();
 }
 
+Pipe::Handover Pipe::takeOver(PipeObserver* listener) {
+  LockGuard guard(m_lock);
+  Handover handover;
+  handover.queued = m_incoming.size();
+  // The state turns closed under this lock before the end is told to the
+  // listener of that moment: seen open here, the end reaches the new
+  // listener; seen closed, it went to the old one.
+  handover.closed = m_state == kClosed;
+  if (!handover.closed) setListener(listener);
+  return handover;
+}
+
 // ---------------------------------------------------------------- state
 
 bool Pipe::waitOpen(std::uint32_t ms) {
@@ -276,7 +291,7 @@ bool Pipe::waitOpen(std::uint32_t ms) {
 void Pipe::close() {
   LockGuard guard(m_lock);
   m_incoming.clear();
-  m_outgoingQueue.clear();
+  m_writer.stop();
   stop();
 }
 
@@ -285,13 +300,15 @@ void Pipe::setOpen(bool open) {
   if (open) {
     m_state = kOpen;
     m_stateSemaphore.release();
-    if (flushOutgoing() && m_flushWait != nullptr) m_flushWait->release();
+    // What was sent while connecting goes out first.
+    m_writer.open();
     return;
   }
   m_state = kClosed;
   m_stateSemaphore.release();
   m_incoming.wake();
-  if (m_flushWait != nullptr) m_flushWait->release();
+  // Nothing more can be written: what waits is dropped.
+  m_writer.stop();
 }
 
 void Pipe::connected() {
@@ -315,5 +332,7 @@ void Pipe::received(Packet* packet) {
 }
 
 void Pipe::keepAlive() { listener().active(this); }
+
+void Pipe::sendKeepAlive(const SerialOutput& message) { m_writer.pushKeepAlive(message); }
 
 }  // namespace xnf::base

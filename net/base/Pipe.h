@@ -8,6 +8,7 @@
 #include "net/base/Mutex.h"
 #include "net/base/PacketQueue.h"
 #include "net/base/Peer.h"
+#include "net/base/PipeWriter.h"
 #include "net/base/Semaphore.h"
 #include "net/base/SocketClient.h"
 #include "net/base/String.h"
@@ -33,6 +34,16 @@ class Socket;
 /// message without error (the owner has heard closed) and receive throws
 /// EPipe.
 ///
+/// Sending never waits on the network: a message goes into the pipe's
+/// bounded outgoing queue, which the pipe's writing thread empties onto the
+/// socket in order (PipeWriter). When the queue is full, a sender on an
+/// event thread (the services' "callback") never waits, and any other
+/// sender waits for room up to kDrainMs; a message that still does not fit
+/// makes the pipe give its peer up as a slow consumer: a trace, the
+/// connection ended, the message refused with EPipe, and the owner hears
+/// closed as for any lost connection. A write that fails ends the
+/// connection the same way.
+///
 /// Lock order: the pipe lock, then the client lock; the queues' locks are
 /// innermost. A pipe is never destroyed on its own thread: an observer that
 /// wants to get rid of the pipe it was called for hands it to recycle.
@@ -48,9 +59,14 @@ class Pipe : public MessageStream, public SocketClient {
   /// A server-side pipe over an accepted socket, which it owns from now on.
   Pipe(Socket* socket, PipeObserver* listener, std::int32_t keepAliveSeconds);
   /// No event reaches the owner any more; a connection attempt in progress
-  /// and a flush still possible are waited for, up to the connect time-out
-  /// each; then the thread is stopped and waited for.
+  /// is waited for, up to the connect time-out, and what is queued for an
+  /// open connection is given up to kDrainMs to be written; then the
+  /// threads are stopped and waited for.
   ~Pipe() override;
+
+  /// How long a pipe that goes lets its queued messages be written: the
+  /// socket's own send time-out, the longest one write waits.
+  static constexpr std::uint32_t kDrainMs = 10000;
 
   // Writer: each slot adds a field to the outgoing packet; EPipe on failure.
   void writeRaw(const void* bytes, std::int32_t count) override;
@@ -70,14 +86,16 @@ class Pipe : public MessageStream, public SocketClient {
   /// own thread with nothing queued, reads the socket itself. EPipe when
   /// closed, or when the pipe closes during the wait.
   void receive() override;
-  /// Sends the outgoing packet: queued while connecting, written (after
-  /// what is queued) when open, dropped when closed. EPipe when an open
-  /// pipe cannot write; the outgoing packet starts empty again either way.
+  /// Queues the outgoing packet (written once the pipe is open, after what
+  /// is queued), or drops it when closed. EPipe when it would pass the
+  /// queue's caps (the pipe is then given up); the outgoing packet starts
+  /// empty again either way.
   void send() override;
   void setListener(PipeObserver* listener) override;
 
   void sendMessage() { send(); }
   /// Sends a whole packet made elsewhere; the caller keeps its reference.
+  /// As send.
   void sendPacket(Packet* packet);
 
   /// Makes the next queued packet current without waiting; EPipe when none.
@@ -114,6 +132,20 @@ class Pipe : public MessageStream, public SocketClient {
   std::int32_t removeListener();
   PipeObserver* getListener() const { return m_listener; }
 
+  /// What a new owner finds when it takes the pipe over.
+  struct Handover {
+    std::int32_t queued = 0;  // incoming packets already waiting
+    bool closed = false;      // the connection ended before the take-over
+  };
+  /// The one way a pipe changes hands: under the pipe lock, a pipe still
+  /// alive gets the observer as listener, which then hears its end; a pipe
+  /// already closed is left as it is and the new owner handles the loss
+  /// itself (the end was told to whoever listened then, maybe nobody). So
+  /// exactly one of the two tells the owner of the end: a pipe that closes
+  /// while it passes from one owner to the next is never kept by nobody's
+  /// knowledge.
+  Handover takeOver(PipeObserver* listener);
+
   void setUser(const User& user) { m_user = user; }
   User& getUser() { return m_user; }
   void setStatus(const String& status) { m_status = status; }
@@ -126,9 +158,15 @@ class Pipe : public MessageStream, public SocketClient {
   /// Waits up to the milliseconds for the pipe to leave the connecting
   /// state (a time-out is no error); true when it is open.
   bool waitOpen(std::uint32_t ms);
-  /// Empties both queues and stops the thread; the state stays and no
+  /// Empties both queues and stops the threads; the state stays and no
   /// event follows.
   void close();
+
+  /// Packets and bytes waiting in the outgoing queue (or being written).
+  std::size_t getQueuedPackets() { return m_writer.getQueuedPackets(); }
+  std::size_t getQueuedBytes() { return m_writer.getQueuedBytes(); }
+  /// Replaces the outgoing queue's caps (tests use small ones).
+  void setQueueCaps(std::size_t bytes, std::size_t packets) { m_writer.setCaps(bytes, packets); }
 
  protected:
   struct DeferStart {};
@@ -149,12 +187,11 @@ class Pipe : public MessageStream, public SocketClient {
   void connectFailed() override;
   void received(Packet* packet) override;
   void keepAlive() override;
+  /// Behind the messages queued, in the one order of the socket's writes.
+  void sendKeepAlive(const SerialOutput& message) override;
 
   /// The state change, under the pipe lock.
   void setOpen(bool open);
-  /// Writes the queued messages in order, with the pipe lock held; false at
-  /// the first one that fails (it is dropped, the rest stay queued).
-  bool flushOutgoing();
 
  private:
   friend class Server;
@@ -164,14 +201,16 @@ class Pipe : public MessageStream, public SocketClient {
   /// Runs a Writer or Reader operation; any framework exception becomes EPipe.
   template <class Operation>
   static void forward(Operation operation);
+  /// Hands the packet to the outgoing queue in the connecting and open
+  /// states; a slow consumer is given up with EPipe.
+  void queue(Packet* packet);
 
   std::atomic<PipeObserver*> m_listener;
   Packet* m_outgoing;
   Packet* m_current = nullptr;
   PacketQueue m_incoming;
-  PacketQueue m_outgoingQueue;
+  PipeWriter m_writer;  // the outgoing queue and its thread
   Semaphore m_stateSemaphore{0, 2};
-  Semaphore* m_flushWait = nullptr;
   User m_user;
   std::atomic<std::int32_t> m_state;
   String m_status;

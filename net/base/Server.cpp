@@ -35,21 +35,27 @@ class Server::AnalyzerSet final : public PipeListener {
     m_analyzers.erase(analyzer);
   }
 
-  /// Tracks the pipe and becomes its listener; the number of messages
-  /// already queued. EPipe once the Server is going.
-  std::int32_t track(Pipe* pipe) {
+  /// Tracks the pipe and becomes its listener. EPipe once the Server is
+  /// going.
+  Pipe::Handover track(Pipe* pipe) {
     LockGuard pipeGuard(pipe->getMutex());
     {
       std::lock_guard<std::mutex> guard(m_pipesLock);
       if (m_closed) throw EPipe();
       if (m_waiting.insert(pipe).second) ++m_references;
     }
-    return pipe->setListenerAndCheck(this);
+    return pipe->takeOver(this);
   }
 
-  /// Serves a pipe made elsewhere.
+  /// Serves a pipe made elsewhere; one that ended on its way here is
+  /// released at once, as its end would have released it.
   void attach(Pipe* pipe) {
-    if (track(pipe) > 0) onReceived(pipe);
+    const Pipe::Handover handover = track(pipe);
+    if (handover.closed) {
+      release(pipe);
+    } else if (handover.queued > 0) {
+      onReceived(pipe);
+    }
   }
 
   /// The Server is going: every waiting pipe loses this listener and is

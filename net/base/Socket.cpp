@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -331,6 +333,7 @@ Socket::Socket(int handle, const Protocol& protocol, const sockaddr_in& client)
   // peer that stops halfway through a packet would block its reader for
   // good, and with it every writer waiting for the reader's lock.
   setTimeouts();
+  setNoDelay();
   enter();
 }
 
@@ -389,7 +392,18 @@ void Socket::createHandle() {
     setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   } else {
     setTimeouts();
+    if (stream) setNoDelay();
   }
+}
+
+void Socket::setNoDelay() {
+  // A pipe carries requests and their answers, each a packet written whole
+  // in one call: held back until the previous segment is acknowledged, a
+  // small answer waits for the peer's delayed acknowledgement (up to 40 ms
+  // on Linux) and the round trip of every request with it. The result is
+  // not checked, as for the time-outs.
+  const int on = 1;
+  setsockopt(m_handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void Socket::setTimeouts() {
@@ -641,6 +655,25 @@ std::int32_t Socket::sendTo(const void* buffer, std::int32_t length, const Peer&
   const sockaddr_in address = datagramAddress(to);
   return static_cast<std::int32_t>(::sendto(m_handle, buffer, static_cast<std::size_t>(length), MSG_NOSIGNAL,
                                             reinterpret_cast<const sockaddr*>(&address), sizeof address));
+}
+
+void Socket::appendWrite(const String& bytes, std::string& out) const {
+  if (m_transport == &HttpBodyTransport::instance()) {
+    const String message = m_tunnel->message(*this, bytes.data(), bytes.length());
+    out.append(message.data(), static_cast<std::size_t>(message.length()));
+  } else {
+    out.append(bytes.data(), static_cast<std::size_t>(bytes.length()));
+  }
+}
+
+void Socket::writeWrites(const std::string& writes) {
+  if (writes.size() > static_cast<std::size_t>(String::kMaximumCapacity)) throw ESocket();
+  const auto length = static_cast<std::int32_t>(writes.size());
+  if (m_transport == &HttpBodyTransport::instance()) {
+    TcpTransport::instance().send(*this, writes.data(), length);
+  } else {
+    writeRaw(writes.data(), length);
+  }
 }
 
 // ---------------------------------------------------------------- Writer

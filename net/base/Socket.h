@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "net/base/Host.h"
 #include "net/base/IpAddress.h"
@@ -195,6 +196,14 @@ class Socket : public Stream {
   /// raises nothing.
   std::int32_t sendTo(const void* buffer, std::int32_t length, const Peer& to);
 
+  /// Appends to out what one write of the bytes puts on the connection:
+  /// the bytes, or over the HTTP tunnel the message that carries them.
+  void appendWrite(const String& bytes, std::string& out) const;
+  /// Puts on the connection what appendWrite gathered, in one system
+  /// write: several writes leave as one, with the bytes they would have
+  /// sent one by one.
+  void writeWrites(const std::string& writes);
+
   // Writer
   void writeRaw(const void* bytes, std::int32_t count) override;
   void writeObject(const SerialOutput& object) override;
@@ -238,6 +247,8 @@ class Socket : public Stream {
   void leave();
   void setHandle(int handle);
   void setTimeouts();
+  /// Every TCP connection sends each write at once.
+  void setNoDelay();
   void bindTo(const sockaddr_in& address);
   /// Throws what a failed send or receive means for this socket: cancelled,
   /// shut down here, or timed out before the table applies.

@@ -68,10 +68,17 @@ void SocketClient::stop() {
   if (Socket* const socket = m_socket) socket->shutdown();
 }
 
+void SocketClient::abort() {
+  m_aborted = true;
+  // The running flag stays: the thread reports the end. A client still
+  // making its socket sees the flag before it connects.
+  if (Socket* const socket = m_socket) socket->shutdown();
+}
+
 void SocketClient::send(const Packet* packet) {
   Socket* const socket = m_socket;
   if (socket == nullptr) throw Exception();
-  LockGuard guard(m_clientLock);
+  LockGuard guard(m_writeLock);
   // The binary form is built in a buffer kept from packet to packet and
   // goes out in one write, as Socket::writeObject would send it.
   m_sendBuffer.clear();
@@ -82,6 +89,29 @@ void SocketClient::send(const Packet* packet) {
 bool SocketClient::trySend(const Packet* packet) {
   try {
     send(packet);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool SocketClient::gather(const String& bytes, std::string& out) {
+  Socket* const socket = m_socket;
+  if (socket == nullptr) return false;
+  try {
+    socket->appendWrite(bytes, out);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool SocketClient::writeGathered(const std::string& writes) {
+  Socket* const socket = m_socket;
+  if (socket == nullptr) return false;
+  try {
+    LockGuard guard(m_writeLock);
+    socket->writeWrites(writes);
     return true;
   } catch (const Exception&) {
     return false;
@@ -107,7 +137,7 @@ void SocketClient::body() {
     socket = new Socket(m_peer, Socket::Unconnected());
     m_socket = socket;
     try {
-      if (!m_running) throw ESocketShutDown();
+      if (!m_running || m_aborted) throw ESocketShutDown();
       socket->openConnection(m_connectSeconds);
     } catch (const Exception&) {
       // A client stopped while it was connecting hears nothing more.
@@ -170,7 +200,7 @@ SocketClient::Step SocketClient::step(Socket& socket) {
     return Step::traffic;
   }
   if (state.isError() || m_pingOutstanding) throw ESocketDisconnection();
-  writeKeepAlive(socket, Ping::instance());
+  sendKeepAlive(Ping::instance());
   m_pingOutstanding = true;
   return Step::silent;
 }
@@ -188,7 +218,7 @@ void SocketClient::readPacket(Socket& socket) {
   m_pingOutstanding = false;
   if (packet->isPing()) {
     packet->release();
-    writeKeepAlive(socket, Pong::instance());
+    sendKeepAlive(Pong::instance());
   } else if (packet->isPong()) {
     packet->release();
   } else {
@@ -197,9 +227,11 @@ void SocketClient::readPacket(Socket& socket) {
   }
 }
 
-void SocketClient::writeKeepAlive(Socket& socket, const SerialOutput& message) {
-  LockGuard guard(m_clientLock);
-  socket.writeObject(message);
+void SocketClient::sendKeepAlive(const SerialOutput& message) {
+  Socket* const socket = m_socket;
+  if (socket == nullptr) throw Exception();
+  LockGuard guard(m_writeLock);
+  socket->writeObject(message);
 }
 
 Packet* SocketClient::readMessage() {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "net/base/Mutex.h"
 #include "net/base/NetworkBuffer.h"
@@ -23,10 +24,12 @@ class Socket;
 /// event goes to one of the five operations below, run on this thread with
 /// no lock held.
 ///
-/// The client lock guards the socket: every write and every read of a
-/// packet happens under it, so at most one packet is written at a time and
-/// writes never interleave with a read in progress. The reading loop
-/// releases it while it waits for the socket to become readable.
+/// The client lock guards the reading of the socket; the reading loop
+/// releases it while it waits for the socket to become readable. Writes
+/// take a lock of their own, so at most one packet is written at a time; a
+/// write held up by a peer that does not read no longer keeps the reader
+/// from taking what that peer sends (its pings, its close) in the
+/// meantime, nor a reader in the middle of a packet the writers.
 class SocketClient : public Thread {
  public:
   /// Bound on reading one whole packet once its first byte has come: a
@@ -56,10 +59,23 @@ class SocketClient : public Thread {
   void send(const Packet* packet);
   /// The same; false instead of an exception.
   bool trySend(const Packet* packet);
+  /// Appends to out what writing the bytes (the binary form of a whole
+  /// packet) puts on the connection (Socket::appendWrite); false without a
+  /// socket.
+  bool gather(const String& bytes, std::string& out);
+  /// Writes what gather gathered in one system write; false without a
+  /// socket or when the write fails.
+  bool writeGathered(const std::string& writes);
 
   /// Ends the thread without an event: the socket is shut down, so that a
   /// wait or read in progress returns.
   void stop();
+  /// Gives the connection up and lets the thread report it: a connection
+  /// attempt fails (connectFailed), an open connection ends (disconnected).
+  void abort();
+  /// The writing side could not write: the connection is given up as by
+  /// abort.
+  virtual void writeFailed() { abort(); }
   /// True once stop was called or the thread ended.
   bool isStopped() const { return !m_running; }
 
@@ -89,6 +105,9 @@ class SocketClient : public Thread {
   virtual void received(Packet* packet);
   /// A ping or a pong passed, and no data.
   virtual void keepAlive() = 0;
+  /// Writes a ping or a pong. Here on the socket, under the write lock; a
+  /// pipe sends it behind what it has queued.
+  virtual void sendKeepAlive(const SerialOutput& message);
 
  private:
   enum class Step { stopped, silent, traffic };
@@ -100,22 +119,22 @@ class SocketClient : public Thread {
   Step step(Socket& socket);
   /// Reads one packet within the packet deadline; holds a data packet.
   void readPacket(Socket& socket);
-  /// Writes a ping or a pong, under the client lock.
-  void writeKeepAlive(Socket& socket, const SerialOutput& message);
   void releaseHeld();
   /// Runs an event, dropping a framework exception from it.
   void notify(void (SocketClient::*event)());
 
   Mutex m_clientLock;
+  Mutex m_writeLock;  // every write on the socket
   const Peer m_peer;
   std::atomic<std::uint32_t> m_keepAliveMs;
   const std::int32_t m_connectSeconds;
   std::atomic<std::uint32_t> m_packetReadMs{kPacketReadMs};
   bool m_pingOutstanding = false;  // under the client lock
   std::atomic<bool> m_running{true};
+  std::atomic<bool> m_aborted{false};
   std::atomic<Socket*> m_socket{nullptr};
   Packet* m_held = nullptr;  // the reading thread's only
-  NetworkBuffer m_sendBuffer;  // under the client lock
+  NetworkBuffer m_sendBuffer;  // under the write lock
   /// Cleared by the destructor; the thread keeps its own reference.
   const std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

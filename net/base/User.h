@@ -18,6 +18,14 @@ namespace xnf::base {
 /// every byte of the length, NULs included.
 class User : public Serialisable {
  public:
+  /// The longest login taken from the network, in bytes: a login names a
+  /// user ("YV-" + community + "/" + number) or a server, in a few dozen
+  /// bytes. A longer one is no login but a way to have every table keyed by
+  /// users (the Router's maps, its duplicate cache, the services' tables)
+  /// keep a copy of it. Checked where a received login is taken: the join's
+  /// records and the routing trailers.
+  static constexpr std::int32_t kMaxLoginBytes = 1024;
+
   /// The default Peer and an empty login.
   User() = default;
   User(const User& other) = default;

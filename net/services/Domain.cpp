@@ -66,7 +66,7 @@ void Domain::open() {
     requested = Peer(xnf::base::Host(xnf::base::anyIp, xnf::base::Port()), xnf::base::Protocol::http);
     asked = false;
   }
-  auto* const server = new xnf::base::Server(requested, kBacklog, kAcceptedKeepAliveSeconds, true);
+  auto* const server = new xnf::base::Server(requested, m_backlog, kAcceptedKeepAliveSeconds, true);
   setServer(server);
   const Peer actual = server->getLocalAddress();
   // A requested port of 0 asks the system for any free port: there is
@@ -181,6 +181,7 @@ bool Domain::receiveMessage(MessageReader* message) {
 bool Domain::analyze(Pipe* pipe) {
   DomainLogin login;
   pipe->readObject(login);
+  if (!IncomingClaim::withinCaps(login, kTraceClass, "analyze")) return false;
   if (login.getDomain() != localDomain()) return false;
   if (!IncomingClaim::accept(m_info, *pipe, login.getUser(), kTraceClass, "analyze")) return false;
   pipe->setUser(login.getUser());

@@ -20,7 +20,8 @@ class DomainComponent;
 class Domain : public Component {
  public:
   /// The acceptor's listen backlog and the keep-alive of the pipes it
-  /// accepts, in seconds.
+  /// accepts, in seconds. A node's own acceptor takes the few peers that
+  /// dial it; a server that every node joins sets a larger one (setBacklog).
   static constexpr std::int32_t kBacklog = 15;
   static constexpr std::int32_t kAcceptedKeepAliveSeconds = 30;
   /// The pipes of openPipe: keep-alive and connect time-outs in seconds,
@@ -41,6 +42,8 @@ class Domain : public Component {
   void open() override;
   /// Deletes the Router, then the acceptor; either may be missing.
   void close() override;
+  /// The listen backlog of the acceptor made by the next open.
+  void setBacklog(std::int32_t backlog) { m_backlog = backlog; }
 
   void addDomainComponent(DomainComponent* component);
   /// Nothing unless a child bears the component's identifier.
@@ -88,6 +91,7 @@ class Domain : public Component {
   xnf::base::String localDomain();
 
   Receiver m_receiver{*this};
+  std::int32_t m_backlog = kBacklog;
   DomainInfo m_info;
   DomainListenerRegistry m_registry{&m_info};
 };

@@ -14,6 +14,13 @@ namespace xnf::framework {
 /// holds the password: it is never traced.
 class DomainLogin : public xnf::base::Serialisable {
  public:
+  /// The longest domain name and password an incoming login may carry, in
+  /// bytes (the login's own cap is the User's): both are short words that
+  /// every node of a domain shares (today both empty); a longer one is no
+  /// login but memory the node would be made to hold.
+  static constexpr std::int32_t kMaxDomainBytes = 1024;
+  static constexpr std::int32_t kMaxPasswordBytes = 1024;
+
   DomainLogin() = default;
   DomainLogin(const DomainLogin&) = default;
   DomainLogin& operator=(const DomainLogin&) = default;

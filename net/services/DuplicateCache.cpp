@@ -21,7 +21,9 @@ std::size_t DuplicateCache::Table::find(Match match) const {
 }
 
 void DuplicateCache::Table::write(const User& user, std::uint64_t stamp) {
-  entries[position].user = user;
+  // Most entries are overwritten by the same few senders: the copy of the
+  // login is made only for a sender that differs.
+  if (entries[position].user != user) entries[position].user = user;
   entries[position].stamp = stamp;
   position = (position + 1) % entries.size();
 }

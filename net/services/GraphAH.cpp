@@ -383,6 +383,10 @@ void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
     xnf::base::recycle(pipe);
     return;
   }
+  if (!IncomingClaim::withinCaps(login, kTraceClass, "threadOnIncomingPipe")) {
+    xnf::base::recycle(pipe);
+    return;
+  }
   DomainInfo& info = getDomainInfo();
   const User user = login.getUser();
   const User local = info.getUser();

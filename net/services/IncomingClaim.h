@@ -11,6 +11,7 @@ class User;
 namespace xnf::framework {
 
 class DomainInfo;
+class DomainLogin;
 
 /// An incoming pipe names its own user, and nothing in the login proves it
 /// (every node shares the empty domain name and password). Whoever accepts
@@ -23,8 +24,15 @@ class IncomingClaim {
   /// address other than the one the connection comes from is only traced:
   /// a node behind an address translation or with several interfaces
   /// claims an address that is not its socket's.
+  /// A login longer than its cap (User::kMaxLoginBytes) is refused first,
+  /// with a trace, before anything keeps a copy of it.
   static bool accept(DomainInfo& info, xnf::base::Pipe& pipe, const xnf::base::User& claimed,
                      const xnf::base::String& traceClass, const xnf::base::String& method);
+  /// False, with a trace, when a text of the login record passes its cap
+  /// (the login's, the domain name's, the password's). Asked as soon as the
+  /// record is read, before its domain name is compared.
+  static bool withinCaps(const DomainLogin& login, const xnf::base::String& traceClass,
+                         const xnf::base::String& method);
 
   /// The same identity: equal users, or the same non-empty login (a login
   /// names one user wherever it claims to be).

@@ -108,7 +108,6 @@ void PipeShuntFactory::reserve(const ConnectionId& id, Pipe* pipe) {
   auto* shunt = new Shunt(this);
   m_shunts.emplace(id, Entry{shunt, m_ticks});
   shunt->setFirstPipe(pipe);
-  checkClosed(shunt, pipe);
 }
 
 void PipeShuntFactory::join(ShuntMap::iterator entry, Pipe* pipe) {
@@ -127,16 +126,11 @@ void PipeShuntFactory::join(ShuntMap::iterator entry, Pipe* pipe) {
   }
   created->release();
   tellObservers(&ShuntObserver::shuntCreated, id);
-  checkClosed(shunt, pipe);
 }
 
 void PipeShuntFactory::forbid(const ConnectionId& id, Pipe* pipe) {
   answer(pipe, SHUNT_FORBIDDEN, id);
   recycle(pipe);
-}
-
-void PipeShuntFactory::checkClosed(Shunt* shunt, Pipe* pipe) {
-  if (pipe->getState() == Pipe::kClosed) shunt->onClose(pipe);
 }
 
 void PipeShuntFactory::threadClose(Shunt* shunt, Pipe*) {

@@ -97,9 +97,6 @@ class PipeShuntFactory : public xnf::framework::DomainComponent, public ShuntLis
   void forbid(const ConnectionId& id, xnf::base::Pipe* pipe);
   /// Erases the entry and recycles its Shunt, telling the observers.
   void dispose(ShuntMap::iterator entry);
-  /// A pipe that closed before the Shunt observed it reported its close to
-  /// nobody: the Shunt hears it now.
-  static void checkClosed(Shunt* shunt, xnf::base::Pipe* pipe);
   /// Calls the operation on each observer; one that throws is skipped.
   void tellObservers(void (ShuntObserver::*event)(PipeShuntFactory*, const ConnectionId&), const ConnectionId& id);
 

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "net/base/PooledAllocator.h"
+#include "net/base/TaskMemory.h"
 #include "net/base/User.h"
-#include "net/base/UserList.h"
 
 namespace xnf::framework {
 
@@ -13,9 +16,15 @@ class ActivityListener;
 
 /// A new route is a broadcast; the first target added makes it a list of
 /// targets. The count is changed atomically: the writer takes it on the
-/// sending thread, the Router releases it on its own.
+/// sending thread, the Router releases it on its own. For the same reason
+/// its memory goes through TaskMemory.
 class Route {
  public:
+  using Hops = std::vector<xnf::base::User, xnf::base::PooledAllocator<xnf::base::User>>;
+
+  static void* operator new(std::size_t size) { return xnf::base::TaskMemory::allocate(size); }
+  static void operator delete(void* route, std::size_t size) { xnf::base::TaskMemory::release(route, size); }
+
   /// A broadcast with one reference; the owner hears when a single target
   /// is unknown.
   explicit Route(ActivityListener* owner);
@@ -29,7 +38,7 @@ class Route {
   bool isBroadcast() const { return m_broadcast != 0; }
   /// Clears the broadcast flag and appends the user to the hops.
   void addTarget(const xnf::base::User& user);
-  const xnf::base::UserList& getHops() const { return m_hops; }
+  const Hops& getHops() const { return m_hops; }
   ActivityListener* getOwner() const { return m_owner; }
 
  private:
@@ -37,7 +46,7 @@ class Route {
 
   std::uint8_t m_broadcast = 1;
   std::atomic<std::int32_t> m_references{1};
-  xnf::base::UserList m_hops;
+  Hops m_hops;
   ActivityListener* const m_owner;
 };
 

@@ -223,7 +223,7 @@ void Router::sendOnEach(Packet& packet, const PipeList& pipes) {
 
 void Router::threadSend(RouteRef route, PacketRef packet) {
   const User local = m_localUser->getUser();
-  const UserList& hops = route->getHops();
+  const Route::Hops& hops = route->getHops();
   if (route->isBroadcast()) {
     // Nobody to tell: the stamp is kept for a message that goes somewhere.
     if (m_pipes.empty()) return;
@@ -283,8 +283,22 @@ void Router::threadTargetMissing(RouteRef route, User target) {
 
 // ---------------------------------------------------------------- receiving
 
-void Router::deliver(PacketRef packet, const User& sender, const User& neighbour) {
-  BoundEvent::post(m_receiver, &Router::threadDeliver, std::move(packet), sender, neighbour);
+void Router::deliver(PacketRef packet, const User& sender, const User& neighbour, bool afterNotices) {
+  // A notice posted for this message (its sender is new) comes first, as
+  // its own event: the delivery queues behind it. Otherwise the message is
+  // delivered here, in the call that received it, rather than in a second
+  // call of its own on this busy thread.
+  if (afterNotices) {
+    BoundEvent::post(m_receiver, &Router::threadDeliver, std::move(packet), sender, neighbour);
+    return;
+  }
+  // The activity that the message shows reaches the listeners before the
+  // message does, as it would through the notices queued ahead of a posted
+  // delivery (the presence service must count the traffic before it reads
+  // what the traffic says).
+  tellActivityNow(neighbour);
+  tellActivityNow(sender);
+  threadDeliver(std::move(packet), sender, neighbour);
 }
 
 void Router::forwardToTargets(Packet& packet, const UserList& targets, Pipe* arrival) {
@@ -324,22 +338,25 @@ void Router::threadReceived(Pipe* pipe) {
     if (sender != neighbour) noteActivity(sender);
 
     const User local = m_localUser->getUser();
+    bool senderNew = false;
     if (sender != local) {
       const auto known = m_users.find(sender);
       if (known == m_users.end()) {
         m_users[sender].push_back(pipe);
         BoundEvent::post(m_receiver, &Router::fireNewUser, sender);
+        senderNew = true;
       } else if (!holds(known->second, pipe)) {
         known->second.push_back(pipe);
       }
     }
 
+    // Each road passes the message on before it delivers it here: the
+    // delivery may take the last reference, and the neighbours need not
+    // wait for this node's own handling.
     switch (packet->popWord()) {
       case kBroadcast:
-        // Passed on first, so that the delivery can take this reference:
-        // the delivery runs after this call whichever comes first here.
         if (m_pipes.size() > 1) sendToAll(*packet, pipe);
-        deliver(std::move(packet), sender, neighbour);
+        deliver(std::move(packet), sender, neighbour, senderNew);
         break;
       case kSeveralTargets: {
         const std::uint32_t count = packet->popDword();
@@ -358,21 +375,23 @@ void Router::threadReceived(Pipe* pipe) {
           targets.push_back(target);
         }
         UserList others;
+        std::int32_t copies = 0;
         for (const User& target : targets) {
           if (target == local) {
-            deliver(packet, sender, neighbour);
+            ++copies;
           } else {
             others.push_back(target);
           }
         }
         forwardToTargets(*packet, others, pipe);
+        for (std::int32_t i = 0; i < copies; ++i) deliver(packet, sender, neighbour, senderNew);
         break;
       }
       case kOneTarget: {
         User target;
         packet->popUser(target);
         if (target == local) {
-          deliver(std::move(packet), sender, neighbour);
+          deliver(std::move(packet), sender, neighbour, senderNew);
           break;
         }
         const auto known = m_users.find(target);
@@ -436,7 +455,7 @@ void Router::putFirst(const User& user, Pipe* pipe) {
 }
 
 void Router::threadAddPipe(Pipe* pipe, UserList users) {
-  std::int32_t waiting = 0;
+  Pipe::Handover handover;
   if (!owns(pipe)) {
     const User user = pipe->getUser();
     if (m_pipes.count(user) != 0) {
@@ -445,12 +464,19 @@ void Router::threadAddPipe(Pipe* pipe, UserList users) {
       xnf::base::recycle(pipe);
       return;
     }
-    waiting = pipe->setListenerAndCheck(this);
+    handover = pipe->takeOver(this);
     m_pipes[user] = pipe;
     putFirst(user, pipe);
   }
   for (const User& user : users) putFirst(user, pipe);
-  for (std::int32_t i = 0; i < waiting; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
+  if (handover.closed) {
+    // It ended on its way here, heard by nobody: lost at once, as if the
+    // Router had heard the end, rather than kept open in the tables for
+    // good with its socket.
+    lost(pipe);
+    return;
+  }
+  for (std::int32_t i = 0; i < handover.queued; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
 }
 
 void Router::threadSwapPipe(Pipe* pipe) {
@@ -460,11 +486,18 @@ void Router::threadSwapPipe(Pipe* pipe) {
     threadAddPipe(pipe, UserList());
     return;
   }
+  const Pipe::Handover handover = pipe->takeOver(this);
+  if (handover.closed) {
+    // The new pipe ended before it could take the place: the one the
+    // Router holds stays.
+    BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
+    return;
+  }
   Pipe* const dropped = registered->second;
   // Its listener goes first: a close it reports from now on is not heard,
   // and one already posted finds the pipe no longer owned.
   dropped->removeListener();
-  const std::int32_t waiting = pipe->setListenerAndCheck(this);
+  const std::int32_t waiting = handover.queued;
   registered->second = pipe;
   for (auto& [user, pipes] : m_users) {
     const auto at = std::find(pipes.begin(), pipes.end(), dropped);
@@ -553,12 +586,27 @@ void Router::fireRemovedUser(User user) {
 }
 
 void Router::noteActivity(const User& user) {
-  if (!m_activityQueued.insert(user).second) return;
+  if (!m_activityQueued.try_emplace(user, false).second) return;
   BoundEvent::post(m_receiver, &Router::fireUserActivity, user);
 }
 
+void Router::tellActivityNow(const User& user) {
+  const auto owed = m_activityQueued.find(user);
+  if (owed == m_activityQueued.end() || owed->second) return;
+  // Told now; the queued notice only ends the user's round.
+  owed->second = true;
+  tellActivity(user);
+}
+
 void Router::fireUserActivity(User user) {
-  m_activityQueued.erase(user);
+  const auto owed = m_activityQueued.find(user);
+  if (owed == m_activityQueued.end()) return;
+  const bool told = owed->second;
+  m_activityQueued.erase(owed);
+  if (!told) tellActivity(user);
+}
+
+void Router::tellActivity(const User& user) {
   const std::vector<ActivityListener*> listeners = m_activityListeners;
   for (ActivityListener* listener : listeners) {
     if (!holds(m_activityListeners, listener)) continue;

@@ -62,8 +62,7 @@ class Router : public xnf::base::PipeListener {
   /// references to both.
   void send(Route* route, xnf::base::Packet* packet);
   /// The same, taking over one reference the caller holds to each: what a
-  /// writer does when it hands its message over and lets go of it. Every
-  /// reference count of a packet takes the lock that all packets share.
+  /// writer does when it hands its message over and lets go of it.
   void sendTaking(Route* route, xnf::base::Packet* packet);
   /// A new writer whose route belongs to the owner.
   MessageWriter* newWriter(ActivityListener* owner);
@@ -173,8 +172,10 @@ class Router : public xnf::base::PipeListener {
   /// Sends on every pipe but the one given (null for none).
   void sendToAll(xnf::base::Packet& packet, xnf::base::Pipe* except);
   void sendOnEach(xnf::base::Packet& packet, const PipeList& pipes);
-  /// Posts a local delivery with the reference given.
-  void deliver(PacketRef packet, const xnf::base::User& sender, const xnf::base::User& neighbour);
+  /// Delivers locally with the reference given: at once, or posted behind
+  /// the notices this message caused.
+  void deliver(PacketRef packet, const xnf::base::User& sender, const xnf::base::User& neighbour,
+               bool afterNotices);
   /// Forwards a received packet to the targets that are not this node.
   void forwardToTargets(xnf::base::Packet& packet, const xnf::base::UserList& targets, xnf::base::Pipe* arrival);
   /// The pipes map holds the pipe (searched by pipe).
@@ -190,6 +191,11 @@ class Router : public xnf::base::PipeListener {
   /// runs after this traffic too, so under load one notice per user waits
   /// rather than one per packet.
   void noteActivity(const xnf::base::User& user);
+  /// Tells the listeners now of the activity that a queued notice owes
+  /// them, unless they were told already in this round; the notice then
+  /// only ends the round.
+  void tellActivityNow(const xnf::base::User& user);
+  void tellActivity(const xnf::base::User& user);
   /// The pipe is gone: every user reachable only through it goes too.
   void lost(xnf::base::Pipe* pipe);
   void removePipeToUsersConnected(xnf::base::Pipe* pipe);
@@ -200,7 +206,9 @@ class Router : public xnf::base::PipeListener {
   std::map<xnf::base::User, PipeList> m_users;
   std::map<xnf::base::User, xnf::base::Pipe*> m_pipes;
   std::vector<MessageReceiver*> m_receivers;
-  std::set<xnf::base::User> m_activityQueued;
+  /// The users with an activity notice queued, and whether the listeners
+  /// have been told already in the meantime.
+  std::map<xnf::base::User, bool> m_activityQueued;
   xnf::base::NullLock m_lock;
   DuplicateCache m_cache;
   xnf::base::Stamp m_stamp;

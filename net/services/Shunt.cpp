@@ -47,16 +47,18 @@ Shunt::~Shunt() {
 }
 
 bool Shunt::attach(Pipe*& end, Pipe* pipe, Packet* announce) {
-  std::int32_t queued = 0;
+  Pipe::Handover handover;
   bool sent = true;
   {
     LockGuard guard(m_ends);
     end = pipe;
-    queued = pipe->setListenerAndCheck(this);
+    handover = pipe->takeOver(this);
     // Under the lock: nothing the new end sends can overtake it.
     if (announce != nullptr) sent = sendToBoth(announce);
   }
-  for (std::int32_t i = 0; i < queued; ++i) onReceived(pipe);
+  for (std::int32_t i = 0; i < handover.queued; ++i) onReceived(pipe);
+  // An end that closed before the Shunt took it dissolves it at once.
+  if (handover.closed) onClose(pipe);
   return sent;
 }
 
@@ -118,9 +120,9 @@ void Shunt::abort(Pipe* pipe) {
 
 void Shunt::report(void (ShuntListener::*event)(Shunt*, Pipe*), Pipe* pipe) {
   std::lock_guard<std::mutex> guard(m_listenerLock);
-  // Both ends may close at once, and the relay host may check a pipe that
-  // closed before the Shunt observed it: the end is reported once, so that
-  // no late report can name a Shunt already gone.
+  // Both ends may close at once, one of them perhaps before the Shunt took
+  // it: the end is reported once, so that no late report can name a Shunt
+  // already gone.
   if (m_ended) return;
   m_ended = true;
   (getListener()->*event)(this, pipe);

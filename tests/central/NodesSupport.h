@@ -1,6 +1,8 @@
 /// @brief Helpers of the multi-node tests: nodes and the stand-in server as processes, their logs, and a star of namespaces.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -82,6 +84,13 @@ class Process {
     return false;
   }
   void stop() { m_process->stop(); }
+  pid_t pid() const { return m_process->pid(); }
+  /// Asks the process to end; its exit status once it has, else -1.
+  int end(int seconds = 20) {
+    m_process->signal(SIGTERM);
+    return m_process->wait(seconds);
+  }
+  bool signal(int number) { return m_process->signal(number); }
 
  private:
   TempFolder& m_folder;

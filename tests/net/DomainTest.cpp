@@ -146,6 +146,40 @@ TEST_F(DomainChecks, APipeClaimingTheLocalUserOrTheServerIsRefused) {
   EXPECT_TRUE(eventually([&] { return node.router().hasPipeTo(server); }));
 }
 
+TEST(DomainLoginCaps, EachTextOfAnIncomingLoginHasItsCapAndOneByteMoreIsRefused) {
+  ProcessScope process;
+  const std::string at(1024, 'a');
+  const std::string over(1025, 'o');
+  const struct {
+    std::string login;
+    std::string domain;
+    std::string password;
+    const char* refusal;  // the trace, or null when the pipe is taken
+  } cases[] = {
+      {at, "", "", nullptr},
+      {over, "", "", "login is 1025 bytes long, over the 1024 allowed"},
+      {"X1", at, "", nullptr},
+      {"X1", over, "", "domain name is 1025 bytes long, over the 1024 allowed"},
+      {"X1", "", at, nullptr},
+      {"X1", "", over, "password is 1025 bytes long, over the 1024 allowed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal != nullptr ? c.refusal : "taken");
+    TraceTap traces;
+    // The node shares the domain name of the cases it takes.
+    Node node("A", Protocol::tcp, c.domain.size() <= 1024 ? c.domain.c_str() : "");
+    const User claimed = makeUser(c.login.c_str(), loopbackPeer(1001));
+    ScriptedPeer peer(node, claimed, "Linker", c.domain.c_str(), c.password.c_str());
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(eventually([&] { return node.router().hasPipeTo(claimed); }));
+      continue;
+    }
+    EXPECT_TRUE(peer.closed());
+    EXPECT_EQ(traces.count(std::string("\tDomain\tanalyze\tRefused a pipe whose ") + c.refusal), 1);
+    EXPECT_EQ(node.router().getUserCount(), 0);
+  }
+}
+
 TEST_F(DomainChecks, AClaimedAddressOtherThanTheConnectionsIsTracedAndAccepted) {
   TraceTap traces;
   const User claimed = makeUser("far", xnf::base::Peer(String("10.9.8.7:5467:http")));

@@ -71,14 +71,15 @@ class Probe : public xnf::framework::DomainComponent {
     {
       std::lock_guard<std::mutex> guard(m_lock);
       m_arrivals.push_back({text.toCString(), getSender(message), message->getNeighbour()});
+      m_log.push_back("message " + text.toCString());
     }
     m_changed.notify_all();
     releaseMessage(message);
   }
-  void onNewUser(const xnf::base::User& user) override { note(m_added, user); }
-  void onRemoveUser(const xnf::base::User& user) override { note(m_removed, user); }
-  void targetMissing(xnf::framework::Router*, const xnf::base::User& user) override { note(m_missing, user); }
-  void onUserActivity(const xnf::base::User& user) override { note(m_active, user); }
+  void onNewUser(const xnf::base::User& user) override { note(m_added, user, "new "); }
+  void onRemoveUser(const xnf::base::User& user) override { note(m_removed, user, "removed "); }
+  void targetMissing(xnf::framework::Router*, const xnf::base::User& user) override { note(m_missing, user, "missing "); }
+  void onUserActivity(const xnf::base::User& user) override { note(m_active, user, "active "); }
 
   // Sending, from any thread.
   void say(const char* text, const xnf::base::User& to) { sendTo(written(text), to); }
@@ -108,6 +109,12 @@ class Probe : public xnf::framework::DomainComponent {
   std::vector<xnf::base::User> removed() { return copy(m_removed); }
   std::vector<xnf::base::User> missing() { return copy(m_missing); }
   std::vector<xnf::base::User> active() { return copy(m_active); }
+  /// Everything above in the order it came: "message <text>", "new
+  /// <login>", "removed <login>", "missing <login>", "active <login>".
+  std::vector<std::string> log() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_log;
+  }
   bool waitRemoved(const xnf::base::User& user) { return waitIn(m_removed, user); }
   bool waitAdded(const xnf::base::User& user) { return waitIn(m_added, user); }
 
@@ -117,10 +124,11 @@ class Probe : public xnf::framework::DomainComponent {
     message->writeString(text);
     return message;
   }
-  void note(std::vector<xnf::base::User>& list, const xnf::base::User& user) {
+  void note(std::vector<xnf::base::User>& list, const xnf::base::User& user, const char* what) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
       list.push_back(user);
+      m_log.push_back(what + user.getLogin().toCString());
     }
     m_changed.notify_all();
   }
@@ -141,6 +149,7 @@ class Probe : public xnf::framework::DomainComponent {
   std::vector<xnf::base::User> m_removed;
   std::vector<xnf::base::User> m_missing;
   std::vector<xnf::base::User> m_active;
+  std::vector<std::string> m_log;
 };
 
 /// Opens pipes to other nodes and hands the pipes it opens or is given to
@@ -267,15 +276,17 @@ struct Trailer {
 /// what the node sends it.
 class ScriptedPeer {
  public:
-  ScriptedPeer(Node& node, const xnf::base::User& claimed, const char* path = "Linker", const char* domainName = "")
-      : ScriptedPeer(node.address(), claimed, path, domainName) {}
+  ScriptedPeer(Node& node, const xnf::base::User& claimed, const char* path = "Linker", const char* domainName = "",
+               const char* password = "")
+      : ScriptedPeer(node.address(), claimed, path, domainName, password) {}
   /// To the node listening at the address.
   ScriptedPeer(const xnf::base::Peer& address, const xnf::base::User& claimed, const char* path = "Linker",
-               const char* domainName = "")
+               const char* domainName = "", const char* password = "")
       : m_pipe(address, &events, 30, 5) {
     xnf::framework::DomainLogin login;
     login.setUser(claimed);
     login.setDomain(domainName);
+    login.setPassword(password);
     m_pipe.writeObject(login);
     m_pipe.writeObject(xnf::framework::NodeID(path));
     m_pipe.writeObject(xnf::framework::NodeID::terminator);

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -15,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "net/base/CallbackThread.h"
 #include "net/base/Exception.h"
 #include "net/base/LockGuard.h"
 #include "net/base/Packet.h"
 #include "net/base/PacketQueue.h"
+#include "net/base/PipeWriter.h"
 #include "net/base/Socket.h"
 #include "tests/net/EventTestSupport.h"
 #include "tests/net/LoopbackPeer.h"
@@ -276,6 +279,106 @@ TEST(Pipe, APeerThatStopsHalfwayThroughAPacketIsCutOffAndHoldsNoWriterForEver) {
   trickling = false;
   trickle.join();
   ::close(peer);
+}
+
+TEST(Pipe, ATakeOverFindsAPipeThatClosedOnItsWayOrMakesTheNewOwnerHearItsEnd) {
+  ProcessScope process;
+  {
+    PipeToBarePeer link(0);
+    ASSERT_TRUE(link.pipe->waitOpen(5000));
+    link.closePeer();
+    ASSERT_TRUE(link.events.waitFor(Recorder::kClosed));
+    Recorder next;
+    const Pipe::Handover handover = link.pipe->takeOver(&next);
+    // The end was told already: the new owner handles the loss itself.
+    EXPECT_TRUE(handover.closed);
+    EXPECT_EQ(link.pipe->getListener(), &link.events);
+  }
+  {
+    PipeToBarePeer link(0);
+    ASSERT_TRUE(link.pipe->waitOpen(5000));
+    writeAll(link.peer, wireWords({7}));
+    ASSERT_TRUE(link.events.waitFor(Recorder::kReceived));
+    Recorder next;
+    const Pipe::Handover handover = link.pipe->takeOver(&next);
+    EXPECT_FALSE(handover.closed);
+    EXPECT_EQ(handover.queued, 1);
+    link.closePeer();
+    EXPECT_TRUE(next.waitFor(Recorder::kClosed));
+    EXPECT_EQ(link.events.count(Recorder::kClosed), 0);
+  }
+}
+
+/// A bare peer that reads nothing, with the smallest receive buffer the
+/// system allows: what it is sent piles up on the sender's side.
+void stopReading(int fd) {
+  const int small = 1;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
+TEST(Pipe, AnEventThreadSendsWithoutWaitingAndAPeerWhoseQueuePassesACapIsGivenUp) {
+  ProcessScope process;
+  struct Case {
+    const char* cap;
+    std::size_t bytes;
+    std::size_t packets;
+  };
+  for (const Case& c : {Case{"bytes", 512 * 1024, PipeWriter::kMaxQueuedPackets},
+                        Case{"packets", PipeWriter::kMaxQueuedBytes, 64}}) {
+    SCOPED_TRACE(c.cap);
+    nettest::TraceTap traces;
+    PipeToBarePeer link(0);
+    stopReading(link.peer);
+    ASSERT_TRUE(link.pipe->waitOpen(5000));
+    link.pipe->setQueueCaps(c.bytes, c.packets);
+    // As the Router sends: on the "callback" thread, which must never wait
+    // for the network. A blocking write would hold it until the socket's
+    // send time-out, and no cap would be met.
+    const std::string payload(16 * 1024, 'x');
+    std::atomic<int> sent{0};
+    std::atomic<bool> refused{false};
+    std::atomic<bool> done{false};
+    callbackThread().get()->post(new nettest::FunctionTask([&] {
+      try {
+        for (; sent < 100000; ++sent) {
+          link.pipe->writeRaw(payload.data(), static_cast<std::int32_t>(payload.size()));
+          link.pipe->send();
+        }
+      } catch (const EPipe&) {
+        refused = true;
+      }
+      done = true;
+    }));
+    ASSERT_TRUE(eventually([&] { return done.load(); }));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(traces.count("\tPipe\tsend\tSlow consumer "), 1);
+    // The owner hears the loss as any other, once; later sends are dropped.
+    EXPECT_TRUE(link.events.waitFor(Recorder::kClosed));
+    link.pipe->writeWord(1);
+    EXPECT_NO_THROW(link.pipe->send());
+    nettest::settle();
+    EXPECT_EQ(link.events.count(Recorder::kClosed), 1);
+  }
+}
+
+TEST(Pipe, ASenderOffTheEventThreadsWaitsForRoomAndEveryMessageArrivesInOrder) {
+  ProcessScope process;
+  PipeToBarePeer link(0);
+  ASSERT_TRUE(link.pipe->waitOpen(5000));
+  link.pipe->setQueueCaps(PipeWriter::kMaxQueuedBytes, 4);
+  constexpr int kMessages = 300;
+  std::string expected;
+  for (int i = 0; i < kMessages; ++i) expected += wireWords({static_cast<std::uint16_t>(i)});
+  Worker sender;
+  auto sending = sender.post([&] {
+    for (int i = 0; i < kMessages; ++i) {
+      link.pipe->writeWord(static_cast<std::uint16_t>(i));
+      link.pipe->send();
+    }
+  });
+  EXPECT_EQ(readExactly(link.peer, expected.size()), expected);
+  ASSERT_TRUE(nettest::finishes(sending));
+  EXPECT_EQ(link.events.count(Recorder::kClosed), 0);
 }
 
 TEST(PacketQueue, EachPushWakesOneWaiterAndAWakeFailsExactlyOne) {

@@ -1,4 +1,6 @@
 /// @brief Tests of the Router: its trailers, duplicates, forwarding, route learning and lost pipes, against scripted peers.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "net/base/Packet.h"
+#include "net/base/Pipe.h"
 #include "net/base/Protocol.h"
 #include "net/base/Stamp.h"
 #include "net/base/String.h"
@@ -14,6 +17,7 @@
 #include "net/services/NodeID.h"
 #include "net/services/Router.h"
 #include "tests/net/DomainTestSupport.h"
+#include "tests/net/LoopbackPeer.h"
 
 namespace {
 
@@ -169,6 +173,20 @@ TEST_F(RouterTest, TheSamePacketThroughTwoPipesIsHandledOnce) {
   EXPECT_EQ(node.probe.count("mine"), 0);
 }
 
+TEST_F(RouterTest, AMessageReachesTheComponentsAfterTheNoticesOfItsSender) {
+  auto p1 = peer(x1);
+  drainCallback();
+  const User sender = makeUser("S7", loopbackPeer(1007));
+  p1->send(broadcastFrom("first words", sender, Stamp(90, 1)));
+  ASSERT_TRUE(node.probe.waitFor("first words"));
+  const std::vector<std::string> log = node.probe.log();
+  const auto at = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+  // A sender new to the Router is announced, and its traffic counted,
+  // before anything it said is delivered.
+  EXPECT_LT(at("new S7"), at("message first words"));
+  EXPECT_LT(at("active S7"), at("message first words"));
+}
+
 TEST_F(RouterTest, ABroadcastOnTheOnlyPipeIsDeliveredAndNotSentBack) {
   auto p1 = peer(x1);
   p1->send(broadcastFrom("alone", x1, Stamp(30, 1)));
@@ -208,6 +226,28 @@ TEST_F(RouterTest, ATargetCountBeyondTheTargetsPresentDropsThePacket) {
   drainCallback();
   EXPECT_EQ(node.probe.count("malformed"), 0);
   EXPECT_EQ(traces.count("Router\tthreadReceived\tProblem with a packet"), 4);
+}
+
+TEST_F(RouterTest, ASenderOrTargetWhoseLoginPassesItsCapDropsThePacketUnlearnt) {
+  auto p1 = peer(x1);
+  TraceTap traces;
+  const std::string over(User::kMaxLoginBytes + 1, 'L');
+  const User longSender = makeUser(over.c_str(), loopbackPeer(1010));
+  Packet* fromIt = messagePacket("from a long login");
+  broadcastTrailer(*fromIt, longSender, Stamp(80, 1));
+  p1->send(fromIt);
+  Packet* toIt = messagePacket("to a long login");
+  oneTargetTrailer(*toIt, longSender, x1, Stamp(81, 1));
+  p1->send(toIt);
+  const std::string at(User::kMaxLoginBytes, 'l');
+  const User atCap = makeUser(at.c_str(), loopbackPeer(1011));
+  p1->send(broadcastFrom("from a login at the cap", atCap, Stamp(82, 1)));
+  ASSERT_TRUE(node.probe.waitFor("from a login at the cap"));
+  drainCallback();
+  EXPECT_EQ(node.probe.count("from a long login"), 0);
+  EXPECT_EQ(traces.count("Router\tthreadReceived\tProblem with a packet"), 2);
+  EXPECT_FALSE(node.router().isUserKnown(longSender));
+  EXPECT_TRUE(node.router().isUserKnown(atCap));
 }
 
 TEST_F(RouterTest, TheUsersOfTheLocalLoginListTheLocalUserFirst) {
@@ -271,6 +311,42 @@ TEST_F(RouterTest, LosingAPipeRemovesEveryUserReachableOnlyThroughIt) {
   ASSERT_NE(packet, nullptr);
   EXPECT_EQ(Trailer(*packet).targets, std::vector<User>{behindBoth});
   packet->release();
+}
+
+/// A pipe to a bare peer that has closed it, heard by nobody since: what a
+/// service hands over when the close comes while the pipe passes to it.
+xnf::base::Pipe* closedPipe(const User& user) {
+  nettest::Listener listener;
+  auto* pipe = new xnf::base::Pipe(loopbackPeer(listener.port()), 30, 5);
+  const int peer = listener.accept();
+  ::close(peer);
+  EXPECT_TRUE(eventually([&] { return pipe->getState() == xnf::base::Pipe::kClosed; }));
+  pipe->setUser(user);
+  return pipe;
+}
+
+TEST_F(RouterTest, APipeThatClosedOnItsWayIsLostAtOnceAndNeverReplacesALivePipe) {
+  // Added: entered, then lost with the users behind it, each told both ways.
+  UserList behind;
+  behind.push_back(x2);
+  node.router().addPipe(closedPipe(x1), behind);
+  ASSERT_TRUE(node.probe.waitRemoved(x1));
+  ASSERT_TRUE(node.probe.waitRemoved(x2));
+  EXPECT_TRUE(contains(node.probe.added(), x1));
+  EXPECT_EQ(node.router().getPipeCount(), 0);
+  EXPECT_EQ(node.router().getUserCount(), 0);
+
+  // In place of a live pipe: the live one stays, and nobody is told.
+  auto live = peer(x1);
+  const std::size_t removals = node.probe.removed().size();
+  node.router().swapPipe(closedPipe(x1));
+  drainCallback();
+  node.probe.say("still there", x1);
+  Packet* packet = live->next();
+  ASSERT_NE(packet, nullptr);
+  packet->release();
+  EXPECT_EQ(node.probe.removed().size(), removals);
+  EXPECT_EQ(node.router().getPipeCount(), 1);
 }
 
 TEST_F(RouterTest, RemovingAUserDropsItsPipe) {

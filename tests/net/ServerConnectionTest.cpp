@@ -1,14 +1,26 @@
 /// @brief Tests of the server connection: the join and its wire exchange, the accepting side, retries and loss.
 #include "net/services/ServerConnection.h"
 
+#include <malloc.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator, whose own header the compiler does not ship.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "net/base/Packet.h"
 #include "net/base/Pipe.h"
+#include "net/base/Recycle.h"
+#include "net/base/Server.h"
 #include "net/services/NodeID.h"
 #include "net/services/Reconnection.h"
 #include "tests/net/LoopbackPeer.h"
@@ -124,6 +136,70 @@ TEST(ServerConnection, OnlyTheGreetingWithItsCodeAndNameIsTakenAndTheHelloIsAnsw
       EXPECT_EQ(events.count(nettest::Recorder::kReceived), 0);
     }
   }
+}
+
+/// Bytes the process's allocator holds for it now, freed blocks aside.
+std::size_t liveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+/// The join a node's login pipe writes (greeting, then hello) claiming the
+/// login, on a bare socket left open.
+int join(std::uint16_t port, const std::string& login) {
+  const int fd = nettest::connectLoopback(port);
+  nettest::writeAll(fd, nettest::joinBytes(login));
+  return fd;
+}
+
+/// True when the server answered the join with its user, false when it
+/// closed the connection instead.
+bool answered(int fd) {
+  char byte = 0;
+  return nettest::readable(fd, 20000) && ::recv(fd, &byte, 1, 0) == 1;
+}
+
+TEST(ServerConnection, AJoinWhoseLoginPassesItsCapIsRefusedAndLeavesNoMemoryBehind) {
+  ProcessScope process;
+  TraceTap traces;
+  auto central = makeCentral();
+  const std::uint16_t port = central->user().getPeer().getPort().get();
+  xnf::framework::Router& router = central->domain().getRouter();
+  const auto settled = [&] {
+    // Every pipe refused is gone, through the callback and recycle threads.
+    EXPECT_TRUE(eventually([&] { return central->domain().getServer().getWaitingCount() == 0; }));
+    for (int i = 0; i < 3; ++i) {
+      drainCallback();
+      nettest::runAll(*recycleThread().get());
+    }
+  };
+  const int atCap = join(port, std::string(User::kMaxLoginBytes, 'a'));
+  EXPECT_TRUE(answered(atCap));
+  const int overCap = join(port, std::string(User::kMaxLoginBytes + 1, 'o'));
+  EXPECT_FALSE(answered(overCap));
+  EXPECT_EQ(traces.count("\tReconnection\tthreadAcceptPipe\tRefused a pipe whose login is 1025 bytes long"), 1);
+  EXPECT_EQ(router.getUserCount(), 1);
+
+  // Logins of megabytes, their connections left open: what the process
+  // holds meanwhile is not their size. The first one pays for what a first
+  // refusal makes once.
+  const std::string huge(4 << 20, 'h');
+  const int first = join(port, huge);
+  EXPECT_FALSE(answered(first));
+  settled();
+  const std::size_t before = liveHeapBytes();
+  std::vector<int> open;
+  for (int i = 0; i < 5; ++i) open.push_back(join(port, huge + std::to_string(i)));
+  for (int fd : open) EXPECT_FALSE(answered(fd));
+  settled();
+  EXPECT_LT(liveHeapBytes(), before + (1u << 20));
+  EXPECT_EQ(router.getUserCount(), 1);
+  for (int fd : open) ::close(fd);
+  for (int fd : {atCap, overCap, first}) ::close(fd);
 }
 
 TEST(ServerConnection, EachTickAbandonsThePendingAttemptAndLosingTheServerRetriesOnlyAtTheNextTick) {

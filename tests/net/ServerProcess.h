@@ -113,6 +113,8 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   bool started() const { return m_pid > 0; }
+  /// The program's process id (a program that execs another keeps it).
+  pid_t pid() const { return m_pid; }
 
   /// Sends the signal to the program itself; true when it was sent.
   bool signal(int number) { return m_pid > 0 && running() && ::kill(m_pid, number) == 0; }

@@ -208,6 +208,21 @@ TEST(Server, AttachingAPipeWithAQueuedMessageOffersItAtOnceOnTheCallersThread) {
   ::close(peer);
 }
 
+TEST(Server, APipeAttachedAfterItClosedIsReleasedAtOnceAndNotLeftWaiting) {
+  TakingServer acceptor;
+  Server& server = acceptor.server;
+  nettest::Listener elsewhere;
+  // Its close was heard by nobody: it happened between two owners.
+  auto* pipe = new Pipe(loopbackPeer(elsewhere.port()), 30, 5);
+  const int peer = elsewhere.accept();
+  writeAll(peer, wireWords({6}));
+  ::close(peer);
+  ASSERT_TRUE(eventually([&] { return pipe->getState() == Pipe::kClosed; }));
+  server.attachPipe(pipe);
+  EXPECT_TRUE(acceptor.taking.seen().empty());
+  EXPECT_EQ(server.getWaitingCount(), 0);
+}
+
 TEST(Server, AcceptFailuresDoNotStopTheAcceptorAndRunOutOfDescriptorsWithoutSpinning) {
   TakingServer acceptor;
   Server& server = acceptor.server;

@@ -2,15 +2,18 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "central/CentralNode.h"
 #include "net/base/LockGuard.h"
 #include "net/base/MultiTimer.h"
+#include "net/base/Packet.h"
 #include "net/base/Protocol.h"
 #include "net/base/String.h"
 #include "net/base/Version.h"
 #include "net/services/Domain.h"
 #include "net/services/GraphAH.h"
+#include "net/services/NodeID.h"
 #include "net/services/ServerConnection.h"
 #include "tests/net/DomainTestSupport.h"
 #include "tests/net/EventTestSupport.h"
@@ -85,6 +88,18 @@ class ServiceNode {
  private:
   bool m_down = false;
 };
+
+/// The bytes of a node's join on its login pipe: the greeting, then the
+/// hello claiming the login, for a bare socket to write.
+inline std::string joinBytes(const std::string& login) {
+  xnf::base::Packet greeting;
+  greeting.writeWord(0x0304);
+  greeting.writeObject(xnf::framework::NodeID("ServerConnection"));
+  xnf::base::Packet hello;
+  hello.writeObject(xnf::framework::NodeID("Reconnection"));
+  hello.writeObject(makeUser(login.c_str(), loopbackPeer(9)));
+  return wireBytes(greeting) + wireBytes(hello);
+}
 
 /// The stand-in central server in this process, on a loopback port.
 inline std::unique_ptr<yvcentral::CentralNode> makeCentral(const xnf::base::Protocol& protocol = xnf::base::Protocol::tcp,

@@ -1,5 +1,7 @@
 /// @brief Tests of the socket: encodings, connecting, waits, datagrams, waking blocked calls, the local address.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -64,10 +66,10 @@ timeval timeoutOf(int fd, int option) {
   return value;
 }
 
-int optionOf(int fd, int option) {
+int optionOf(int fd, int option, int level = SOL_SOCKET) {
   int value = 0;
   socklen_t size = sizeof value;
-  getsockopt(fd, SOL_SOCKET, option, &value, &size);
+  getsockopt(fd, level, option, &value, &size);
   return value;
 }
 
@@ -234,7 +236,7 @@ TEST(SocketConnect, AnyAddressMeansThisMachine) {
   ::close(accepted);
 }
 
-TEST(SocketOptions, EverySocketButTheListeningOneHasTimeouts) {
+TEST(SocketOptions, EverySocketButTheListeningOneHasTimeoutsAndEveryConnectionSendsAtOnce) {
   Socket listening(Socket::kListeningMode, loopbackPeer(0), 5);
   const std::uint16_t port = listening.getLocalAddress().getPort().get();
   EXPECT_EQ(optionOf(listening.getHandle(), SO_REUSEADDR), 1);
@@ -246,6 +248,14 @@ TEST(SocketOptions, EverySocketButTheListeningOneHasTimeouts) {
   for (const Socket* s : {&client, accepted.get(), &datagrams}) {
     EXPECT_EQ(timeoutOf(s->getHandle(), SO_RCVTIMEO).tv_sec, Socket::kIoTimeoutSeconds);
     EXPECT_EQ(timeoutOf(s->getHandle(), SO_SNDTIMEO).tv_sec, Socket::kIoTimeoutSeconds);
+  }
+  // Both ends of a connection, the tunnel's included: a small answer must
+  // not wait for the acknowledgement of what went before it.
+  Socket listeningHttp(Socket::kListeningMode, loopbackPeer(0, Protocol::http), 5);
+  Socket clientHttp(Socket::kClientMode, loopbackPeer(listeningHttp.getLocalAddress().getPort().get(), Protocol::http), 5);
+  std::unique_ptr<Socket> acceptedHttp(listeningHttp.accept());
+  for (const Socket* s : {&client, accepted.get(), &clientHttp, acceptedHttp.get()}) {
+    EXPECT_EQ(optionOf(s->getHandle(), TCP_NODELAY, IPPROTO_TCP), 1);
   }
   // The accepted end knows its client and keeps the listening protocol.
   EXPECT_EQ(accepted->getPeer(), loopbackPeer(client.getLocalAddress().getPort().get()));
