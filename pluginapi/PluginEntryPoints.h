@@ -74,11 +74,7 @@ using fAsleep_t = bool (*)(CInfosClient* user, yv::RequestEvent* event);
 using fNewQuery_t = bool (*)(CYVQuery* query, CInfosClient* user);
 using fUpdateMyInfosEx_t = bool (*)(CInfosClient* user, yv::RequestEvent* event);
 using fRestoreMeEx_t = bool (*)(CInfosClient* user, yv::RequestEvent* event);
-using fNewParams_t = YVQueryParams::fNewParams_t;
-using fSetParams_t = YVQueryParams::fSetParams_t;
-using fGetParams_t = YVQueryParams::fGetParams_t;
-using fGetParamsString_t = YVQueryParams::fGetParamsString_t;
-using fDelParams_t = YVQueryParams::fDelParams_t;
+using namespace YVQueryParams;  // fNewParams_t ... fDelParams_t
 /// proxy is "address:port".
 using fSetProxyParams_t = bool (*)(bool useProxy, bool useLogin, std::string* proxy, std::string* login,
                                    std::string* password);
@@ -100,11 +96,7 @@ using fSendQuery_t = bool (*)(CYVQuery* query);
 using fSetHMainWnd_t = bool (*)(QWidget* mainWindow);
 /// installFolder: the install prefix, without a trailing "/".
 using fInitPlugins_t = bool (*)(std::string* installFolder);
-using fNewParams_t = YVQueryParams::fNewParams_t;
-using fSetParams_t = YVQueryParams::fSetParams_t;
-using fGetParams_t = YVQueryParams::fGetParams_t;
-using fGetParamsString_t = YVQueryParams::fGetParamsString_t;
-using fDelParams_t = YVQueryParams::fDelParams_t;
+using namespace YVQueryParams;  // fNewParams_t ... fDelParams_t
 
 inline constexpr const char* kEntryPoints[] = {
     "fNewDialog", "fSendQuery", "fSetHMainWnd",     "fInitPlugins", "fNewParams",
@@ -130,11 +122,7 @@ namespace YVDbSeek {
 using fInitPlugins_t = YVMultiSeek::fInitPlugins_t;
 using fNewDialog_t = bool (*)(QWidget** page, QWidget* parent);
 using fSendQuery_t = bool (*)(CYVQuery* query);
-using fNewParams_t = YVQueryParams::fNewParams_t;
-using fSetParams_t = YVQueryParams::fSetParams_t;
-using fGetParams_t = YVQueryParams::fGetParams_t;
-using fGetParamsString_t = YVQueryParams::fGetParamsString_t;
-using fDelParams_t = YVQueryParams::fDelParams_t;
+using namespace YVQueryParams;  // fNewParams_t ... fDelParams_t
 
 inline constexpr const char* kEntryPoints[] = {
     "fInitPlugins", "fNewDialog", "fSendQuery",       "fNewParams",
@@ -147,11 +135,7 @@ using fNewDialog_t = YVDbSeek::fNewDialog_t;
 using fSendQuery_t = bool (*)(CYVQuery* query);
 /// The plug-in may keep the base for the life of the process.
 using fSetWorkSpace_t = bool (*)(CYVWorkSpace* base);
-using fNewParams_t = YVQueryParams::fNewParams_t;
-using fSetParams_t = YVQueryParams::fSetParams_t;
-using fGetParams_t = YVQueryParams::fGetParams_t;
-using fGetParamsString_t = YVQueryParams::fGetParamsString_t;
-using fDelParams_t = YVQueryParams::fDelParams_t;
+using namespace YVQueryParams;  // fNewParams_t ... fDelParams_t
 /// The root of the tree read from the plug-in's data file, or null.
 using fSetCIAdd_t = bool (*)(CYVCenterOfInterest* root);
 
@@ -164,11 +148,7 @@ inline constexpr const char* kEntryPoints[] = {
 namespace YVLocalSeek {
 using fNewDialog_t = YVDbSeek::fNewDialog_t;
 using fSendQuery_t = bool (*)(CYVQuery* query);
-using fNewParams_t = YVQueryParams::fNewParams_t;
-using fSetParams_t = YVQueryParams::fSetParams_t;
-using fGetParams_t = YVQueryParams::fGetParams_t;
-using fGetParamsString_t = YVQueryParams::fGetParamsString_t;
-using fDelParams_t = YVQueryParams::fDelParams_t;
+using namespace YVQueryParams;  // fNewParams_t ... fDelParams_t
 
 inline constexpr const char* kEntryPoints[] = {
     "fNewDialog", "fSendQuery", "fNewParams", "fSetParams", "fGetParams", "fGetParamsString", "fDelParams",

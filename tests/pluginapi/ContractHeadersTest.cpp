@@ -53,3 +53,5 @@ TEST(ContractHeaders, BindingOrders) {
   EXPECT_STREQ(YVPeerSeek::kEntryPoints[14], "fConnectP2Pnetwork");
   EXPECT_EQ(std::size(YVHubSeek::kEntryPoints), 9u);
 }
+static_assert(std::is_same_v<YVPageSeek::fGetParamsString_t, bool (*)(CYVQuery*, std::string*)>);
+static_assert(std::is_same_v<YVPeerSeek::fDelParams_t, YVLocalSeek::fDelParams_t>);
