@@ -1,33 +1,31 @@
-/// @brief The program's entry point: the application, its set-up, the event
-/// loop.
-#include "app/CAppStrings.h"
-#include "app/CMainFrame.h"
+/// @brief The program's entry point: the application, its set-up, the
+/// application object's start-up, the event loop and the shut-down.
 #include "app/CMessageReceiver.h"
 #include "app/CQtDispatcher.h"
 #include "app/CQtMessageBox.h"
 #include "app/CQuitOnSignal.h"
-#include "platform/Messages.h"
+#include "app/CYolvaneApp.h"
+#include "app/CYolvaneQtApp.h"
+#include "app/CMainFrame.h"
 #include "platform/UiHooks.h"
 
-#include <QApplication>
-
-#include <string>
+#include <memory>
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  CYolvaneQtApp application(argc, argv);
   CQtDispatcher dispatcher;
-  // CAppStrings::LoadLanguageSetting();
-  CAppStrings::InstallQtTranslation(application);
   CQtMessageBox::Install();
   CMessageReceiver::InstallRepaintHook();
 
-  CMainFrame frame;
-  CQuitOnSignal quit(frame);
-  frame.show();
-  std::string start = "D\xE9marrage de Yolvane Community V2.3";
-  yv::SendMessage(frame.Handle(), WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&start), 0);
-
-  int code = application.exec();
+  int code;
+  {
+    auto app = std::make_unique<CYolvaneApp>();
+    if (app->InitInstance()) {
+      CQuitOnSignal quit(*app->m_pMainWnd);
+      app->m_nExitCode = application.exec();
+    }
+    code = app->ExitInstance();
+  }
   yv::SetMessageBoxHook({});
   yv::SetRepaintHook({});
   return code;

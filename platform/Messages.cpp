@@ -12,9 +12,15 @@
 namespace yv {
 namespace {
 
+struct SendState;
+
 struct Receiver {
-  Dispatcher* dispatcher;
+  Dispatcher* dispatcher = nullptr;
   MessageHandler handler;
+  // The senders of other threads waiting for this receiver, released with 0
+  // when it is unregistered before their turn.
+  std::mutex pendingMutex;
+  std::vector<std::weak_ptr<SendState>> pending;
 };
 
 // One registry per process. It lives in the model library only (the program
@@ -49,8 +55,26 @@ std::shared_ptr<Receiver> find(WindowId window) {
 struct SendState {
   std::mutex mutex;
   std::condition_variable done;
+  bool started = false;  // the task began on the receiver's thread
   bool finished = false;
   LRESULT result = 0;
+
+  void start() {
+    std::lock_guard lock(mutex);
+    started = true;
+  }
+  // The receiver is gone: a sender whose message was not taken yet stops
+  // waiting. One whose handler runs (a nested loop destroyed the receiver)
+  // waits for it, since the handler may still read what it was sent.
+  void abandon() {
+    {
+      std::lock_guard lock(mutex);
+      if (started || finished) return;
+      finished = true;
+      result = 0;
+    }
+    done.notify_all();
+  }
 
   void finish(LRESULT value) {
     {
@@ -136,14 +160,23 @@ LRESULT Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool reportUnh
       if (reportUnhandled) Unhandled(msg, wParam, lParam);
       return 0;
     }
-    Dispatcher* dispatcher = it->second->dispatcher;
+    Receiver& receiver = *it->second;
+    Dispatcher* dispatcher = receiver.dispatcher;
     if (!dispatcher->IsDispatchThread()) {
       state = std::make_shared<SendState>();
+      {
+        std::lock_guard pendingLock(receiver.pendingMutex);
+        std::erase_if(receiver.pending, [](const std::weak_ptr<SendState>& p) { return p.expired(); });
+        receiver.pending.push_back(state);
+      }
       auto guard = std::make_shared<SendGuard>(state);
       auto message = std::make_shared<QueuedMessage>(window, msg, wParam, lParam, reportUnhandled);
       // Queued while the registry is held, so the dispatcher cannot go away
       // between the lookup and the queueing.
-      dispatcher->Dispatch([guard, message] { guard->state->finish(message->Run()); });
+      dispatcher->Dispatch([guard, message] {
+        guard->state->start();
+        guard->state->finish(message->Run());
+      });
     }
   }
   if (!state) return Deliver(window, msg, wParam, lParam, reportUnhandled);
@@ -157,14 +190,34 @@ WindowId RegisterReceiver(Dispatcher& dispatcher, MessageHandler handler) {
   std::unique_lock lock(r.mutex);
   if (r.next == HWND_BROADCAST) return 0;  // every identifier was handed out
   WindowId id = r.next++;
-  r.receivers.emplace(id, std::make_shared<Receiver>(Receiver{&dispatcher, std::move(handler)}));
+  auto receiver = std::make_shared<Receiver>();
+  receiver->dispatcher = &dispatcher;
+  receiver->handler = std::move(handler);
+  r.receivers.emplace(id, std::move(receiver));
   return id;
 }
 
 void UnregisterReceiver(WindowId window) {
-  Registry& r = registry();
-  std::unique_lock lock(r.mutex);
-  r.receivers.erase(window);
+  std::shared_ptr<Receiver> gone;
+  {
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex);
+    auto it = r.receivers.find(window);
+    if (it == r.receivers.end()) return;
+    gone = std::move(it->second);
+    r.receivers.erase(it);
+  }
+  // A sender blocked on this receiver must not wait for the user-interface
+  // thread to serve its queue again: that thread may be about to wait for
+  // the sender's own thread (a plug-in unloaded at exit joins its threads).
+  std::vector<std::weak_ptr<SendState>> pending;
+  {
+    std::lock_guard lock(gone->pendingMutex);
+    pending.swap(gone->pending);
+  }
+  for (const auto& weak : pending) {
+    if (auto state = weak.lock()) state->abandon();
+  }
 }
 
 bool IsReceiver(WindowId window) {

@@ -40,9 +40,6 @@ std::pair<int, int> StubCount(W& wrapper) {
   return {stubs, total};
 }
 
-std::string Canonical(const std::string& fake) {
-  return std::filesystem::canonical(std::filesystem::path(YV_FAKES_DIR) / fake).string();
-}
 
 /// Loads a wrapper of type W with no arguments, or YVPageSeek with its own.
 template <class W>
@@ -67,7 +64,7 @@ void CheckBinding(const char* library, int entries) {
     ASSERT_TRUE(LoadWrapper(wrapper));
     EXPECT_NE(wrapper.m_hModule, nullptr);
     EXPECT_EQ(StubCount(wrapper), std::make_pair(0, entries));
-    EXPECT_TRUE(yvtest::IsMapped(Canonical("full/" + file)));
+    EXPECT_TRUE(yvtest::IsMapped(set.Folder() + "/" + file));
   }
   {
     // One name missing: the library is given back and every call answers
@@ -76,7 +73,7 @@ void CheckBinding(const char* library, int entries) {
     W wrapper;
     EXPECT_FALSE(LoadWrapper(wrapper));
     EXPECT_EQ(wrapper.m_hModule, nullptr);
-    EXPECT_FALSE(yvtest::IsMapped(Canonical("missing/" + file)));
+    EXPECT_FALSE(yvtest::IsMapped(set.Folder() + "/" + file));
     EXPECT_EQ(StubCount(wrapper), std::make_pair(entries, entries));
     std::size_t lines = set.Log().size();
     wrapper.ForEachEntry([&](const char* name, auto& member) { EXPECT_FALSE(CallWithDefaults(member)) << name; });

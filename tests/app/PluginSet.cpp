@@ -37,16 +37,26 @@ PluginSet::PluginSet(const std::vector<std::string>& fakes) {
 }
 
 PluginSet::~PluginSet() {
-  unsetenv("YV_PLUGIN_DIR");
-  unsetenv("YVFAKE_LOG");
-  unsetenv("YVFAKE_SCRIPT");
+  // Only while they are still this set's: a set made to replace this one
+  // has pointed them at its own folder already.
+  auto unsetOwn = [this](const char* name, const std::string& mine) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value == mine) unsetenv(name);
+  };
+  unsetOwn("YV_PLUGIN_DIR", m_folder);
+  unsetOwn("YVFAKE_LOG", m_log);
+  unsetOwn("YVFAKE_SCRIPT", m_root + "/script.txt");
   std::error_code error;
   std::filesystem::remove_all(m_root, error);
 }
 
 void PluginSet::Add(const std::string& fake) {
+  // A copy, not a link: the loader knows a library by its file, and a
+  // library that an earlier test left loaded (YVSteward and YVDigest stay
+  // until the process ends) would otherwise not be loaded afresh.
   std::filesystem::path source = std::filesystem::path(YV_FAKES_DIR) / fake;
-  std::filesystem::create_symlink(source, std::filesystem::path(m_folder) / source.filename());
+  std::filesystem::copy_file(source, std::filesystem::path(m_folder) / source.filename(),
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 void PluginSet::Write(const std::string& name, const std::string& content) const {

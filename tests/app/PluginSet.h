@@ -1,4 +1,4 @@
-/// @brief A private plug-in folder for one test: links to the chosen fake
+/// @brief A private plug-in folder for one test: copies of the chosen fake
 /// plug-ins, YV_PLUGIN_DIR pointed at it and the fakes' log beside it.
 #pragma once
 
@@ -22,7 +22,7 @@ class PluginSet {
   PluginSet(const PluginSet&) = delete;
   PluginSet& operator=(const PluginSet&) = delete;
 
-  /// Links a fake ("full/libYVPeerSeek.so") into the folder.
+  /// Copies a fake ("full/libYVPeerSeek.so") into the folder.
   void Add(const std::string& fake);
   /// Writes a file of the folder (a plug-in's data file).
   void Write(const std::string& name, const std::string& content) const;

@@ -332,3 +332,23 @@ TEST(UnhandledMessages, AQueuedMessageDroppedByItsDispatcherGoesToTheHandler) {
   EXPECT_EQ(HandedOver::alive, 0);
   yv::UnregisterReceiver(window);
 }
+
+TEST(UnhandledMessages, ASenderBlockedOnAReceiverThatIsUnregisteredIsReleasedAtOnce) {
+  // The receiver's thread is busy elsewhere (the program's, unloading a
+  // plug-in whose thread is the sender): its queue is not served until
+  // later, yet the sender must not wait for it.
+  UnhandledRecords chat(WM_YV_CHAT_RECEIVED);
+  DroppingDispatcher dispatcher;
+  HWND window = yv::RegisterReceiver(dispatcher, Receive);
+  std::atomic<LRESULT> sent{-1};
+  std::thread sender([&] { sent = yv::SendMessage(window, WM_YV_CHAT_RECEIVED, NewRecord(), 0); });
+  while (dispatcher.Pending() == 0) std::this_thread::yield();
+  yv::UnregisterReceiver(window);
+  sender.join();
+  EXPECT_EQ(sent, 0);
+  // The record changed hands at the send: freed once, when its task goes.
+  EXPECT_EQ(HandedOver::alive, 1);
+  dispatcher.DropAll();
+  EXPECT_EQ(chat.calls, 1);
+  EXPECT_EQ(HandedOver::alive, 0);
+}

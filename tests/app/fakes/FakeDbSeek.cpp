@@ -13,4 +13,4 @@ extern "C" bool fNewDialog(QWidget** page, QWidget* parent) {
 }
 
 YVFAKE_PARAM_ENTRIES("YVDbSeek")
-YVFAKE_UNLOAD_LINE("YVDbSeek")
+YVFAKE_LOAD_LINES("YVDbSeek")

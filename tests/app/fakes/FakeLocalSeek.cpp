@@ -8,4 +8,4 @@ extern "C" bool fNewDialog(QWidget** page, QWidget* parent) {
 }
 
 YVFAKE_PARAM_ENTRIES("YVLocalSeek")
-YVFAKE_UNLOAD_LINE("YVLocalSeek")
+YVFAKE_LOAD_LINES("YVLocalSeek")

@@ -23,4 +23,5 @@ extern "C" bool fWriteMessage(std::string* line) {
   return true;
 }
 
+__attribute__((constructor)) static void YvFakeLoaded() { yvfake::Log("YVLogbook", "load"); }
 __attribute__((destructor)) static void YvFakeUnloaded() { yvfake::Log("YVLogbook", "unload"); }

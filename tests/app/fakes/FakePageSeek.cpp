@@ -61,6 +61,8 @@ extern "C" bool fSetCIAdd(CYVCenterOfInterest* tree) {
 
 YVFAKE_PARAM_ENTRIES("YVPageSeek")
 
+__attribute__((constructor)) static void YvFakeLoaded() { yvfake::Log("YVPageSeek", "load"); }
+
 __attribute__((destructor)) static void YvFakeUnloaded() {
   FreeTree();
   yvfake::Log("YVPageSeek", "unload");

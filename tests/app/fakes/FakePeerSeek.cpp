@@ -333,6 +333,7 @@ bool ParseLine(const std::string& text) {
 }
 
 __attribute__((constructor)) void Loaded() {
+  yvfake::Log(kName, "load");
   g_fake = new CFake;
   if (const char* script = std::getenv("YVFAKE_SCRIPT"); script != nullptr && *script != '\0') {
     std::ifstream in(script);

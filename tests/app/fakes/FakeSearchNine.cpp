@@ -23,4 +23,4 @@ extern "C" bool fInitPlugins(std::string* installFolder) {
 }
 
 YVFAKE_PARAM_ENTRIES(YVFAKE_NAME)
-YVFAKE_UNLOAD_LINE(YVFAKE_NAME)
+YVFAKE_LOAD_LINES(YVFAKE_NAME)

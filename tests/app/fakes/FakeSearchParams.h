@@ -37,6 +37,8 @@
     return true;                                                                                \
   }
 
-/// The unload line, written by the library's destructor function.
-#define YVFAKE_UNLOAD_LINE(NAME) \
+/// The load and unload lines, written by the library's constructor and
+/// destructor functions.
+#define YVFAKE_LOAD_LINES(NAME)                                                             \
+  __attribute__((constructor)) static void YvFakeLoaded() { yvfake::Log(NAME, "load"); }   \
   __attribute__((destructor)) static void YvFakeUnloaded() { yvfake::Log(NAME, "unload"); }

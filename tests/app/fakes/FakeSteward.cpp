@@ -13,6 +13,7 @@ extern "C" bool OpenAdminDlg(yv::WindowId mainWindow) {
   yvfake::Log("YVSteward", "OpenAdminDlg(" + std::to_string(mainWindow) + ")");
   return true;
 }
+__attribute__((constructor)) static void YvFakeLoaded() { yvfake::Log("YVSteward", "load"); }
 __attribute__((destructor)) static void YvFakeUnloaded() { yvfake::Log("YVSteward", "unload"); }
 #else
 extern "C" bool OpenSynthesisReportDlg(yv::WindowId mainWindow, CYVWorkSpace* base) {
@@ -20,5 +21,6 @@ extern "C" bool OpenSynthesisReportDlg(yv::WindowId mainWindow, CYVWorkSpace* ba
                               (base != nullptr ? "base" : "null") + ")");
   return true;
 }
+__attribute__((constructor)) static void YvFakeLoaded() { yvfake::Log("YVDigest", "load"); }
 __attribute__((destructor)) static void YvFakeUnloaded() { yvfake::Log("YVDigest", "unload"); }
 #endif

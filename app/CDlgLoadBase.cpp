@@ -1,0 +1,136 @@
+/// @brief The load window.
+#include "app/CDlgLoadBase.h"
+
+#include "app/CMainFrame.h"
+#include "app/CYolvaneApp.h"
+#include "core/CYVCenterOfInterest.h"
+#include "platform/CYVRegistry.h"
+#include "views/CWndTreeItems.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+CDlgLoadBase::CDlgLoadBase(QWidget* parent)
+    : QDialog(parent),
+      m_pProgress(new QProgressBar(this)),
+      m_pLog(new QListWidget(this)),
+      m_pPathEdit(new QLineEdit(this)),
+      m_pBrowse(new QPushButton(QStringLiteral("Browse"), this)),
+      m_receiver(this, [this](UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); }) {
+  setObjectName(QStringLiteral("ctl_529"));
+  setWindowTitle(QStringLiteral("Load a Database"));
+  m_pProgress->setObjectName(QStringLiteral("ctl_1294"));
+  m_pProgress->setRange(0, 100);
+  m_pProgress->setValue(0);
+  m_pLog->setObjectName(QStringLiteral("ctl_1295"));
+  m_pPathEdit->setObjectName(QStringLiteral("ctl_1004"));
+  m_pPathEdit->setEnabled(false);
+  m_pBrowse->setObjectName(QStringLiteral("ctl_1189"));
+  m_pBrowse->setEnabled(false);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* pathRow = new QHBoxLayout;
+  pathRow->addWidget(m_pPathEdit, 1);
+  pathRow->addWidget(m_pBrowse);
+  layout->addLayout(pathRow);
+  layout->addWidget(m_pProgress);
+  layout->addWidget(m_pLog, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ctl_1"));
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("ctl_2"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  resize(500, 300);
+  m_sinceRepaint.start();
+}
+
+CDlgLoadBase::~CDlgLoadBase() {
+  if (theApp == nullptr) return;
+  HWND self = Handle();
+  theApp->m_workspace.m_hWndLoad.compare_exchange_strong(self, 0);
+}
+
+void CDlgLoadBase::OnInitDialog() {
+  if (m_bInitialised) return;
+  m_bInitialised = true;
+  m_pBrowse->setEnabled(false);
+  if (m_strPath.empty()) m_strPath = CYolvaneApp::ExampleBasePath();
+  m_pPathEdit->setText(QFile::decodeName(QByteArray::fromStdString(m_strPath)));
+}
+
+void CDlgLoadBase::showEvent(QShowEvent* event) {
+  OnInitDialog();
+  QDialog::showEvent(event);
+}
+
+void CDlgLoadBase::accept() {
+  OnInitDialog();
+  Load(m_strPath);
+  QDialog::accept();
+}
+
+bool CDlgLoadBase::Load(const std::string& path) {
+  if (theApp == nullptr) return false;
+  CYVWorkSpace& base = theApp->m_workspace;
+  CCtrlItemTree* tree = nullptr;
+  if (theApp->m_pMainWnd != nullptr && theApp->m_pMainWnd->GetTreeItems() != nullptr)
+    tree = theApp->m_pMainWnd->GetTreeItems()->m_pTree;
+  if (tree != nullptr) tree->DeleteAllItems();
+  base.m_hWndLoad = Handle();
+  int result = base.Load(path);
+  if (result == 0) {
+    // Refused while a worker runs: the base is as it was, and so must be
+    // the tree, the current path and "Current Base" (else the next save
+    // would write the old base over the file the user meant to open).
+    if (tree != nullptr) tree->InsertItems(base.m_pRoot, true);
+    return false;
+  }
+  theApp->m_strBasePath = path;
+  CYVRegistry().SetString("", "Current Base", path);
+  return true;
+}
+
+LRESULT CDlgLoadBase::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_YV_LOG_TEXT:
+      if (wParam != 0) {
+        const auto* line = reinterpret_cast<const std::string*>(wParam);
+        m_pLog->addItem(QString::fromLatin1(line->data(), static_cast<qsizetype>(line->size())));
+        m_pLog->scrollToBottom();
+        RepaintThrottled(false);
+      }
+      break;
+    case WM_YV_PROGRESS_RANGE:
+      m_nStep = 1;
+      m_pProgress->setRange(0, static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
+      m_pProgress->setValue(0);
+      RepaintThrottled(true);
+      break;
+    case WM_YV_PROGRESS_STEP:
+      m_pProgress->setValue(std::min(m_nStep, m_pProgress->maximum()));
+      ++m_nStep;
+      RepaintThrottled(false);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CDlgLoadBase::RepaintThrottled(bool force) {
+  int maximum = m_pProgress->maximum();
+  int percent = maximum > 0 ? static_cast<int>(static_cast<qint64>(m_pProgress->value()) * 100 / maximum) : 0;
+  if (!force && percent == m_nShownPercent && m_sinceRepaint.elapsed() < kRepaintMs) return;
+  m_nShownPercent = percent;
+  m_sinceRepaint.restart();
+  repaint();
+}

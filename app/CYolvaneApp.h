@@ -1,0 +1,234 @@
+/// @brief CYolvaneApp: the application object, which owns the base, the user
+/// record and the plug-in wrappers, runs the start-up and the shut-down, and
+/// offers the services the frame, the dialogs and the views call.
+#pragma once
+
+#include "core/CYVWorkSpace.h"
+#include "platform/Library.h"
+#include "platform/Types.h"
+#include "pluginapi/CInfosClient.h"
+
+#include <QFont>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDbSeekPlugin;
+class CDlgSplash;
+class CHubSeekPlugin;
+class CLocalSeekPlugin;
+class CLogbookPlugin;
+class CMainFrame;
+class CMultiSeekPlugin;
+class CPageSeekPlugin;
+class CPeerSeekPlugin;
+class CWndInfoMap;
+class CYVDocument;
+class CYVItem;
+class CYVQuery;
+class CYVWebInterface;
+class QLockFile;
+class QWidget;
+namespace yv {
+class RequestEvent;
+}
+
+/// The parameter pages of the search plug-ins in a query dialog, one slot
+/// per plug-in; the slot of an absent plug-in stays null.
+struct CPluginPages {
+  QWidget* pPeerSeek = nullptr;
+  QWidget* pMultiSeek = nullptr;
+  QWidget* pHubSeek = nullptr;
+  QWidget* pPageSeek = nullptr;
+  QWidget* pLocalSeek = nullptr;
+  QWidget* pDbSeek = nullptr;
+};
+
+/// There is no counterpart of the class library's application class: this is
+/// a plain class, and the event loop is the QApplication's. main makes the
+/// one instance after the QApplication (its fonts and windows need one),
+/// calls InitInstance, runs the loop when it answered true, then
+/// ExitInstance, whose answer is the exit code, and destroys the object.
+///
+/// Everything here runs on the user-interface thread.
+class CYolvaneApp {
+ public:
+  /// The base, the user record and the seven wrappers, each entry point a
+  /// stub. Registers the freeing of the two records that change hands with a
+  /// notification, for those that reach no window.
+  CYolvaneApp();
+  /// Deletes the wrappers (each frees its library) in the order YVPeerSeek,
+  /// YVMultiSeek, YVLogbook, YVPageSeek, YVDbSeek, YVLocalSeek, YVHubSeek;
+  /// then the fonts, the user record and the base go, in that order.
+  ~CYolvaneApp();
+  CYolvaneApp(const CYolvaneApp&) = delete;
+  CYolvaneApp& operator=(const CYolvaneApp&) = delete;
+
+  /// The command line without the program's name (file-system bytes); by
+  /// default QCoreApplication's arguments.
+  void SetCommandLine(std::vector<std::string> arguments);
+
+  /// The start-up. True: the event loop may start. False: the program ends
+  /// now (a second instance, a user that did not log in) and ExitInstance
+  /// gives the exit code.
+  bool InitInstance();
+  /// The shut-down after the loop: the log closed, the frame destroyed.
+  /// Answers the exit code.
+  int ExitInstance();
+  /// The code ExitInstance answers; main stores the loop's result in it.
+  int m_nExitCode = 0;
+
+  // Single instance ----------------------------------------------------------------------
+
+  /// True when another instance runs (this one then ends, m_nExitCode set);
+  /// bFile: a file is to be handed over (m_strBasePath).
+  bool CheckSingleInstance(bool bFile);
+  /// The lock file's name in the runtime folder.
+  static constexpr const char* kInstanceLockName = "YOLVANE-KESTROVA2002.lock";
+
+  // Services -------------------------------------------------------------------------------
+
+  void OpenDocument(CYVDocument* document);
+  /// Opens an address or a local file with the desktop (see the .cpp for
+  /// what is opened and what is refused). The address is adjusted in place.
+  void OpenUrl(std::string& address);
+  /// Serves every event until the event is signalled or 5000 ms have passed;
+  /// true when it was signalled. On the time-out the event is abandoned.
+  bool WaitWithMessages(yv::RequestEvent* event);
+  /// True while a WaitWithMessages runs: going on or off line, loading a base
+  /// and closing then do nothing.
+  bool IsWaiting() const { return m_bWaiting; }
+  static constexpr int kWaitMs = 5000;
+
+  bool GoOnline();
+  bool GoOffline();
+  void ToggleOnline();
+
+  void AddConsoleLine(const std::string& line);
+  void ShowProperties(CYVItem* item);
+  void Refresh();
+  void UpdateViews(CYVItem* item);
+  void EnsureVisibleInList(CYVItem* item);
+  bool IsTypeListShown(CYVItem* item) const;
+  void ShowItemList(int type, bool add);
+  void UpdateTypeCounts();
+  void ResetTypeButton(int type);
+  CWndInfoMap* GetInfoMap() const;
+
+  void SendQuery(CYVQuery* query);
+  void NewPluginParams(CYVQuery* query);
+  void GetQuerySummary(CYVQuery* query, std::string& text);
+  /// The query dialog's fan-outs (no result used; a false never stops them).
+  void NewDialogs(CPluginPages& pages, QWidget* parent, CYVQuery* query);
+  void GetParams(CYVQuery* query);
+  void SetParams(CYVQuery* query);
+
+  bool CheckQueriesStopped();
+  /// False, after telling the user, while an acquisition batch runs.
+  bool CheckBatchesStopped();
+  /// True only when the base was written (an empty path runs the save-as).
+  bool SaveBase(const std::string& path);
+  void UpdateTitle(const std::string& path);
+  bool GetSelectedItems(std::vector<CYVItem*>& list, int mask);
+  /// Loads the base at path in place of the current one; false when refused
+  /// or not done (the base then stays as it was).
+  bool LoadBase(const std::string& path);
+
+  /// The example base: the user's documents folder + "/BasesYV/Exemple.yvs"
+  /// (file-system bytes).
+  static std::string ExampleBasePath();
+
+  /// The administration and report entry points, looked up at each use.
+  void CallAdminDialog();
+  void CallSynthesisReport();
+
+  // Commands -------------------------------------------------------------------------------
+
+  static constexpr UINT ID_APP_EXIT = 32959;
+  static constexpr UINT ID_FILE_SAVE = 57603;
+  static constexpr UINT ID_TRAY_ONLINE = 32845;
+  static constexpr UINT ID_RESET_NEW_ITEMS = 33067;
+  /// Runs one of the application's commands; false for another id.
+  bool OnCommand(UINT id);
+  void OnAppExit();
+  void OnFileSave();
+  /// The update rule of "Enregistrer la base": enabled while there is a path.
+  static bool IsFileSaveEnabled(const std::string& basePath) { return !basePath.empty(); }
+  void OnResetNewItems();
+  /// Save under a new name; for now it writes nothing and answers false.
+  bool OnFileSaveAs();
+
+  // The class library's part ---------------------------------------------------------------
+
+  /// The main window, from start-up step 8 until ExitInstance.
+  CMainFrame* m_pMainWnd = nullptr;
+
+  // Data --------------------------------------------------------------------------------------
+
+  /// The current base file (file-system bytes); empty until one was loaded or saved.
+  std::string m_strBasePath;
+  CYVWorkSpace m_workspace;
+  CPeerSeekPlugin* m_pPeerSeek;
+  CMultiSeekPlugin* m_pMultiSeek;
+  CLogbookPlugin* m_pLogbook;
+  CPageSeekPlugin* m_pPageSeek;
+  CDbSeekPlugin* m_pDbSeek;
+  CLocalSeekPlugin* m_pLocalSeek;
+  CHubSeekPlugin* m_pHubSeek;
+  HMODULE m_hSteward = nullptr;
+  HMODULE m_hDigest = nullptr;
+  CInfosClient m_user;
+  CDlgSplash* m_pSplash = nullptr;
+  bool m_bOnlyNewItems = false;
+  std::int32_t m_bReadLastBase = 1;
+  bool m_bStewardLoaded = false;
+  bool m_bDigestLoaded = false;
+  bool m_bMultiSeekLoaded = false;
+  bool m_bLogbookLoaded = false;
+  bool m_bPeerSeekLoaded = false;
+  bool m_bPageSeekLoaded = false;
+  bool m_bDbSeekLoaded = false;
+  bool m_bLocalSeekLoaded = false;
+  bool m_bHubSeekLoaded = false;
+  bool m_bReaderMode = false;
+  bool m_bSurveyBoxes = false;
+  bool m_bListCat = false;
+  bool m_bListDoc = false;
+  bool m_bListCtc = false;
+  bool m_bListQry = false;
+  bool m_bConsole = false;
+  QFont m_fontNormal;
+  QFont m_fontSmall;
+  QFont m_fontLarge;
+  QFont m_fontProperties;
+
+  /// Started for an automation client (the "--automation" option).
+  bool m_bAutomation = false;
+
+ private:
+  /// Start-up step 19: the base to open.
+  std::string StartUpBase();
+  /// Start-up step 20: the base loaded through the load window.
+  void LoadStartUpBase(const std::string& path);
+  std::vector<std::string> m_lstArguments;
+  bool m_bArgumentsSet = false;
+  bool m_bWaiting = false;
+  std::unique_ptr<QLockFile> m_pInstanceLock;
+};
+
+/// The one application object while it exists, else null.
+extern CYolvaneApp* theApp;
+
+/// The install folder without a trailing "/", the login file in it, and the
+/// per-user folder of the downloaded pages.
+extern std::string g_strInstallPath;
+extern std::string g_strLoginFile;
+extern std::string g_strPagesPath;
+/// The automation object, or null (made and released by the automation
+/// server).
+extern CYVWebInterface* g_pWebInterface;
+/// The running instance's main window (a second instance asks for it through
+/// the instance link).
+extern yv::WindowId g_hMainWndShared;

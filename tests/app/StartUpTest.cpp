@@ -1,0 +1,307 @@
+// The application object's start-up and shut-down, with the fake plug-ins.
+#include "app/CDlgOptions.h"
+#include "app/CMainFrame.h"
+#include "app/CPeerSeekPlugin.h"
+#include "app/CYolvaneApp.h"
+#include "core/CYVCenterOfInterest.h"
+#include "platform/CYVRegistry.h"
+#include "pluginapi/CPeerPushMessage.h"
+#include "tests/app/AppObjectSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLockFile>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using yvtest::AppObjectTest;
+using yvtest::PluginSet;
+
+namespace {
+
+class StartUp : public AppObjectTest {
+ protected:
+  /// A base file whose root is named name, written at path.
+  static void WriteBase(const std::string& path, const std::string& name) {
+    CYVWorkSpace base;
+    base.Load("/nonexistent/none.yvs");
+    base.m_pRoot->m_strName = name;
+    ASSERT_EQ(base.Save(path, false), 1);
+  }
+  std::string Example() const { return Home() + "/Documents/BasesYV/Exemple.yvs"; }
+};
+
+std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+}  // namespace
+
+TEST_F(StartUp, LoadsThePlugInsInOrderAndPicksTheFrameAndTitle) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> fakes;
+    UINT resource;
+    bool reader;
+  } cases[] = {
+      {"all", PluginSet::All(), 128, false},
+      {"none", {}, 305, true},
+      {"peer only", {"full/libYVPeerSeek.so"}, 128, false},
+      {"search without peer", PluginSet::SearchWithoutPeer(), 143, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshSettings();
+    m_plugins = std::make_unique<PluginSet>(c.fakes);
+    RegisteredUser();
+    ASSERT_TRUE(Start());
+    bool all = c.fakes.size() == PluginSet::All().size();
+    bool peer = c.resource == 128;
+    bool search = all || (!peer && !c.reader);
+    std::string install = g_strInstallPath;
+    std::vector<std::string> expected = Lines({
+        all ? std::vector<std::string>{"YVSteward load", "YVDigest load", "YVLogbook load", "YVLogbook fOpenFile()"}
+            : std::vector<std::string>{},
+        search ? std::vector<std::string>{"YVMultiSeek load"} : std::vector<std::string>{},
+        peer ? std::vector<std::string>{"YVPeerSeek load"} : std::vector<std::string>{},
+        search ? std::vector<std::string>{"YVPageSeek load", "YVPageSeek fSetCIAdd(null)",
+                                          "YVPageSeek fSetWorkSpace(base)", "YVDbSeek load", "YVLocalSeek load",
+                                          "YVHubSeek load", "YVMultiSeek fSetHMainWnd(null)",
+                                          "YVMultiSeek fInitPlugins(" + install + ")",
+                                          "YVDbSeek fInitPlugins(" + install + ")",
+                                          "YVHubSeek fInitPlugins(" + install + ")"}
+               : std::vector<std::string>{},
+        peer ? std::vector<std::string>{"YVPeerSeek fSetProxyParams(0, 0, 000.000.000.000:0000, , <0 chars>)",
+                                        "YVPeerSeek fInitialise(base, user)",
+                                        "YVPeerSeek fRestoreMeEx(server=127.0.0.1:80:http)",
+                                        "YVPeerSeek fConnectP2Pnetwork(server=127.0.0.1:80:http, uid=42, "
+                                        "version=2.0.0.0)"}
+             : std::vector<std::string>{},
+        all ? std::vector<std::string>{"YVLogbook fWriteMessage(Votre application est enregistr\xE9" "e. OK)"}
+            : std::vector<std::string>{},
+        peer ? std::vector<std::string>{"YVPeerSeek fGoOnline(42, ada)"} : std::vector<std::string>{},
+        all ? std::vector<std::string>{"YVLogbook fWriteMessage(D\xE9marrage de Yolvane Community V2.3)"}
+            : std::vector<std::string>{},
+    });
+    EXPECT_EQ(m_plugins->Log(), expected);
+    EXPECT_EQ(m_app->m_pMainWnd->m_nIDResource, c.resource);
+    EXPECT_EQ(m_app->m_bReaderMode, c.reader);
+    EXPECT_EQ(m_app->m_pMainWnd->windowTitle().toStdString(),
+              std::string(c.reader ? "Yolvane Community READER  V2.3 : " : "Yolvane Community V2.3 : ") + Example());
+    EXPECT_TRUE(dialogs.empty());  // a remembered login: no login dialog
+    EXPECT_EQ(m_app->m_bListCtc, peer);
+    EXPECT_EQ(Finish(), 0);
+  }
+}
+
+TEST_F(StartUp, ClampsThePeerQuerySettings) {
+  struct Case {
+    DWORD energy, contacts, relevance;
+    std::int32_t wantEnergy, wantContacts, wantRelevance;
+  } cases[] = {
+      {0, 0, 0, 100, 3, 80},
+      {250, 11, 101, 100, 10, 100},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1, -1},  // compared signed
+      {50, 5, 60, 50, 5, 60},
+  };
+  for (const Case& c : cases) {
+    FreshSettings();
+    m_plugins = std::make_unique<PluginSet>(std::vector<std::string>{"full/libYVPeerSeek.so"});
+    RegisteredUser();
+    CYVRegistry registry;
+    registry.SetDWord("P2P", "EnergyQry", c.energy);
+    registry.SetDWord("P2P", "NbCtcByQry", c.contacts);
+    registry.SetDWord("P2P", "PertinenceQry", c.relevance);
+    registry.SetDWord("P2P", "bOnlineAtStart", 0);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_app->m_workspace.m_nEnergyQry, c.wantEnergy);
+    EXPECT_EQ(m_app->m_workspace.m_nNbCtcByQry, c.wantContacts);
+    EXPECT_EQ(m_app->m_workspace.m_nPertinenceQry, c.wantRelevance);
+    Finish();
+  }
+}
+
+TEST_F(StartUp, ProxySettingsReachThePlugInWithTheSecretFromTheStore) {
+  m_plugins = std::make_unique<PluginSet>(std::vector<std::string>{"full/libYVPeerSeek.so"});
+  RegisteredUser();
+  CYVRegistry registry;
+  registry.SetDWord("P2P", "UseProxy", 1);
+  registry.SetDWord("P2P", "UseLogin", 1);
+  registry.SetString("P2P", "IPproxy", "127.0.0.1:3128");
+  registry.SetString("P2P", "ProxyLogin", "proxyuser");
+  ASSERT_TRUE(yv::WriteProtected(registry, "P2P", "ProxyPW", "proxy-secret"));
+  registry.SetString("P2P", "MainP2PNode", "127.0.0.1:5466:tcp");
+  ASSERT_TRUE(Start());
+  YvFakeProxy proxy;
+  Fake<yvfake_Proxy_t>("yvfake_Proxy")(&proxy);
+  EXPECT_TRUE(proxy.called);
+  EXPECT_TRUE(proxy.useProxy);
+  EXPECT_TRUE(proxy.useLogin);
+  EXPECT_EQ(proxy.address, "127.0.0.1:3128");
+  EXPECT_EQ(proxy.login, "proxyuser");
+  EXPECT_EQ(proxy.password, "proxy-secret");
+  EXPECT_EQ(m_app->m_user.m_strServer, "127.0.0.1:5466:tcp");
+  // The log holds the secret's length only.
+  EXPECT_EQ(m_plugins->Log("YVPeerSeek fSetProxyParams"),
+            std::vector<std::string>{"YVPeerSeek fSetProxyParams(1, 1, 127.0.0.1:3128, proxyuser, <12 chars>)"});
+}
+
+TEST_F(StartUp, FirstRunAndLoginDecideWhetherTheProgramGoesOn) {
+  enum Setup { kNoUser, kLoginEachTime, kNoReadablePassword, kOffLineAtStart };
+  struct Case {
+    const char* name;
+    Setup setup;
+    int dialogAnswer;       // Accepted or Rejected
+    bool dialogSetsUid;     // the options sheet registers the user
+    const char* dialog;     // the dialog shown, or null
+    bool goesOn;
+    bool online;
+  } cases[] = {
+      {"first run, sheet cancelled", kNoUser, QDialog::Rejected, false, "CDlgOptions", false, false},
+      {"first run, user registered by the sheet", kNoUser, QDialog::Accepted, true, "CDlgOptions", true, true},
+      {"login each time, cancelled", kLoginEachTime, QDialog::Rejected, false, "CDlgLogin", false, false},
+      {"login each time, OK", kLoginEachTime, QDialog::Accepted, false, "CDlgLogin", true, true},
+      {"remembered but unreadable password", kNoReadablePassword, QDialog::Rejected, false, "CDlgLogin", false, false},
+      {"off line at start", kOffLineAtStart, QDialog::Rejected, false, nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshSettings();
+    m_secrets = std::make_shared<yvtest::MemorySecretStore>();
+    yv::SetSecretStore(m_secrets);
+    m_plugins = std::make_unique<PluginSet>(std::vector<std::string>{"full/libYVPeerSeek.so"});
+    dialogs.clear();
+    if (c.setup == kNoReadablePassword) m_secrets->SetAvailable(false);
+    if (c.setup != kNoUser) RegisteredUser(42, "secret-pw", c.setup != kLoginEachTime);
+    if (c.setup == kOffLineAtStart) CYVRegistry().SetDWord("P2P", "bOnlineAtStart", 0);
+    dialogAnswer = [&](QDialog& dialog) {
+      if (c.dialogSetsUid) {
+        if (auto* options = dynamic_cast<CDlgOptions*>(&dialog)) options->m_user.m_nUID = 77;
+      }
+      return c.dialogAnswer;
+    };
+    bool goesOn = Start();
+    EXPECT_EQ(goesOn, c.goesOn);
+    if (c.dialog != nullptr) {
+      ASSERT_EQ(dialogs.size(), 1u);
+      EXPECT_EQ(dialogs[0].className, c.dialog);
+      if (dialogs[0].className == "CDlgOptions") {
+        EXPECT_EQ(dialogs[0].title, "Options");
+      }
+    } else {
+      EXPECT_TRUE(dialogs.empty());
+    }
+    // The window was shown before the user was asked.
+    EXPECT_TRUE(m_app->m_pMainWnd->isVisible());
+    EXPECT_EQ(m_plugins->Log("YVPeerSeek fConnectP2Pnetwork").size(), c.online ? 1u : 0u);
+    if (!goesOn) {
+      // Ended before any base was loaded.
+      EXPECT_TRUE(m_app->m_strBasePath.empty());
+      EXPECT_EQ(CYVRegistry().GetString("", "Current Base", "none"), "none");
+    }
+    EXPECT_EQ(Finish(), 0);
+  }
+}
+
+TEST_F(StartUp, SecondInstanceEndsWithoutAFileQuietlyAndWithOneLoudly) {
+  QLockFile first(QString::fromStdString(Root() + "/runtime/" + CYolvaneApp::kInstanceLockName));
+  ASSERT_TRUE(first.tryLock(0));
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+  EXPECT_EQ(Finish(), 0);
+
+  std::string file = Root() + "/mine.yvs";
+  EXPECT_FALSE(Start({file}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Yolvane est d\xE9j\xE0 lanc\xE9 mais n'a pas pu ouvrir ce fichier :\n" + file);
+  EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONSTOP);
+  EXPECT_EQ(Finish(), 1);
+}
+
+TEST_F(StartUp, LockOfAProcessThatIsGoneIsTakenOver) {
+  // A lock file left by a process that has ended.
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  ASSERT_GT(pid, 0);
+  waitpid(pid, nullptr, 0);
+  std::string path = Root() + "/runtime/" + CYolvaneApp::kInstanceLockName;
+  {
+    std::ofstream lock(path);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    // QLockFile's own form: pid, application name, host name.
+    lock << pid << "\nyolvane\n" << host << "\n";
+  }
+  EXPECT_TRUE(Start());
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(StartUp, ChoosesTheStartUpBase) {
+  std::string given = Root() + "/given.yvs";
+  std::string last = Root() + "/last.yvs";
+  WriteBase(given, "Given");
+  WriteBase(last, "Last");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* currentBase;  // "Current Base" before, or null
+    DWORD readLastBase;
+    std::string expected;  // the path loaded
+  } cases[] = {
+      {"an existing file on the command line", {given}, last.c_str(), 1, given},
+      {"a missing file is skipped", {Root() + "/missing.yvs"}, last.c_str(), 1, last},
+      {"an option is not a path", {"--automation"}, nullptr, 1, Example()},
+      {"a relative path is made absolute", {"given.yvs"}, nullptr, 1, given},
+      {"the last base", {}, last.c_str(), 1, last},
+      {"the last base is not wanted", {}, last.c_str(), 0, Example()},
+      {"nothing set", {}, nullptr, 1, Example()},
+  };
+  std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(Root());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshSettings();
+    std::filesystem::remove_all(Home() + "/Documents");
+    CYVRegistry registry;
+    registry.SetString("", "Current Base", c.currentBase != nullptr ? c.currentBase : "");
+    registry.SetDWord("Options", "bReadLastBase", c.readLastBase);
+    ASSERT_TRUE(Start(c.arguments));
+    EXPECT_EQ(m_app->m_strBasePath, c.expected);
+    EXPECT_EQ(registry.GetString("", "Current Base", ""), c.expected);
+    if (c.expected == Example()) {
+      EXPECT_TRUE(std::filesystem::is_directory(Home() + "/Documents/BasesYV"));
+    } else {
+      EXPECT_EQ(m_app->m_workspace.m_pRoot->m_strName, c.expected == given ? "Given" : "Last");
+    }
+    EXPECT_EQ(m_app->m_bAutomation, c.arguments == std::vector<std::string>{"--automation"});
+    Finish();
+  }
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(StartUp, ShutsDownInOrderAndFreesARecordStillOnItsWay) {
+  m_plugins = std::make_unique<PluginSet>(PluginSet::All());
+  RegisteredUser();
+  ASSERT_TRUE(Start());
+  // A pushed-items record posted to the frame and still queued at the end:
+  // the leak check sees it freed.
+  CPeerPushMessage record;
+  record.m_lstNames = {"a"};
+  Fake<yvfake_DeliverPush_t>("yvfake_DeliverPush")(m_app->m_pMainWnd->Handle(), &record);
+  ASSERT_TRUE(FakeIdle());
+  std::size_t before = m_plugins->Log().size();
+  EXPECT_EQ(Finish(), 0);
+  std::vector<std::string> log = m_plugins->Log();
+  std::vector<std::string> after(log.begin() + static_cast<long>(before), log.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"YVLogbook fCloseFile()", "YVPeerSeek unload", "YVMultiSeek unload",
+                                             "YVLogbook unload", "YVPageSeek unload", "YVDbSeek unload",
+                                             "YVLocalSeek unload", "YVHubSeek unload"}));
+  yvtest::PumpUntil([] { return false; }, 50);
+}

@@ -1,0 +1,23 @@
+/// @brief CWndListItems: the list pane with the four typed item lists. For
+/// now a stand-in whose operations do nothing; the views complete it under
+/// this name.
+#pragma once
+
+#include <QWidget>
+
+class CYVItem;
+
+class CWndListItems : public QWidget {
+ public:
+  explicit CWndListItems(QWidget* parent = nullptr) : QWidget(parent) {}
+
+  /// Refills the shown lists with the current item's sons.
+  virtual void RefillLists() {}
+  /// Shows the list of one type (1, 2, 4, 8), added to the others or alone.
+  virtual void ShowLists(int /*type*/, bool /*add*/) {}
+  /// Scrolls the item's row into view in the list of its type.
+  virtual void EnsureVisible(CYVItem* /*item*/) {}
+
+  /// The item whose sons the lists show.
+  CYVItem* m_pCurrentItem = nullptr;
+};
