@@ -1,6 +1,8 @@
 /// @brief CAppStrings: reading the tables from the resource.
 #include "app/CAppStrings.h"
 
+#include "platform/CYVRegistry.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibraryInfo>
@@ -65,6 +67,8 @@ std::map<UINT, std::string> readTable(UINT language) {
 void CAppStrings::SetLanguage(UINT language) { g_language = language == kEnglish ? kEnglish : kFrench; }
 
 UINT CAppStrings::Language() { return g_language; }
+
+void CAppStrings::LoadLanguageSetting() { SetLanguage(CYVRegistry().GetDWord("Options", "Language", kFrench)); }
 
 const std::map<UINT, std::string>& CAppStrings::Table(UINT language) {
   // Both read once, on first use, from whichever thread comes first.

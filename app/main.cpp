@@ -4,9 +4,11 @@
 #include "app/CQtDispatcher.h"
 #include "app/CQtMessageBox.h"
 #include "app/CQuitOnSignal.h"
+#include "app/CSecretServiceStore.h"
 #include "app/CYolvaneApp.h"
 #include "app/CYolvaneQtApp.h"
 #include "app/CMainFrame.h"
+#include "platform/SecretStore.h"
 #include "platform/UiHooks.h"
 
 #include <memory>
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
   CQtDispatcher dispatcher;
   CQtMessageBox::Install();
   CMessageReceiver::InstallRepaintHook();
+  yv::SetSecretStore(std::make_shared<CSecretServiceStore>());
 
   int code;
   {
@@ -28,5 +31,6 @@ int main(int argc, char** argv) {
   }
   yv::SetMessageBoxHook({});
   yv::SetRepaintHook({});
+  yv::SetSecretStore(nullptr);
   return code;
 }

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -28,6 +30,17 @@ inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000) 
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+/// Types the text into the widget key by key, accented letters too (QTest's
+/// keyClicks takes ASCII only).
+inline void TypeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(widget, &release);
+  }
 }
 
 struct RecordedBox {

@@ -35,7 +35,11 @@ bool isEmptyFolder(const std::string& path) {
 }  // namespace
 
 TEST(Program, UnderXvfbShowsItsWindowAndEndsWithZeroOnSigterm) {
-  ProgramRun run({ProgramRunOptions::Display::Xvfb});
+  // As on a desktop: a session bus with a keyring on it.
+  ProgramRunOptions desktop;
+  desktop.display = ProgramRunOptions::Display::Xvfb;
+  desktop.keyring = true;
+  ProgramRun run(desktop);
   ASSERT_TRUE(run.Ready()) << run.Error();
   auto before = realSettingsStamp();
   ASSERT_TRUE(run.Start({kProgram}));
@@ -60,6 +64,7 @@ TEST(Program, UnderXvfbShowsItsWindowAndEndsWithZeroOnSigterm) {
 }
 
 TEST(Program, OffscreenStartsAndEndsWithZeroOnSigterm) {
+  // No session bus at all: the program goes on without a keyring.
   ProgramRun run({ProgramRunOptions::Display::Offscreen});
   ASSERT_TRUE(run.Ready()) << run.Error();
   auto before = realSettingsStamp();

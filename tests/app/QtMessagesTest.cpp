@@ -208,3 +208,66 @@ TEST_F(QtMessages, RepaintIsImmediateHereAndQueuedFromAWorker) {
   QCoreApplication::processEvents();
   EXPECT_EQ(CMessageReceiver::WidgetOf(gone), nullptr);
 }
+
+namespace {
+
+// A record that changes hands with a posted message; counts its deletions.
+struct HandedRecord {
+  static inline std::atomic<int> deleted{0};
+  ~HandedRecord() { ++deleted; }
+};
+
+// Frees the records of WM_YV_ITEMS_PUSHED that reach no window, for one test.
+struct UnhandledRecords {
+  UnhandledRecords() {
+    HandedRecord::deleted = 0;
+    yv::SetUnhandledMessageHandler(WM_YV_ITEMS_PUSHED,
+                                   [](WPARAM w, LPARAM) { delete reinterpret_cast<HandedRecord*>(w); });
+  }
+  ~UnhandledRecords() { yv::SetUnhandledMessageHandler(WM_YV_ITEMS_PUSHED, {}); }
+};
+
+LRESULT deleteRecord(UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_YV_ITEMS_PUSHED) delete reinterpret_cast<HandedRecord*>(w);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(QtMessages, APostWhoseReceiverIsGoneByItsTurnReachesTheUnhandledHandler) {
+  UnhandledRecords unhandled;
+  auto receiver = std::make_unique<CMessageReceiver>(nullptr, &deleteRecord);
+  std::thread worker([&] {
+    EXPECT_TRUE(yv::PostMessage(receiver->Handle(), WM_YV_ITEMS_PUSHED, reinterpret_cast<WPARAM>(new HandedRecord), 0));
+  });
+  worker.join();
+  receiver.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(HandedRecord::deleted, 1);
+
+  // A post that its receiver handles is freed there, and only there.
+  CMessageReceiver live(nullptr, &deleteRecord);
+  yv::PostMessage(live.Handle(), WM_YV_ITEMS_PUSHED, reinterpret_cast<WPARAM>(new HandedRecord), 0);
+  ASSERT_TRUE(PumpUntil([] { return HandedRecord::deleted == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(HandedRecord::deleted, 2);
+}
+
+TEST_F(QtMessages, APostStillQueuedWhenTheApplicationEndsReachesTheUnhandledHandler) {
+  UnhandledRecords unhandled;
+  {
+    CMessageReceiver receiver(nullptr, &deleteRecord);
+    std::thread worker([&] {
+      yv::PostMessage(receiver.Handle(), WM_YV_ITEMS_PUSHED, reinterpret_cast<WPARAM>(new HandedRecord), 0);
+    });
+    worker.join();
+    yv::PostMessage(receiver.Handle(), WM_YV_ITEMS_PUSHED, reinterpret_cast<WPARAM>(new HandedRecord), 0);
+    EXPECT_EQ(HandedRecord::deleted, 0);
+    // The program's end: the event loop is over and the dispatcher goes,
+    // with the posts still queued.
+    m_dispatcher.reset();
+    EXPECT_EQ(HandedRecord::deleted, 2);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(HandedRecord::deleted, 2);
+}

@@ -1,5 +1,7 @@
 // The string tables compiled into the program.
 #include "app/CAppStrings.h"
+#include "platform/CYVRegistry.h"
+#include "tests/support/PrivateConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,23 @@ TEST(Strings, AnyLanguageButEnglishIsFrench) {
   }
   CAppStrings::SetLanguage(1033);
   EXPECT_EQ(CAppStrings::Pick("Oui", "Yes"), "Yes");
+}
+
+TEST(Strings, TheLanguageIsTheOptionsSetting) {
+  LanguageGuard restore;
+  struct {
+    bool set;
+    DWORD value;
+    UINT language;
+  } table[] = {{false, 0, CAppStrings::kFrench},
+               {true, 1033, CAppStrings::kEnglish},
+               {true, 1036, CAppStrings::kFrench},
+               {true, 7, CAppStrings::kFrench}};
+  for (auto row : table) {
+    yvtest::PrivateConfig config;
+    if (row.set) CYVRegistry().SetDWord("Options", "Language", row.value);
+    CAppStrings::SetLanguage(row.language == CAppStrings::kFrench ? CAppStrings::kEnglish : CAppStrings::kFrench);
+    CAppStrings::LoadLanguageSetting();
+    EXPECT_EQ(CAppStrings::Language(), row.language) << row.value;
+  }
 }

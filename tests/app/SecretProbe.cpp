@@ -1,0 +1,43 @@
+// A helper of the keyring tests, run by them in the harness's environment
+// (its own session bus, a keyring or none): the user record saved and loaded
+// through the program's Secret Service store, in a process of its own.
+//
+//   app_secret_probe available          prints "available 0|1"
+//   app_secret_probe save <password>    saves a record with it: "saved 0|1"
+//   app_secret_probe plant <password>   writes it the way earlier versions did
+//                                       (scrambled into the settings file)
+//   app_secret_probe load               prints "known 0|1" and "password <it>"
+#include "app/CSecretServiceStore.h"
+#include "platform/CYVRegistry.h"
+#include "platform/SecretStore.h"
+#include "pluginapi/CInfosClient.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  auto store = std::make_shared<CSecretServiceStore>();
+  yv::SetSecretStore(store);
+  int code = 0;
+  if (std::strcmp(argv[1], "available") == 0) {
+    std::printf("available %d\n", store->Available() ? 1 : 0);
+  } else if (std::strcmp(argv[1], "save") == 0 && argc == 3) {
+    CInfosClient user;
+    user.m_nUID = 77;
+    user.m_strLogin = "probe";
+    user.m_strPassword = argv[2];
+    std::printf("saved %d\n", user.SaveToRegistry() ? 1 : 0);
+  } else if (std::strcmp(argv[1], "plant") == 0 && argc == 3) {
+    CYVRegistry().SetString("User Login", "Password", CInfosClient::ScramblePassword(argv[2]));
+  } else if (std::strcmp(argv[1], "load") == 0) {
+    CInfosClient user;
+    user.LoadFromRegistry();
+    std::printf("known %d\npassword %s\n", user.m_bPasswordKnown ? 1 : 0, user.m_strPassword.c_str());
+  } else {
+    code = 2;
+  }
+  yv::SetSecretStore(nullptr);
+  return code;
+}
