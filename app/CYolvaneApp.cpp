@@ -171,7 +171,7 @@ bool CYolvaneApp::InitInstance() {
   // 4. The language (French unless the setting says English, with Qt's own
   //    French buttons) and the fonts (fontconfig gives Liberation Sans for
   //    Arial).
-  CAppStrings::SetLanguage(registry.GetDWord("Options", "Language", CAppStrings::kFrench));
+  CAppStrings::LoadLanguageSetting();
   if (QCoreApplication* application = QCoreApplication::instance()) CAppStrings::InstallQtTranslation(*application);
   auto font = [](int pixels, int weight) {
     QFont f(QStringLiteral("Arial"));
@@ -277,7 +277,7 @@ bool CYolvaneApp::InitInstance() {
       // Also when the remembered password cannot be read (no keyring): the
       // program would otherwise go on line with an empty one.
       CDlgLogin login(m_user);
-      if (CModalRunner::Run(login) != QDialog::Accepted) {
+      if (login.DoModal() != QDialog::Accepted) {
         m_nExitCode = 0;
         return false;
       }
@@ -456,6 +456,7 @@ bool CYolvaneApp::WaitWithMessages(yv::RequestEvent* event) {
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
   event->SetWaker([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
   bool signalled = event->Wait(0);

@@ -1,5 +1,6 @@
 /// @brief The program's entry point: the application, its set-up, the
 /// application object's start-up, the event loop and the shut-down.
+#include "app/CMainFrame.h"
 #include "app/CMessageReceiver.h"
 #include "app/CQtDispatcher.h"
 #include "app/CQtMessageBox.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   CMessageReceiver::InstallRepaintHook();
   yv::SetSecretStore(std::make_shared<CSecretServiceStore>());
 
+  // The language and its strings are the application object's first steps.
   int code;
   {
     auto app = std::make_unique<CYolvaneApp>();

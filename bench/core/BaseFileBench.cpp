@@ -35,12 +35,6 @@
 
 namespace {
 
-constexpr std::size_t kVocabulary = 60000;
-constexpr std::size_t kWordsPerDocument = 150;
-constexpr std::size_t kDocuments = 20000;
-constexpr std::size_t kCategories = 300;  // the root included
-constexpr std::size_t kQueries = 50;
-constexpr std::size_t kContacts = 200;
 constexpr double kSaveTarget = 1.3;
 constexpr double kLoadTarget = 2.5;
 
@@ -64,53 +58,7 @@ struct Data {
   std::string xml;  // the base's text, as Save compresses it
 
   Data() {
-    std::mt19937 rng(11);
-    std::vector<_tagTIERDATA*> nodes = yvbench::ShuffledVocabulary(base.m_trie, kVocabulary, rng);
-    CYVCenterOfInterest* root = yvbench::AddCategory(base, nullptr);
-    root->m_strName = "Racine";
-    std::vector<CYVCenterOfInterest*> categories;
-    for (std::size_t i = 1; i < kCategories; ++i) {
-      // Two levels: a tenth of the categories under the root, the rest under them.
-      CYVItem* parent = i < kCategories / 10 ? static_cast<CYVItem*>(root) : categories[i % (kCategories / 10 - 1)];
-      CYVCenterOfInterest* category = yvbench::AddCategory(base, parent);
-      category->m_strName = "Cat\xE9gorie " + std::to_string(i);
-      category->m_lstRootWords = {"mot", "cl\xE9"};
-      categories.push_back(category);
-    }
-    yvbench::ZipfRanks ranks(nodes.size());
-    std::uniform_int_distribution<std::size_t> pick(0, categories.size() - 1);
-    for (std::size_t d = 0; d < kDocuments; ++d) {
-      CYVDocument* document = yvbench::FileDocument(base, nodes, ranks, rng, kWordsPerDocument, categories[pick(rng)]);
-      document->m_strName = "Page num\xE9ro " + std::to_string(d) + " & suite";
-      document->m_strURL = "www.exemple.fr/dossier/page" + std::to_string(d) + ".html";
-      document->m_strComment = "Une description de la page, comme la donne sa balise.";
-      document->m_lstLinks = {"www.exemple.fr/a", "www.exemple.fr/b"};
-      // Filed straight into the arrays, as a reader does: the identifier is ours to give.
-      document->m_nIdent = base.m_nNextIdent;
-      base.RaiseNextIdentAbove(document->m_nIdent);
-    }
-    for (std::size_t q = 0; q < kQueries; ++q) {
-      CYVQuery* query = base.NewQuery();
-      query->m_strName = "Requ\xEAte " + std::to_string(q);
-      query->m_strEquation = "+mot -autre";
-      auto slot = std::make_unique<yvtest::PeerSlot>();
-      slot->m_bActive = true;
-      query->m_pPluginPP = slot.get();
-      slots.push_back(std::move(slot));
-      base.AddItem(query);
-      root->SonAttach(query, true);
-      for (int k = 0; k < 20; ++k) query->SonAttach(base.m_arDocuments[pick(rng) * 60 % kDocuments], true);
-    }
-    for (std::size_t c = 0; c < kContacts; ++c) {
-      auto* contact = new CYVContact(&base);
-      contact->m_strName = "Contact " + std::to_string(c);
-      contact->m_strPseudo = "pseudo" + std::to_string(c);
-      contact->m_strEmail = "contact" + std::to_string(c) + "@exemple.fr";
-      yvbench::FillLikeText(contact->m_pProfile, nodes, ranks, rng, 50);
-      base.AddItem(contact);
-      categories[pick(rng)]->SonAttach(contact, true);
-    }
-    base.UpdateItemProfiles();
+    yvbench::BuildLargeBase(base, slots);
     CYVStringWriter out;
     base.SaveXML(out, false);
     xml = out.GetText();

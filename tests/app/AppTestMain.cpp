@@ -1,8 +1,8 @@
-// The main of the program's widget tests: a QApplication on the offscreen
-// platform, with private settings and runtime folders.
-#include <gtest/gtest.h>
+// The main of the program's widget tests: the program's QApplication on the
+// offscreen platform, with private settings and runtime folders.
+#include "app/CYolvaneQtApp.h"
 
-#include <QApplication>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   int result;
   {
-    QApplication application(argc, argv);
+    CYolvaneQtApp application(argc, argv);  // the program's own
     result = RUN_ALL_TESTS();
   }
   std::filesystem::remove_all(root);

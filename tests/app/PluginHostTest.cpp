@@ -158,6 +158,7 @@ TEST(PluginHost, FolderIsTheVariableOrTheInstallOrTheProgramFolder) {
     EXPECT_EQ(CPluginLibrary::PluginFolder(), set.Folder());
     setenv("YV_PLUGIN_DIR", (set.Folder() + "/").c_str(), 1);
     EXPECT_EQ(CPluginLibrary::PluginFolder(), set.Folder());
+    setenv("YV_PLUGIN_DIR", set.Folder().c_str(), 1);  // the set's own again, which it unsets
   }
   // The test program lies in the build's bin folder, which has no
   // ../lib/yolvane beside it.

@@ -1,5 +1,6 @@
 // The installed program as a user starts it: under Xvfb and offscreen, with a
 // private configuration; its window, a screenshot of it, and its end.
+#include "tests/app/ProgramSettings.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,11 @@ using yvtest::ProgramRunOptions;
 namespace {
 
 const std::string kProgram = std::string(YV_STAGE) + "/bin/yolvane";
-constexpr const char* kTitle = "Yolvane Community V2.3";
+// No search plug-in is installed: the reader mode's title, with the example
+// base of the run's own home.
+std::string Title(const ProgramRun& run) {
+  return "Yolvane Community READER  V2.3 : " + run.Home() + "/Documents/BasesYV/Exemple.yvs";
+}
 
 // The last change of the tester's own settings folder of the program, if any.
 std::filesystem::file_time_type realSettingsStamp() {
@@ -41,10 +46,11 @@ TEST(Program, UnderXvfbShowsItsWindowAndEndsWithZeroOnSigterm) {
   desktop.keyring = true;
   ProgramRun run(desktop);
   ASSERT_TRUE(run.Ready()) << run.Error();
+  yvtest::HideIntro(run);
   auto before = realSettingsStamp();
   ASSERT_TRUE(run.Start({kProgram}));
   ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
-  std::string window = run.FindWindow(kTitle);
+  std::string window = run.FindWindow(Title(run));
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
 
   // The first frames may still be blank: a few tries before it counts as flat.
@@ -67,6 +73,7 @@ TEST(Program, OffscreenStartsAndEndsWithZeroOnSigterm) {
   // No session bus at all: the program goes on without a keyring.
   ProgramRun run({ProgramRunOptions::Display::Offscreen});
   ASSERT_TRUE(run.Ready()) << run.Error();
+  yvtest::HideIntro(run);
   auto before = realSettingsStamp();
   ASSERT_TRUE(run.Start({kProgram}));
   ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();

@@ -18,6 +18,7 @@
 #include "pluginapi/CPeerPublicMessage2.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "pluginapi/PluginEntryPoints.h"
+#include "tests/core/PeerSlot.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -42,38 +43,9 @@ namespace {
 constexpr const char* kName = "YVPeerSeek";
 constexpr const char* kProtocolVersion = "2.0.0.0";
 
-/// The fake's record in a query's peer slot: saved and read as the real
-/// plug-in's. It starts inactive, documents and contacts on, queries off.
-class CFakePeerParams : public CYVQueryPlugin {
- public:
-  void Save(CYVTextWriter& file, CYVQuery*) override {
-    file.Printf("<qpluginPP bctc=\"%d\" bdoc=\"%d\" bqry=\"%d\"></qpluginPP>\n", m_bContacts, m_bDocuments,
-                m_bQueries);
-  }
-  void Save(CYVBinaryWriter& file, CYVQuery*) override {
-    file.WriteInt32(m_bActive ? 1 : 0);
-    file.WriteInt32(m_bContacts);
-    file.WriteInt32(m_bDocuments);
-    file.WriteInt32(m_bQueries);
-  }
-  void Load(CYVBinaryReader& file, int version, CYVQuery*) override {
-    m_bActive = file.ReadInt32() != 0;
-    if (version < 17) return;
-    m_bContacts = file.ReadInt32();
-    m_bDocuments = file.ReadInt32();
-    m_bQueries = file.ReadInt32();
-  }
-  void LoadXML(const CYVXmlElement& element, CYVQuery*) override {
-    m_bActive = true;
-    m_bContacts = element.GetAttributeInt("bctc");
-    m_bDocuments = element.GetAttributeInt("bdoc");
-    m_bQueries = element.GetAttributeInt("bqry");
-  }
-
-  std::int32_t m_bContacts = 1;
-  std::int32_t m_bDocuments = 1;
-  std::int32_t m_bQueries = 0;
-};
+/// The fake's record in a query's peer slot, saved and read as the real
+/// plug-in's; it starts inactive, documents and contacts on, queries off.
+using CFakePeerParams = yvtest::PeerSlot;
 
 /// A reference to a request's event that the fake keeps until the request
 /// is done, released even when the job is dropped unrun.

@@ -32,8 +32,15 @@
     yvfake::Log(NAME, "fDelParams(" + yvfake::Item(query) + ")");  \
     return true;                                                                                \
   }                                                                                             \
+  /* The five statistics, summed: a test sees whether they were cleared. */                    \
   extern "C" bool fSendQuery(CYVQuery* query) {                                                \
-    yvfake::Log(NAME, "fSendQuery(" + yvfake::Item(query) + ")");  \
+    yvfake::Log(NAME, "fSendQuery(" + yvfake::Item(query) +                                    \
+                          (query != nullptr ? ", " + std::to_string(query->m_nDocsRead + query->m_nDocsKnown + \
+                                                                    query->m_nDocsIrrelevant +                 \
+                                                                    query->m_nDocsInserted +                   \
+                                                                    query->m_nDocsNotFound)                    \
+                                            : std::string()) +                                 \
+                          ")");                                                                 \
     return true;                                                                                \
   }
 

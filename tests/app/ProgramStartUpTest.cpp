@@ -1,0 +1,145 @@
+// The installed program's start-up and shut-down as a user meets them: a
+// registered user whose password is in a real keyring, the fake plug-ins
+// scripted from files, its window, its console lines, a second instance.
+#include "tests/app/PluginSet.h"
+#include "tests/app/ProgramSettings.h"
+#include "tests/support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using yvtest::PluginSet;
+using yvtest::ProgramRun;
+using yvtest::ProgramRunOptions;
+
+namespace {
+
+const std::string kProgram = std::string(YV_STAGE) + "/bin/yolvane";
+const std::string kProbe = YV_SECRET_PROBE;
+
+std::string Example(const ProgramRun& run) { return run.Home() + "/Documents/BasesYV/Exemple.yvs"; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+/// Whether the lines hold these ones in this order (others may come between).
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const std::string& line : wanted) {
+    at = std::find(at, lines.end(), line);
+    if (at == lines.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+/// A run with a display under Xvfb, a bus and a keyring; the notice hidden.
+ProgramRunOptions Desktop() {
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  options.keyring = true;
+  return options;
+}
+
+/// Starts the program and waits for its window of that title (empty when
+/// it did not come).
+std::string StartAndFind(ProgramRun& run, const std::string& title) {
+  if (!run.Start({kProgram}) || !run.WaitUntilCatching(SIGTERM)) return "";
+  return run.FindWindow(title);
+}
+
+/// Takes a screenshot of the window once it shows more than one colour.
+std::string Shot(ProgramRun& run, const std::string& window, const std::string& name) {
+  std::string shot;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    shot = run.Screenshot(window, name);
+    if (!shot.empty() && run.ColourCount(shot) > 1) return shot;
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(ProgramStartUp, ARegisteredUserGoesOnLineAndTheProgramEndsInOrder) {
+  PluginSet plugins(PluginSet::All());
+  ProgramRun run(Desktop());
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  // The user registered earlier, the password remembered in the keyring.
+  ASSERT_EQ(run.Run({kProbe, "save", "pw-in-keyring"}).out, "saved 1\n");
+  yvtest::HideIntro(run);
+
+  std::string window = StartAndFind(run, "Yolvane Community V2.3 : " + Example(run));
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  EXPECT_FALSE(Shot(run, window, "program-startup-all-plugins").empty());
+
+  std::vector<std::string> log = plugins.Log();
+  EXPECT_TRUE(InOrder(log, {"YVSteward load", "YVDigest load", "YVLogbook load", "YVLogbook fOpenFile()",
+                            "YVMultiSeek load", "YVPeerSeek load", "YVPageSeek load", "YVPageSeek fSetCIAdd(null)",
+                            "YVPageSeek fSetWorkSpace(base)", "YVDbSeek load", "YVLocalSeek load", "YVHubSeek load",
+                            "YVMultiSeek fSetHMainWnd(null)", "YVPeerSeek fInitialise(base, user)",
+                            "YVPeerSeek fRestoreMeEx(server=127.0.0.1:80:http)",
+                            "YVLogbook fWriteMessage(Votre application est enregistr\xE9" "e. OK)",
+                            "YVPeerSeek fGoOnline(77, probe)",
+                            "YVLogbook fWriteMessage(D\xE9marrage de Yolvane Community V2.3)"}))
+      << ReadFile(plugins.LogPath());
+  // The password reached nobody's log.
+  EXPECT_EQ(ReadFile(plugins.LogPath()).find("pw-in-keyring"), std::string::npos);
+  EXPECT_NE(ReadFile(run.ConfigDir() + "/user.reg").find("\"Current Base\"=sz:\"" + Example(run) + "\""),
+            std::string::npos);
+
+  std::size_t before = plugins.Log().size();
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+  log = plugins.Log();
+  std::vector<std::string> after(log.begin() + static_cast<long>(before), log.end());
+  EXPECT_TRUE(InOrder(after, {"YVLogbook fCloseFile()", "YVPeerSeek unload", "YVMultiSeek unload",
+                              "YVLogbook unload", "YVPageSeek unload", "YVDbSeek unload", "YVLocalSeek unload",
+                              "YVHubSeek unload"}))
+      << ReadFile(plugins.LogPath());
+}
+
+TEST(ProgramStartUp, WithoutPlugInsItIsAReader) {
+  PluginSet plugins;
+  ProgramRun run(Desktop());
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  yvtest::HideIntro(run);
+  std::string window = StartAndFind(run, "Yolvane Community READER  V2.3 : " + Example(run));
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  EXPECT_FALSE(Shot(run, window, "program-startup-reader").empty());
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
+TEST(ProgramStartUp, ASecondInstanceEndsAndSaysSoWhenItHadAFile) {
+  PluginSet plugins;
+  ProgramRun run(Desktop());
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  yvtest::HideIntro(run);
+  ASSERT_FALSE(StartAndFind(run, "Yolvane Community READER  V2.3 : " + Example(run)).empty()) << run.ProgramStderr();
+
+  // No file: it ends at once, quietly.
+  yvtest::CommandResult quiet = run.Run({kProgram}, 30s);
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+
+  // A file it cannot hand over: the box, then code 1.
+  yvtest::CommandResult loud;
+  std::thread second([&] { loud = run.Run({kProgram, "base.yvs"}, 60s); });
+  std::string box = run.FindWindow("Yolvane Community");
+  EXPECT_FALSE(box.empty());
+  if (!box.empty()) {
+    EXPECT_FALSE(Shot(run, box, "program-second-instance-box").empty());
+    run.Run({"xdotool", "key", "--window", box, "Return"});
+  }
+  second.join();
+  EXPECT_EQ(loud.exitCode, 1) << loud.err;
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
