@@ -522,9 +522,11 @@ Qt::ToolBarArea CMainFrame::AreaOf(QToolBar* bar) const {
 
 std::vector<QToolBar*> CMainFrame::DockOrder(Qt::ToolBarArea area) {
   std::vector<QToolBar*>& order = m_dockOrder[area];
-  // A bar the user moved elsewhere leaves this area's order.
+  // A bar moved elsewhere leaves this area's order; one moved here joins it.
   order.erase(std::remove_if(order.begin(), order.end(), [&](QToolBar* b) { return AreaOf(b) != area; }),
               order.end());
+  for (QToolBar* bar : AllBars())
+    if (AreaOf(bar) == area && std::find(order.begin(), order.end(), bar) == order.end()) order.push_back(bar);
   // Once the window is laid out, the visible bars stand where the layout put
   // them (the user may have dragged them); the hidden ones keep their place
   // after the bar they followed.
