@@ -48,6 +48,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -391,6 +392,7 @@ void CMainFrame::LoadFrame(UINT resource) {
     m_tbContacts->hide();
     m_tbOnline->hide();
   }
+  WrapToolBars();
   UpdateCommandUI();
 }
 
@@ -510,6 +512,7 @@ bool CMainFrame::CreateToolBar(QToolBar*& bar, UINT resource, int bitmap, int di
     }
     m_barActions.push_back(action);
   }
+  bar->installEventFilter(this);  // shown or hidden: the lines of bars again
   addToolBar(Qt::TopToolBarArea, bar);
   m_dockOrder[Qt::TopToolBarArea].push_back(bar);
   return true;
@@ -561,9 +564,29 @@ std::vector<QToolBar*> CMainFrame::DockOrder(Qt::ToolBarArea area) {
 void CMainFrame::ApplyDockOrder(Qt::ToolBarArea area) {
   for (QToolBar* bar : m_dockOrder[area]) {
     const bool hidden = bar->isHidden();
+    removeToolBarBreak(bar);
     removeToolBar(bar);
     addToolBar(area, bar);
     bar->setHidden(hidden);
+  }
+  WrapToolBars();
+}
+
+void CMainFrame::WrapToolBars() {
+  // The bars of the top and bottom areas go on as many lines as the window's
+  // width needs, in their order, as docked bars always did.
+  for (Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea}) {
+    int used = 0;
+    for (QToolBar* bar : m_dockOrder[area]) {
+      removeToolBarBreak(bar);
+      if (bar->isHidden() || toolBarArea(bar) != area || bar->isFloating()) continue;
+      const int wide = bar->sizeHint().width();
+      if (used > 0 && used + wide > width()) {
+        insertToolBarBreak(bar);
+        used = 0;
+      }
+      used += wide;
+    }
   }
 }
 
@@ -694,7 +717,8 @@ void CMainFrame::EnterMiniMode() {
   m_pPages->setCurrentIndex(1);
   m_wndMiniTree->show();
   m_btnMaximize->show();
-  setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+  // A tool window (its type, not a flag among others) kept above the others.
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::WindowStaysOnTopHint);
   setWindowState(Qt::WindowNoState);
   setGeometry(m_rcBeforeMini.left(), m_rcBeforeMini.top(), 150, 400);
   show();
@@ -704,7 +728,7 @@ void CMainFrame::EnterMiniMode() {
 void CMainFrame::LeaveMiniMode() {
   if (!m_bMiniMode) return;
   m_bMiniMode = false;
-  setWindowFlags(windowFlags() & ~(Qt::Tool | Qt::WindowStaysOnTopHint));
+  setWindowFlags((windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowStaysOnTopHint)) | Qt::Window);
   if (m_menu != nullptr) m_menu->show();
   m_wndStatusBar->show();
   if (m_bMaximizedBeforeMini) {
@@ -740,6 +764,14 @@ void CMainFrame::LayoutMini() {
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && m_pPages != nullptr && watched == m_pPages->widget(1)) LayoutMini();
+  if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+      qobject_cast<QToolBar*>(watched) != nullptr && !m_bWrapQueued) {
+    m_bWrapQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      m_bWrapQueued = false;
+      WrapToolBars();
+    });
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -758,6 +790,7 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) WrapToolBars();
   SavePlacement();
 }
 

@@ -258,6 +258,7 @@ class CMainFrame : public QMainWindow {
   void RouteCommand(UINT id);
   void ApplyCommandUI(QAction* action, bool menuEntry);
   void ApplyDockOrder(Qt::ToolBarArea area);
+  void WrapToolBars();
   std::vector<QToolBar*> AllBars() const;
   Qt::ToolBarArea AreaOf(QToolBar* bar) const;
 
@@ -301,5 +302,6 @@ class CMainFrame : public QMainWindow {
   /// The items whose fGetItem is outstanding, by identifier, oldest first.
   std::deque<std::int32_t> m_itemRequests;
   bool m_bClosed = false;
+  bool m_bWrapQueued = false;
   CMessageReceiver m_receiver;  // last: unregistered before the widgets go
 };

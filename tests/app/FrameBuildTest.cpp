@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <set>
+
 using yvtest::FrameTest;
 using yvtest::PluginSet;
 
@@ -203,13 +205,30 @@ TEST_F(FrameBuild, TheDockingChainsOfCreationAndOfTheNormalModeAgain) {
             (std::vector<UINT>{520, 484, 486, 501, 488, 490, 494, 492, 496, 500}));
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  // The layout puts them so, left to right on one line.
-  int x = -1;
+  // The layout puts them so, left to right on as many lines as they need.
+  QPoint last(-1, -1);
   for (QToolBar* bar : frame.DockOrder(Qt::TopToolBarArea)) {
     if (bar->isHidden()) continue;
-    EXPECT_GT(bar->x(), x) << bar->objectName().toStdString();
-    x = bar->x();
+    EXPECT_TRUE(bar->y() > last.y() || (bar->y() == last.y() && bar->x() > last.x())) << bar->objectName().toStdString();
+    last = bar->pos();
   }
+  // Wide enough, one line; narrow, the bars wrap and none is cut.
+  frame.showNormal();
+  frame.resize(2400, 700);
+  QCoreApplication::processEvents();
+  std::set<int> lines;
+  for (QToolBar* bar : frame.DockOrder(Qt::TopToolBarArea))
+    if (!bar->isHidden()) lines.insert(bar->y());
+  EXPECT_EQ(lines.size(), 1u);
+  frame.resize(700, 700);
+  QCoreApplication::processEvents();
+  lines.clear();
+  for (QToolBar* bar : frame.DockOrder(Qt::TopToolBarArea))
+    if (!bar->isHidden()) {
+      lines.insert(bar->y());
+      EXPECT_LE(bar->geometry().right(), 700) << bar->objectName().toStdString();
+    }
+  EXPECT_GT(lines.size(), 1u);
   frame.EnterMiniMode();
   frame.LeaveMiniMode();
   EXPECT_EQ(Resources(frame.DockOrder(Qt::TopToolBarArea)),

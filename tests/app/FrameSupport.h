@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/CAppStrings.h"
+#include "app/CFrameSplitter.h"
 #include "app/CMainFrame.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
