@@ -7,7 +7,7 @@
 CCtrlItemTree::CCtrlItemTree(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setIconSize(QSize(16, 16));
-  CPanePalette::Apply(this);
+  CPanePalette::ApplyColors(this);
 }
 
 void CCtrlItemTree::InitFilters() {
