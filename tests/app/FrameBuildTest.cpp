@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 using yvtest::FrameTest;
@@ -368,6 +370,24 @@ TEST_F(FrameBuild, TheConsoleTakesTheRowsThatTheClientLeaves) {
     EXPECT_EQ(frame.m_wndSplitMain->RowCount(), 2);
     EXPECT_TRUE(frame.GetConsole()->isHidden());
   }
+}
+
+TEST_F(FrameBuild, TheUserRecordFileOfAnEarlierVersionTakesItsNewName) {
+  const std::string install = Root() + "/install";
+  std::filesystem::create_directories(install);
+  const std::string saved = g_strInstallPath, savedLogin = g_strLoginFile;
+  g_strInstallPath = install;
+  g_strLoginFile = install + "/login2.dat";
+  std::ofstream(install + "/info.inf") << "old";
+  { CMainFrame frame; }
+  EXPECT_TRUE(std::filesystem::exists(install + "/login2.dat"));
+  EXPECT_FALSE(std::filesystem::exists(install + "/info.inf"));
+  // Both there: nothing moves.
+  std::ofstream(install + "/info.inf") << "older";
+  { CMainFrame frame; }
+  EXPECT_TRUE(std::filesystem::exists(install + "/info.inf"));
+  g_strInstallPath = saved;
+  g_strLoginFile = savedLogin;
 }
 
 TEST_F(FrameBuild, TheStatusBarHasOnePaneAndTheWheelGoesToTheMap) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -59,6 +60,22 @@ TEST_F(FrameModes, TheTrayKeepsItsStateWithoutATrayHostAndAnswersItsMessage) {
                                                "ctl_32848 Quitter"}));
   EXPECT_FALSE(menu->actions()[0]->isEnabled());  // off line: no query to send
   menu->hide();
+  // On line, the tray's query entry opens the query dialog, new, without parent.
+  Base().m_bOnline = true;
+  emit menu->aboutToShow();
+  EXPECT_TRUE(menu->actions()[0]->isEnabled());
+  EXPECT_EQ(Text(menu->actions()[1]->text()), "Passer Offline");
+  QString title;
+  bool orphan = false;
+  dialogAnswer = [&](QDialog& dialog) {
+    title = dialog.windowTitle();
+    orphan = dialog.parentWidget() == nullptr;
+    return static_cast<int>(QDialog::Rejected);
+  };
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(Text(title), "Cr\xE9" "er une requ\xEAte");
+  EXPECT_TRUE(orphan);
+  Base().m_bOnline = false;
 
   // A double click restores a minimised window.
   Frame().showMinimized();
