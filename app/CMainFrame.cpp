@@ -659,6 +659,9 @@ void CMainFrame::ReleaseViewItems() {
   m_pDlgGetItems->Reset();
   // The alerts hold a query and a document of the base too.
   CDlgAlert::ReleaseAllItems();
+  // The next base numbers its items from 0 again: an answer asked for an
+  // item of this one must not reach an item of that one.
+  m_itemRequests.clear();
 }
 
 // Tray -------------------------------------------------------------------------------------------

@@ -111,9 +111,11 @@ TEST_F(FrameMessages, EachNotificationReachesThePanesAsTheTableSays) {
   Base().AddItem(loose);
   CYVQuery* running = Base().NewQuery();
   running->m_strName = "Running";
+  Base().AddItem(running);
   running->m_nStatus = YVQUERY_RUNNING;
   CYVQuery* stopped = Base().NewQuery();
   stopped->m_strName = "Stopped";
+  Base().AddItem(stopped);
   stopped->m_nDocsRead = 11;
   stopped->m_nDocsIrrelevant = 2;
   stopped->m_nDocsInserted = 3;
