@@ -1,4 +1,4 @@
-/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join, the presence service and the relay host.
+/// @brief The stand-in central server's node: a Domain with its Router, the accepting side of the join, the presence service, the relay host and the request registry.
 #include "central/CentralNode.h"
 
 #include "net/base/LockGuard.h"
@@ -6,7 +6,9 @@
 
 namespace yvcentral {
 
-CentralNode::CentralNode(const CentralOptions& options) : m_relay(options.relayCapacity) {
+CentralNode::CentralNode(const CentralOptions& options)
+    : m_relay(options.relayCapacity), m_users(options.community, options.registryFile) {
+  m_users.load();
   xnf::framework::DomainInfo& info = m_domain.getDomainInfo();
   {
     xnf::base::LockGuard guard(info.getMutex());
@@ -23,9 +25,11 @@ CentralNode::CentralNode(const CentralOptions& options) : m_relay(options.relayC
   m_domain.addDomainComponent(&m_connection);
   m_domain.addDomainComponent(&m_presence);
   m_domain.addDomainComponent(&m_relay);
+  m_domain.addDomainComponent(&m_registry);
 }
 
 CentralNode::~CentralNode() {
+  m_domain.removeDomainComponent(&m_registry);
   m_domain.removeDomainComponent(&m_relay);
   m_domain.removeDomainComponent(&m_presence);
   m_domain.removeDomainComponent(&m_connection);

@@ -165,11 +165,9 @@ TEST(PluginHost, FolderIsTheVariableOrTheInstallOrTheProgramFolder) {
   EXPECT_EQ(CPluginLibrary::PluginFolder(), std::filesystem::path(YV_TEST_BIN_DIR).lexically_normal().string());
 }
 
-// Run by the next test in a child process whose library path holds every
-// fake, with an empty plug-in folder.
-TEST(PluginHost, ChildLoadsNothingOutsideThePluginFolder) {
-  if (std::getenv("YV_PROBE_CHILD") == nullptr) GTEST_SKIP() << "run by LibraryPathIsNeverSearched";
-  CPeerSeekPlugin peer;
+// Run only by the next test, in a child process whose library path holds
+// every fake, with an empty plug-in folder.
+TEST(PluginHost, DISABLED_ChildLoadsNothingOutsideThePluginFolder) {  CPeerSeekPlugin peer;
   CMultiSeekPlugin multi;
   CLogbookPlugin logbook;
   EXPECT_FALSE(peer.Load());
@@ -180,12 +178,12 @@ TEST(PluginHost, ChildLoadsNothingOutsideThePluginFolder) {
 TEST(PluginHost, LibraryPathIsNeverSearched) {
   PluginSet set;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("YV_PROBE_CHILD", "1");
   env.insert("LD_LIBRARY_PATH", QString::fromLocal8Bit(YV_FAKES_DIR) + "/full");
   QProcess child;
   child.setProcessEnvironment(env);
   child.start(QString::fromLocal8Bit(YV_TEST_BIN_DIR) + "/app_plugin_tests",
-              {"--gtest_filter=PluginHost.ChildLoadsNothingOutsideThePluginFolder"});
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=PluginHost.DISABLED_ChildLoadsNothingOutsideThePluginFolder"});
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
   EXPECT_TRUE(child.readAllStandardOutput().contains("[  PASSED  ] 1 test"));

@@ -5,6 +5,7 @@
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "platform/CYVRegistry.h"
+#include "pluginapi/CPeerChatMessage.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "tests/app/AppObjectSupport.h"
 
@@ -298,16 +299,23 @@ TEST_F(StartUp, ChoosesTheStartUpBase) {
   std::filesystem::current_path(cwd);
 }
 
-TEST_F(StartUp, ShutsDownInOrderAndFreesARecordStillOnItsWay) {
+TEST_F(StartUp, ShutsDownInOrderAndFreesTheRecordsThatChangeHands) {
   m_plugins = std::make_unique<PluginSet>(PluginSet::All());
   RegisteredUser();
   ASSERT_TRUE(Start());
-  // A pushed-items record posted to the frame and still queued at the end:
-  // the leak check sees it freed.
+  ASSERT_TRUE(FakeIdle());  // going on line is reported
+  auto idle = Fake<yvfake_WaitIdle_t>("yvfake_WaitIdle");
+  // Records delivered to the frame are freed by it (the leak check sees
+  // them), and so is a pushed-items record still queued at the end.
+  CPeerChatMessage chat;
+  chat.m_strText = "bonjour";
+  Fake<yvfake_DeliverChat_t>("yvfake_DeliverChat")(m_app->m_pMainWnd->Handle(), &chat);
   CPeerPushMessage record;
   record.m_lstNames = {"a"};
   Fake<yvfake_DeliverPush_t>("yvfake_DeliverPush")(m_app->m_pMainWnd->Handle(), &record);
   ASSERT_TRUE(FakeIdle());
+  Fake<yvfake_DeliverPush_t>("yvfake_DeliverPush")(m_app->m_pMainWnd->Handle(), &record);
+  ASSERT_TRUE(idle(5000));  // only posted: nothing served it
   std::size_t before = m_plugins->Log().size();
   EXPECT_EQ(Finish(), 0);
   std::vector<std::string> log = m_plugins->Log();

@@ -1,0 +1,102 @@
+/// @brief The stand-in server's answering side of the plug-in's requests: the user registry on the wire.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "central/UserRegistry.h"
+#include "net/base/EventReceiver.h"
+#include "net/base/ServiceTimer.h"
+#include "net/base/String.h"
+#include "net/services/DomainComponent.h"
+
+class CYVHeader;
+
+namespace yvcentral {
+
+/// Takes every pipe whose first message begins with the String
+/// "CYVHeader": after a login pipe's greeting (the server connection offers
+/// the pipe again) as well as on a plain pipe (the restore). Any other first
+/// message is left to the other analyzers.
+///
+/// A request is [String "CYVHeader"][CYVHeader][payload]; it is answered on
+/// its pipe with [CYVHeader: version 2.0.0.0, the server's user, the
+/// request's number, the answer's kind][payload], on the pipe's own thread.
+/// A pipe its client leaves open is closed kIdleCloseMs after its last
+/// answer. One trace line per request: its kind, the uid or the login, the
+/// answer's kind; never a password.
+///
+/// A user counts as on line while woken and known to the server's Router
+/// under its peer name; the Router's user notices keep that list.
+class CentralRegistry : public xnf::framework::DomainComponent {
+ public:
+  /// How long a request pipe may stay open after its answer.
+  static constexpr std::uint32_t kIdleCloseMs = 30000;
+  /// A request text longer than this is refused: the plug-in's texts are
+  /// fields of a record, and this bounds what one request makes the server
+  /// store.
+  static constexpr std::int32_t kMaximumText = 1023;
+
+  /// The registry is the caller's and outlives the component. A shorter
+  /// idle period is for tests.
+  explicit CentralRegistry(UserRegistry& registry, std::uint32_t idleCloseMs = kIdleCloseMs);
+  ~CentralRegistry() override;
+
+  /// Starts the idle check.
+  void open() override;
+  /// Stops it, waits for the requests being answered and closes every
+  /// request pipe.
+  void close() override;
+
+  bool analyze(xnf::base::Pipe* pipe) override;
+  void onReceived(xnf::base::Pipe* pipe) override;
+  void onClose(xnf::base::Pipe* pipe) override;
+  void onCantConnect(xnf::base::Pipe* pipe) override;
+  void onNewUser(const xnf::base::User& user) override;
+  void onRemoveUser(const xnf::base::User& user) override;
+
+  /// Request pipes still open (for tests).
+  std::size_t openPipes();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  /// Answers the current message, read past its type name.
+  void serve(xnf::base::Pipe* pipe);
+  /// Reads the payload of the request's kind and asks the registry; who
+  /// names the requester for the trace.
+  RegistryAnswer answer(const CYVHeader& request, xnf::base::Pipe& pipe, std::string& who);
+  void writeAnswer(xnf::base::Pipe& pipe, const CYVHeader& request, const RegistryAnswer& answer);
+  /// Forgets the pipe and recycles it, unless another thread did first.
+  void drop(xnf::base::Pipe* pipe);
+  bool isKnown(const std::string& login);
+
+  /// Marks a handler at work on a pipe thread; false once closing.
+  bool enter();
+  void leave();
+
+  void tick();
+  void threadCloseIdle();
+
+  UserRegistry& m_registry;
+  const std::uint32_t m_idleCloseMs;
+  xnf::base::EventReceiver<CentralRegistry> m_receiver;
+  xnf::base::ServiceTimer m_timer;
+
+  /// The request pipes and when each is closed.
+  std::mutex m_pipesLock;
+  std::map<xnf::base::Pipe*, Clock::time_point> m_pipes;
+  bool m_closing = false;
+  std::int32_t m_busy = 0;
+  std::condition_variable m_idle;
+
+  /// The logins the Router knows, with how many of its users bear each.
+  std::mutex m_knownLock;
+  std::map<std::string, std::int32_t> m_known;
+};
+
+}  // namespace yvcentral
