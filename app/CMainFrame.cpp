@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -142,7 +143,7 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame() {
   m_idleTimer.stop();
   m_periodicTimer.stop();
-  for (UINT id : {ID_TRAY_SEND_QUERY, ID_TRAY_EXIT, ID_MAXIMIZE}) {
+  for (UINT id : {ID_TRAY_SEND_QUERY, ID_TRAY_EXIT, ID_MAXIMIZE, ID_VIEW_STATUS_BAR}) {
     CCommandRouter::Instance().SetHandler(id, {});
     CCommandRouter::Instance().SetUpdateRule(id, {});
   }
@@ -353,6 +354,9 @@ void CMainFrame::RegisterCommands() {
     ui.SetText(theApp != nullptr && theApp->m_workspace.m_bOnline.load() ? "Passer Offline" : "Passer Online");
   });
   router.SetHandler(ID_MAXIMIZE, [this] { LeaveMiniMode(); });
+  // The status bar's entry is the frame's own, as frame windows always had it.
+  router.SetHandler(ID_VIEW_STATUS_BAR, [this] { m_wndStatusBar->setVisible(m_wndStatusBar->isHidden()); });
+  router.SetUpdateRule(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) { ui.SetCheck(!m_wndStatusBar->isHidden()); });
 }
 
 void CMainFrame::LoadFrame(UINT resource) {
@@ -412,10 +416,32 @@ QAction* CMainFrame::CommandAction(UINT id, const QString& text, QObject* parent
   return action;
 }
 
+namespace {
+
+/// The menus show the tool bars' images at their own size.
+class CMenuImageStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget) != nullptr)
+      return CIconRegistry::kToolImageSize;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+QStyle* menuStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new CMenuImageStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+}  // namespace
+
 QMenu* CMainFrame::BuildPopup(const CMenuItem& popup, QWidget* parent) {
   auto* menu = new QMenu(latin1(popup.text), parent);
-  // The menus show the tool bars' images at their size.
-  menu->setStyleSheet(QStringLiteral("QMenu { icon-size: 24px; }"));
+  menu->setStyle(menuStyle());
   for (const CMenuItem& entry : popup.items) {
     switch (entry.kind) {
       case CMenuItem::Separator: menu->addSeparator(); break;

@@ -78,6 +78,7 @@ class CMainFrame : public QMainWindow {
   static constexpr UINT ID_GO_ONLINE = 32985;
   static constexpr UINT ID_MODE_TRANSLATION = 33074;
   static constexpr UINT ID_ADMIN = 32990;
+  static constexpr UINT ID_VIEW_STATUS_BAR = 59393;
   static constexpr int kPeriodicTimerMs = 3600000;
   /// At most this many chat dialogs opened by incoming records owned by one
   /// sender: any peer could otherwise open windows without bound.

@@ -188,6 +188,9 @@ TEST_F(FrameBuild, ToolBarsHoldTheirButtonsTheirImagesAndTheirTips) {
     EXPECT_EQ(action->icon().pixmap(24, 24).toImage(), CIconRegistry::StripImage(bitmap, index).toImage());
   }
   EXPECT_EQ(withImage, 45 - 4);  // the reports menu goes without the report library
+  // The menus draw the images at their size.
+  QMenu* file = frame.menuBar()->actions()[0]->menu();
+  EXPECT_EQ(file->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, file), 24);
   QToolBar* none = nullptr;
   EXPECT_FALSE(frame.CreateToolBar(none, 999, 502, 503));
   EXPECT_EQ(none, nullptr);
@@ -283,6 +286,15 @@ TEST_F(FrameBuild, UpdateRulesEnableTickAndNameTheEntriesAndTheButtonsKeepTheirP
   EXPECT_TRUE(Frame().IsButtonPressed(Frame().m_tbOnline, 32985));  // no rule ticks it
   CCommandRouter::Instance().SetUpdateRule(33073, {});
   CCommandRouter::Instance().SetHandler(33073, {});
+
+  // The status bar's entry is the frame's.
+  EXPECT_TRUE(entry(59393)->isChecked());
+  entry(59393)->trigger();
+  Frame().UpdateCommandUI();
+  EXPECT_TRUE(Frame().statusBar()->isHidden());
+  EXPECT_FALSE(entry(59393)->isChecked());
+  entry(59393)->trigger();
+  EXPECT_FALSE(Frame().statusBar()->isHidden());
 
   // The menu updates itself when it opens.
   m_app->m_strBasePath.clear();
