@@ -7,14 +7,17 @@
 #include <memory>
 #include <string>
 
-/// The link over the session bus belongs to the automation server; until it
-/// is there, Connect gives a link that reaches no instance.
+/// The link over the session bus is CDBusInstanceLink.
 class CInstanceLink {
  public:
   virtual ~CInstanceLink() = default;
 
-  /// A link to the running instance.
+  /// A link to the running instance (over the session bus).
   static std::unique_ptr<CInstanceLink> Connect();
+
+  /// How long a second instance waits for the running one's window: the
+  /// running one may be between taking its lock and making its window.
+  static constexpr int kHandOverWait = 10000;
 
   /// The running instance's main window, waiting at most waitMs for it to
   /// exist; 0 when it is not known.

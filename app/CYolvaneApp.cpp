@@ -18,6 +18,7 @@
 #include "app/CMultiSeekPlugin.h"
 #include "app/CPageSeekPlugin.h"
 #include "app/CPeerSeekPlugin.h"
+#include "app/CYVWebInterface.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVItem.h"
@@ -38,7 +39,9 @@
 #include "views/CWndTopView.h"
 #include "views/CWndTreeItems.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -48,6 +51,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -120,6 +125,7 @@ CYolvaneApp::CYolvaneApp()
 }
 
 CYolvaneApp::~CYolvaneApp() {
+  ReleaseAutomationObject();  // when ExitInstance did not run
   delete m_pMainWnd;  // when ExitInstance did not run
   m_pMainWnd = nullptr;
   RegisterCommands(false);
@@ -164,6 +170,9 @@ bool CYolvaneApp::InitInstance() {
       m_strBasePath = ToBytes(QFileInfo(FromBytes(argument)).absoluteFilePath());
     }
   }
+  // Started by the bus for a client, the program is the clients' until one
+  // shows its window.
+  m_bUserCtrl = !m_bAutomation;
 
   // 3. Single instance.
   if (CheckSingleInstance(!m_strBasePath.empty())) return false;
@@ -237,7 +246,9 @@ bool CYolvaneApp::InitInstance() {
   m_pMainWnd->show();
   m_pMainWnd->repaint();
 
-  // 13. The automation object belongs to the automation server.
+  // 13. The automation object. The server's registration is the activation
+  //     file installed with the program.
+  CreateAutomationObject();
 
   // 14. The peer network's settings.
   if (m_bPeerSeekLoaded) {
@@ -314,8 +325,34 @@ bool CYolvaneApp::InitInstance() {
   UpdateViews(nullptr);
   m_pMainWnd->setAcceptDrops(false);
 
-  // 22. The event loop may start.
+  // 22. The event loop may start, and with it the automation calls kept
+  //     until now.
+  if (g_pWebInterface != nullptr) g_pWebInterface->StartUpFinished();
   return true;
+}
+
+void CYolvaneApp::CreateAutomationObject() {
+  if (g_pWebInterface != nullptr) return;
+  g_pWebInterface = new CYVWebInterface(*this);
+  std::string why;
+  if (!g_pWebInterface->Register(QDBusConnection::sessionBus(), &why)) {
+    AddConsoleLine(why);
+    std::fprintf(stderr, "%s\n", QString::fromLatin1(why).toLocal8Bit().constData());
+  }
+  if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // A client may hide the window; a message box closed then is no reason
+    // to end: the frame's close ends the loop itself.
+    application->setQuitOnLastWindowClosed(false);
+    QObject::connect(application, &QCoreApplication::aboutToQuit, g_pWebInterface, &CYVWebInterface::ClosingBegun);
+  }
+}
+
+void CYolvaneApp::ReleaseAutomationObject() {
+  if (g_pWebInterface == nullptr) return;
+  g_pWebInterface->ClosingBegun();
+  g_pWebInterface->Release();
+  delete g_pWebInterface;
+  g_pWebInterface = nullptr;
 }
 
 std::string CYolvaneApp::ExampleBasePath() {
@@ -359,7 +396,7 @@ bool CYolvaneApp::CheckSingleInstance(bool bFile) {
     return false;
   }
   std::unique_ptr<CInstanceLink> link = CInstanceLink::Connect();
-  yv::WindowId running = link->MainWindow(0);
+  yv::WindowId running = link->MainWindow(CInstanceLink::kHandOverWait);
   if (running == 0) {
     // An instance whose window cannot be reached: without a file there is
     // nothing to do; a file would be lost, so the user is told.
@@ -391,8 +428,7 @@ bool CYolvaneApp::CheckSingleInstance(bool bFile) {
 
 int CYolvaneApp::ExitInstance() {
   if (m_bLogbookLoaded) m_pLogbook->fCloseFile();
-  // The automation object's release belongs to the automation server.
-  g_pWebInterface = nullptr;
+  ReleaseAutomationObject();
   delete m_pSplash;
   m_pSplash = nullptr;
   delete m_pMainWnd;  // also stops the base's notifications to it
@@ -468,6 +504,8 @@ bool CYolvaneApp::WaitWithMessages(yv::RequestEvent* event) {
   if (!signalled) event->Abandon();
   event->SetWaker({});
   m_bWaiting = false;
+  // Automation calls that came during the wait were kept for now.
+  if (g_pWebInterface != nullptr) g_pWebInterface->ScheduleHeldCalls();
   return signalled;
 }
 

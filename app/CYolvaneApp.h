@@ -211,6 +211,17 @@ class CYolvaneApp {
 
   /// Started for an automation client (the "--automation" option).
   bool m_bAutomation = false;
+  /// The user has the program: it was started by the user (not with
+  /// --automation), or an automation client showed its window. Without it,
+  /// the program ends once its last automation client has left.
+  bool m_bUserCtrl = true;
+
+  /// Start-up step 13: the automation object, made when there is none and
+  /// registered on the session bus; without a bus, or with the name taken,
+  /// it stays unregistered and the program goes on.
+  void CreateAutomationObject();
+  /// The automation object released: its name, its registration, the object.
+  void ReleaseAutomationObject();
 
  private:
   /// The application's own commands in the command map (or out of it).

@@ -17,6 +17,7 @@
 int main(int argc, char** argv) {
   CYolvaneQtApp application(argc, argv);
   CQtDispatcher dispatcher;
+  // The language and its strings come with the start-up (InitInstance).
   CQtMessageBox::Install();
   CMessageReceiver::InstallRepaintHook();
   yv::SetSecretStore(std::make_shared<CSecretServiceStore>());

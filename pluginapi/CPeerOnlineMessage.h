@@ -1,8 +1,8 @@
-/// @brief CPeerOnlineMessage: a user's answer to an online announcement
-/// (kind 63).
+/// @brief CPeerOnlineMessage: an online announcement, or a user's answer to
+/// one (kind 63).
 ///
-/// Sent with WM_YV_ONLINE_USER to the reply window named in it, valid during
-/// the send only: the plug-in deletes it afterwards.
+/// An answer is sent with WM_YV_ONLINE_USER to the reply window named in it,
+/// valid during the send only: the plug-in deletes it afterwards.
 #pragma once
 
 #include "platform/Types.h"
@@ -15,7 +15,9 @@ class CPeerOnlineMessage {
  public:
   bool operator==(const CPeerOnlineMessage&) const = default;
 
-  std::uint32_t m_nSenderUID = 0;  ///< the answering user
-  std::string m_strName;           ///< the answering user's login name
+  std::uint32_t m_nSenderUID = 0;  ///< the answering user (the announcer in an announcement)
+  /// 0 in an announcement; in an answer, the announcer it answers.
+  std::uint32_t m_nAddresseeUID = 0;
+  std::string m_strName;  ///< the answering user's login name (the announcer's in an announcement)
   yv::WindowId m_hReplyWnd = 0;    ///< the announcer's window that shows the answers
 };

@@ -17,6 +17,9 @@ class CPeerPushMessage {
  public:
   bool operator==(const CPeerPushMessage&) const = default;
 
+  /// Travels with the items but means nothing: the same body goes to every
+  /// chosen contact.
+  std::uint32_t m_nRecipientUID = 0;
   std::uint32_t m_nSenderUID = 0;
   std::string m_strSenderName;
   /// Four parallel lists, one entry per pushed item, in the order written.

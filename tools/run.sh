@@ -20,4 +20,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "  or with no window at all:   QT_QPA_PLATFORM=offscreen $prefix/bin/yolvane"
   exit 0
 fi
+# The program serves its automation object on the user's session bus; without
+# one (no DBUS_SESSION_BUS_ADDRESS and no $XDG_RUNTIME_DIR/bus) it gets a bus
+# of its own, which the clients started from it can reach.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && ! [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
+  exec dbus-run-session -- "$prefix/bin/yolvane" "$@"
+fi
 exec "$prefix/bin/yolvane" "$@"

@@ -109,6 +109,8 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   bool analyze(xnf::base::Pipe* pipe) override;
 
   void received(xnf::base::Packet* packet, xnf::base::Peer sender) override;
+  /// The pipes' event of the same name stays the Component's.
+  using xnf::base::PipeListener::received;
 
   void onConnect(xnf::base::Pipe* pipe) override;
   void onCantConnect(xnf::base::Pipe* pipe) override;

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   setenv("YV_CONFIG_DIR", config.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // No session bus: the program's automation object must not join the
+  // tester's own (the automation tests run one of their own).
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/no-bus").c_str(), 1);
   int result;
   {
     CYolvaneQtApp application(argc, argv);  // the program's own

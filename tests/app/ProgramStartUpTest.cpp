@@ -1,6 +1,8 @@
 // The installed program's start-up and shut-down as a user meets them: a
 // registered user whose password is in a real keyring, the fake plug-ins
 // scripted from files, its window, its console lines, a second instance.
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVWorkSpace.h"
 #include "tests/app/PluginSet.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/support/ProgramRun.h"
@@ -24,6 +26,14 @@ const std::string kProgram = std::string(YV_STAGE) + "/bin/yolvane";
 const std::string kProbe = YV_SECRET_PROBE;
 
 std::string Example(const ProgramRun& run) { return run.Home() + "/Documents/BasesYV/Exemple.yvs"; }
+
+/// An empty base whose root has that name.
+void WriteBase(const std::string& path, const std::string& name) {
+  CYVWorkSpace base;
+  base.Load("/nonexistent/none.yvs");
+  base.m_pRoot->m_strName = name;
+  EXPECT_EQ(base.Save(path, false), 1);
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -119,27 +129,30 @@ TEST(ProgramStartUp, WithoutPlugInsItIsAReader) {
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }
 
-TEST(ProgramStartUp, ASecondInstanceEndsAndSaysSoWhenItHadAFile) {
+TEST(ProgramStartUp, ASecondInstanceReachesTheRunningOneAndEnds) {
   PluginSet plugins;
   ProgramRun run(Desktop());
   ASSERT_TRUE(run.Ready()) << run.Error();
   yvtest::HideIntro(run);
   ASSERT_FALSE(StartAndFind(run, "Yolvane Community READER  V2.3 : " + Example(run)).empty()) << run.ProgramStderr();
 
-  // No file: it ends at once, quietly.
-  yvtest::CommandResult quiet = run.Run({kProgram}, 30s);
-  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
-
-  // A file it cannot hand over: the box, then code 1.
-  yvtest::CommandResult loud;
-  std::thread second([&] { loud = run.Run({kProgram, "base.yvs"}, 60s); });
+  // No file: it says the program runs already, then ends.
+  yvtest::CommandResult quiet;
+  std::thread second([&] { quiet = run.Run({kProgram}, 60s); });
   std::string box = run.FindWindow("Yolvane Community");
   EXPECT_FALSE(box.empty());
   if (!box.empty()) {
     EXPECT_FALSE(Shot(run, box, "program-second-instance-box").empty());
-    run.Run({"xdotool", "key", "--window", box, "Return"});
+    run.Run({"xdotool", "windowfocus", "--sync", box});
+    run.Run({"xdotool", "key", "Return"});
   }
   second.join();
-  EXPECT_EQ(loud.exitCode, 1) << loud.err;
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+
+  // A file: handed over to the running instance, which loads it.
+  WriteBase(run.WorkDir() + "/base.yvs", "Remise");
+  yvtest::CommandResult handed = run.Run({kProgram, "base.yvs"}, 60s);
+  EXPECT_EQ(handed.exitCode, 0) << handed.err;
+  EXPECT_FALSE(run.FindWindow("Yolvane Community READER  V2.3 : " + run.WorkDir() + "/base.yvs").empty());
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }

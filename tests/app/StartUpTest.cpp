@@ -80,6 +80,9 @@ TEST_F(StartUp, LoadsThePlugInsInOrderAndPicksTheFrameAndTitle) {
                                           "YVDbSeek fInitPlugins(" + install + ")",
                                           "YVHubSeek fInitPlugins(" + install + ")"}
                : std::vector<std::string>{},
+        // Step 13: these tests run with no session bus, and the console says so.
+        all ? std::vector<std::string>{"YVLogbook fWriteMessage(Automation indisponible : pas de bus de session)"}
+            : std::vector<std::string>{},
         peer ? std::vector<std::string>{"YVPeerSeek fSetProxyParams(0, 0, 000.000.000.000:0000, , <0 chars>)",
                                         "YVPeerSeek fInitialise(base, user)",
                                         "YVPeerSeek fRestoreMeEx(server=127.0.0.1:80:http)",

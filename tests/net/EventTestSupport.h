@@ -106,8 +106,13 @@ class TraceTap : public std::streambuf {
  public:
   explicit TraceTap(std::string hold = std::string()) : m_hold(std::move(hold)), m_previous(std::cout.rdbuf(this)) {}
   ~TraceTap() override {
-    release();
     std::cout.rdbuf(m_previous);
+    // A writer held on the pattern still has to leave its write, which
+    // takes the tap's lock again.
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_released = true;
+    m_changed.notify_all();
+    m_changed.wait(guard, [this] { return !m_holding; });
   }
   TraceTap(const TraceTap&) = delete;
   TraceTap& operator=(const TraceTap&) = delete;
@@ -142,6 +147,8 @@ class TraceTap : public std::streambuf {
       m_holding = true;
       m_changed.notify_all();
       m_changed.wait(guard, [this] { return m_released; });
+      m_holding = false;
+      m_changed.notify_all();
     }
     return n;
   }

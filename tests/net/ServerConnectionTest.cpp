@@ -189,7 +189,8 @@ TEST(ServerConnection, FailedAttemptsAreTracedTwiceWhileStillPending) {
       ::close(fd);
     }
     ASSERT_TRUE(eventually([&] { return traces.count(c.trace) == 2; }));
-    EXPECT_FALSE(node.connection.getReconnection().isPending());
+    // The second trace comes just before the attempt is given up.
+    EXPECT_TRUE(eventually([&] { return !node.connection.getReconnection().isPending(); }));
     if (c.closeAfterAccept) {
       EXPECT_EQ(traces.count("\tServerConnection\tthreadOnClose\tconnection close"), 1);
     }

@@ -115,6 +115,7 @@ ProgramRun::ProgramRun(ProgramRunOptions options) : m_options(options) {
   }
   fs::permissions(RuntimeDir(), fs::perms::owner_all, ec);
   if (m_options.display == ProgramRunOptions::Display::Xvfb) StartXvfb();
+  if (Ready() && m_options.windowManager && !m_display.empty()) StartWindowManager();
   if (Ready() && m_options.sessionBus) StartBus();
   if (Ready() && m_options.keyring) StartKeyring();
 }
@@ -122,6 +123,7 @@ ProgramRun::ProgramRun(ProgramRunOptions options) : m_options(options) {
 ProgramRun::~ProgramRun() {
   Stop();
   stopProcess(m_keyring, 10s);
+  stopProcess(m_windowManager, 10s);
   stopProcess(m_bus, 10s);
   stopProcess(m_xvfb, 10s);
   if (!m_root.empty()) {
@@ -203,6 +205,22 @@ void ProgramRun::StartXvfb() {
   ::close(fds[0]);
   if (number.empty()) return Fail("Xvfb gave no display: " + readFile(m_root + "/logs/xvfb.log"));
   m_display = ":" + number;
+}
+
+void ProgramRun::StartWindowManager() {
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  int log = ::open((m_root + "/logs/wm.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  m_windowManager = Spawn({"openbox", "--sm-disable"}, null, log, log, -1, true);
+  ::close(null);
+  ::close(log);
+  // It is there once it names its check window on the root window.
+  auto end = Clock::now() + kServiceStart;
+  while (Clock::now() < end) {
+    CommandResult check = Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s);
+    if (check.out.find("window id") != std::string::npos) return;
+    std::this_thread::sleep_for(50ms);
+  }
+  Fail("the window manager never came up: " + readFile(m_root + "/logs/wm.log"));
 }
 
 void ProgramRun::StartBus() {

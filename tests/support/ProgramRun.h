@@ -28,6 +28,9 @@ struct ProgramRunOptions {
   /// A real keyring (gnome-keyring-daemon, secrets only) on the private bus;
   /// implies sessionBus.
   bool keyring = false;
+  /// A window manager on the virtual X server (Xvfb only), for what only a
+  /// window manager does: minimising, restoring, the active window.
+  bool windowManager = false;
 };
 
 struct CommandResult {
@@ -104,6 +107,7 @@ class ProgramRun {
   void StartXvfb();
   void StartBus();
   void StartKeyring();
+  void StartWindowManager();
   pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, int extra, bool newGroup);
   void Fail(const std::string& why);
 
@@ -115,6 +119,7 @@ class ProgramRun {
   pid_t m_xvfb = -1;
   pid_t m_bus = -1;
   pid_t m_keyring = -1;
+  pid_t m_windowManager = -1;
   pid_t m_program = -1;
   int m_programStatus = -1;
 };

@@ -1,0 +1,176 @@
+/// @brief CYVComponent: the plug-in's door to the other users: texts sent and queued, users followed.
+#include "peerseek/CYVComponent.h"
+
+#include <cstring>
+#include <memory>
+
+#include "net/base/Exception.h"
+#include "net/base/LockGuard.h"
+#include "net/base/Log.h"
+#include "net/base/Pipe.h"
+#include "net/base/Recycle.h"
+#include "net/base/StringList.h"
+#include "net/base/UserList.h"
+#include "net/services/MessageReader.h"
+#include "net/services/MessageWriter.h"
+#include "net/services/Router.h"
+#include "peerseek/CComponentRecord.h"
+#include "peerseek/CYVComponentListener.h"
+
+using xnf::base::LockGuard;
+using xnf::base::String;
+using xnf::base::User;
+using xnf::framework::MessageReader;
+using xnf::framework::MessageWriter;
+
+namespace {
+
+constexpr const char* kNodeId = "CYVComponent";
+
+/// Both hold the same bytes: a login is bytes, NULs included.
+bool sameBytes(const String& a, const String& b) {
+  return a.length() == b.length() && std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.length())) == 0;
+}
+
+}  // namespace
+
+CYVComponent::CYVComponent(CYVComponentListener* listener, bool acceptRawPipes)
+    : DomainComponent(kNodeId), m_pListener(listener), m_bAcceptRawPipes(acceptRawPipes) {}
+
+CYVComponent::~CYVComponent() {
+  LockGuard guard(m_lock);
+  for (CComponentRecord* record : m_lstRecords) delete record;
+  m_lstRecords.clear();
+  m_nRecords = 0;
+}
+
+String CYVComponent::getPeerName(const String& identifier, const String& community) {
+  return String("YV-") + community + "/" + identifier;
+}
+
+bool CYVComponent::isPresent(std::int32_t uid, const String& community) {
+  String identifier;
+  identifier = uid;
+  try {
+    return getRouter().isUserKnown(getPeerName(identifier, community));
+  } catch (const xnf::base::Exception&) {
+    return false;  // out of the tree: nobody is known
+  }
+}
+
+void CYVComponent::sendText(const String& text, std::int32_t uid, const String& community) {
+  if (uid == -1) {
+    broadcastText(text);
+    return;
+  }
+  String identifier;
+  identifier = uid;
+  xnf::base::UserList users;
+  getRouter().getUsersOfLogin(getPeerName(identifier, community), users);
+  if (users.empty()) {
+    // Wherever the Router's broadcast takes it.
+    broadcastText(text);
+    return;
+  }
+  std::unique_ptr<MessageWriter> message(newMessage());
+  message->writeString(text);
+  if (users.size() == 1) {
+    sendTo(message.release(), users.front());
+  } else {
+    // Several nodes logged in under one login: each gets the text.
+    route(message.release(), users);
+  }
+}
+
+void CYVComponent::broadcastText(const String& text) {
+  std::unique_ptr<MessageWriter> message(newMessage());
+  message->writeString(text);
+  broadcast(message.release());
+}
+
+std::int32_t CYVComponent::receive(String& text, const String& community) {
+  CComponentRecord* record = nullptr;
+  {
+    LockGuard guard(m_lock);
+    if (!m_lstRecords.empty()) {
+      record = m_lstRecords.front();
+      m_lstRecords.pop_front();
+      --m_nRecords;
+    }
+  }
+  if (record == nullptr) {
+    text = "";
+    return 0;
+  }
+  text = record->getText();
+  const User sender = record->getSender();
+  // Freed on the "recycle" thread: the taker never frees a record itself.
+  xnf::base::recycle(record);
+
+  const String prefix = String("YV-") + community + "/";
+  xnf::base::StringList parts;
+  sender.getLogin().split('/', parts);
+  if (parts.size() == 2) {
+    if (!sameBytes(parts[0] + "/", prefix)) text = "";
+    return parts[1].toInt();
+  }
+  return sender.getLogin().toInt();
+}
+
+void CYVComponent::queue(CComponentRecord* record) {
+  LockGuard guard(m_lock);
+  m_lstRecords.push_back(record);
+  ++m_nRecords;
+}
+
+std::int32_t CYVComponent::getRecordCount() {
+  LockGuard guard(m_lock);
+  return m_nRecords;
+}
+
+void CYVComponent::dispatch() {
+  MessageReader* message = popMessage();
+  if (message == nullptr) return;
+  bool queued = false;
+  try {
+    String text;
+    message->readString(text);
+    queue(new CComponentRecord(getSender(message), text));
+    queued = true;
+  } catch (const xnf::base::Exception&) {
+    // A message without its text: dropped.
+  }
+  releaseMessage(message);
+  if (queued && m_pListener != nullptr) m_pListener->onReceived(this);
+}
+
+bool CYVComponent::analyze(xnf::base::Pipe* pipe) {
+  String type;
+  pipe->readString(type);
+  if (type != kNodeId) return false;
+  // Read whole before anything is queued: a record that does not read
+  // throws, and the acceptor counts the pipe as refused.
+  auto record = std::make_unique<CComponentRecord>();
+  pipe->readObject(*record);
+  const bool accepted = m_bAcceptRawPipes;
+  if (accepted) {
+    queue(record.release());
+  } else {
+    xnf::base::Log::trace(kNodeId, "analyze", "text on a pipe of its own dropped");
+  }
+  xnf::base::recycle(pipe);
+  if (accepted && m_pListener != nullptr) m_pListener->onReceived(this);
+  return true;
+}
+
+void CYVComponent::onNewUser(const User& user) {
+  if (m_pListener == nullptr) return;
+  m_pListener->onUserArrived(this, user);
+  m_pListener->onUserCount(this, getRouter().getUserCount());
+}
+
+void CYVComponent::onRemoveUser(const User& user) {
+  if (m_pListener == nullptr) return;
+  m_pListener->onUserLeft(this, user);
+  m_pListener->onUserCount(this, getRouter().getUserCount());
+}

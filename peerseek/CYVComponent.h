@@ -1,0 +1,74 @@
+/// @brief CYVComponent: the plug-in's door to the other users: texts sent and queued, users followed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+
+#include "net/base/Mutex.h"
+#include "net/base/String.h"
+#include "net/services/DomainComponent.h"
+
+class CComponentRecord;
+class CYVComponentListener;
+
+/// The node's component "CYVComponent". Users are known on the network by
+/// their peer name, "YV-" + community + "/" + user id. A text (a peer
+/// message framed by the core) goes to every node logged in under a user's
+/// peer name, or to all; each text that arrives is queued with its sender
+/// and announced to the listener, which takes it with receive.
+///
+/// Texts also arrive on pipes of their own, whose first message is the
+/// String "CYVComponent" and a CComponentRecord. Such a pipe skips the
+/// Router's checks and names its sender itself, and nothing in the plug-in
+/// opens one: unless the component was made to accept them, it consumes
+/// the pipe and drops the text with a trace.
+class CYVComponent : public xnf::framework::DomainComponent {
+ public:
+  /// The listener is not owned.
+  explicit CYVComponent(CYVComponentListener* listener, bool acceptRawPipes = false);
+  /// The texts still queued are deleted at once.
+  ~CYVComponent() override;
+
+  /// "YV-" + community + "/" + identifier (the user id as text).
+  static xnf::base::String getPeerName(const xnf::base::String& identifier, const xnf::base::String& community);
+
+  /// Whether the Router knows the user of that id in that community: the
+  /// local user, or a user it can reach. Waits for the Router's answer;
+  /// false without a Router.
+  bool isPresent(std::int32_t uid, const xnf::base::String& community);
+  /// To every node logged in as that user (-1: to all). A user the Router
+  /// does not know is broadcast to. Without a Router the framework's
+  /// exception leaves.
+  void sendText(const xnf::base::String& text, std::int32_t uid, const xnf::base::String& community);
+  void broadcastText(const xnf::base::String& text);
+  /// Takes the oldest queued text and answers its sender's user id, read
+  /// from the sender's login "YV-<community>/<uid>". A text from another
+  /// community is emptied; a login that is not of two parts gives the whole
+  /// login read as a number (0 for every "YV-..." login) with the text as it
+  /// came. With nothing queued: 0 and an empty text.
+  std::int32_t receive(xnf::base::String& text, const xnf::base::String& community);
+  /// The tree's receive of a message stays as the Component has it.
+  using xnf::framework::Component::receive;
+
+  void dispatch() override;
+  void onNewUser(const xnf::base::User& user) override;
+  void onRemoveUser(const xnf::base::User& user) override;
+  bool analyze(xnf::base::Pipe* pipe) override;
+
+  /// Whether the texts on pipes of their own are queued (off in the
+  /// network node).
+  void setAcceptRawPipes(bool accept) { m_bAcceptRawPipes = accept; }
+
+  /// Texts queued (for tests).
+  std::int32_t getRecordCount();
+
+ private:
+  void queue(CComponentRecord* record);
+
+  CYVComponentListener* const m_pListener;
+  std::list<CComponentRecord*> m_lstRecords;
+  std::int32_t m_nRecords = 0;
+  xnf::base::Mutex m_lock;
+  std::atomic<bool> m_bAcceptRawPipes;
+};

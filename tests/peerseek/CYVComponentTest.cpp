@@ -1,0 +1,161 @@
+/// @brief The peer component in one process: its record, presence of the own login, texts on pipes of their own, an empty queue.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "net/base/Pipe.h"
+#include "net/base/Recycle.h"
+#include "net/services/Domain.h"
+#include "peerseek/CComponentRecord.h"
+#include "peerseek/CYVComponent.h"
+#include "tests/net/DomainTestSupport.h"
+#include "tests/net/EventTestSupport.h"
+#include "tests/net/TextTree.h"
+#include "tests/peerseek/ComponentSupport.h"
+
+namespace {
+
+using nettest::eventually;
+using nettest::makeUser;
+using nettest::ProcessScope;
+using nettest::Recorder;
+using xnf::base::Pipe;
+using xnf::base::String;
+
+/// Takes the pipes whose first String is "Other".
+class OtherAnalyzer : public xnf::framework::DomainComponent {
+ public:
+  OtherAnalyzer() : DomainComponent("Other") {}
+  bool analyze(Pipe* pipe) override {
+    String type;
+    pipe->readString(type);
+    if (type != "Other") return false;
+    ++taken;
+    xnf::base::recycle(pipe);
+    return true;
+  }
+  std::atomic<int> taken{0};
+};
+
+/// A Domain on loopback logged in as YV-lab/1, with the component and the
+/// other analyzer.
+class ComponentNode {
+ public:
+  ComponentNode(CYVComponentListener* listener, bool acceptRawPipes) : component(listener, acceptRawPipes) {
+    xnf::framework::DomainInfo& info = domain.getDomainInfo();
+    info.getLogin().getUser().setLogin("YV-lab/1");
+    info.setLocalAddress(nettest::loopbackPeer(0));
+    domain.open();
+    domain.addDomainComponent(&component);
+    domain.addDomainComponent(&other);
+  }
+  ~ComponentNode() {
+    domain.removeDomainComponent(&other);
+    domain.removeDomainComponent(&component);
+    domain.close();
+  }
+
+  /// A pipe of its own to the node, its first message the String and,
+  /// unless the record is null, the record; true once the node has closed
+  /// it.
+  bool deliver(const char* type, const CComponentRecord* record) {
+    Recorder recorder;
+    auto* pipe = new Pipe(domain.getDomainInfo().getLocalAddress(), &recorder, 30, 5);
+    pipe->writeString(type);
+    if (record != nullptr) {
+      pipe->writeObject(*record);
+    } else {
+      pipe->writeDword(7);
+    }
+    pipe->send();
+    const bool closed = recorder.waitFor(Recorder::kClosed);
+    delete pipe;
+    return closed;
+  }
+
+  xnf::framework::Domain domain;
+  CYVComponent component;
+  OtherAnalyzer other;
+};
+
+TEST(CComponentRecord, TravelsAsItsSenderThenItsTextAndHasTheKeysUserAndStr) {
+  const CComponentRecord sent(makeUser("YV-lab/3", xnf::base::Peer("10.0.0.3:5467:tcp")), "bonjour");
+  String bytes;
+  bytes.writeObject(sent);
+  String expected;
+  expected.writeObject(sent.getSender());
+  expected.writeString("bonjour");
+  EXPECT_EQ(bytes.toCString(), expected.toCString());
+  EXPECT_EQ(bytes.length(), expected.length());
+  CComponentRecord read;
+  bytes.readObject(read);
+  EXPECT_EQ(read.getSender(), sent.getSender());
+  EXPECT_EQ(read.getText().toCString(), "bonjour");
+
+  nettest::TextNode root;
+  nettest::TreeWriter writer(root);
+  sent.writeText(writer);
+  ASSERT_EQ(root.children.size(), 2u);
+  EXPECT_EQ(root.children[0].first, "user");
+  EXPECT_EQ(root.children[1].first, "str");
+  EXPECT_EQ(root.children[1].second->text, "bonjour");
+}
+
+TEST(CYVComponent, PeerNamesAndThePresenceOfTheOwnLogin) {
+  EXPECT_EQ(CYVComponent::getPeerName("12", "lab").toCString(), "YV-lab/12");
+  ProcessScope process;
+  peertest::RecordingComponentListener listener;
+  CYVComponent outside(&listener);
+  EXPECT_FALSE(outside.isPresent(1, "lab"));  // in no tree: nobody is known
+  ComponentNode node(&listener, false);
+  EXPECT_TRUE(node.component.isPresent(1, "lab"));
+  EXPECT_FALSE(node.component.isPresent(1, "other"));
+  EXPECT_FALSE(node.component.isPresent(2, "lab"));
+}
+
+TEST(CYVComponent, ATextOnAPipeOfItsOwnIsConsumedAndQueuedOnlyWhenAccepted) {
+  ProcessScope process;
+  peertest::RecordingComponentListener listener;
+  const CComponentRecord record(makeUser("YV-lab/12"), "hello");
+  {
+    ComponentNode node(&listener, true);
+    EXPECT_TRUE(node.deliver("CYVComponent", &record));
+    EXPECT_TRUE(listener.waitFor("received 12 [hello]"));
+    // Another first String is left to the other analyzers.
+    EXPECT_TRUE(node.deliver("Other", &record));
+    EXPECT_EQ(node.other.taken.load(), 1);
+    // A record that does not read: refused, nothing half read is queued.
+    EXPECT_TRUE(node.deliver("CYVComponent", nullptr));
+    EXPECT_EQ(node.component.getRecordCount(), 0);
+  }
+  EXPECT_EQ(listener.lines().size(), 1u);
+
+  nettest::TraceTap trace;
+  ComponentNode closed(&listener, false);
+  EXPECT_TRUE(closed.deliver("CYVComponent", &record));
+  EXPECT_TRUE(eventually([&] { return trace.count("CYVComponent\tanalyze\ttext on a pipe of its own dropped") == 1; }));
+  EXPECT_EQ(closed.component.getRecordCount(), 0);
+  EXPECT_EQ(listener.lines().size(), 1u);
+}
+
+TEST(CYVComponent, TakingFromAnEmptyQueueGivesNoSenderAndNoText) {
+  peertest::RecordingComponentListener listener;
+  CYVComponent component(&listener);
+  String text("left over");
+  EXPECT_EQ(component.receive(text, "lab"), 0);
+  EXPECT_EQ(text.length(), 0);
+}
+
+TEST(CYVComponent, TextsStillQueuedAreFreedWithTheComponent) {
+  ProcessScope process;
+  // No listener takes them: they are still queued when the node goes.
+  ComponentNode node(nullptr, true);
+  const CComponentRecord record(makeUser("YV-lab/12"), "hello");
+  EXPECT_TRUE(node.deliver("CYVComponent", &record));
+  EXPECT_TRUE(node.deliver("CYVComponent", &record));
+  EXPECT_TRUE(eventually([&] { return node.component.getRecordCount() == 2; }));
+}
+
+}  // namespace
