@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/CYVProfile.h"
-#include "core/cRgbColor.h"
+#include "platform/cRgbColor.h"
 #include "platform/Types.h"
 
 #include <cstdint>
