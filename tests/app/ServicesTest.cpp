@@ -627,6 +627,7 @@ TEST_F(Services, ResetTypeButtonRaisesTheButtonOfThatTypeOnly) {
   };
   CMainFrame::PaneFactories().buttonsSelect = [](QWidget* p) { return new RecButtons(p); };
   StartWith({});
+  raised.clear();  // the list pane raised the buttons of its lists at the start
   for (int type : {1, 2, 4, 8, 0, 3, 16}) m_app->ResetTypeButton(type);
   EXPECT_EQ(raised, (std::vector<std::string>{"documents", "categories", "queries", "contacts"}));
 }
