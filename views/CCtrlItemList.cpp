@@ -168,7 +168,9 @@ CCtrlItemList::CCtrlItemList(int type, QWidget* parent) : QTreeWidget(parent), m
   setItemsExpandable(false);
   setUniformRowHeights(true);
   setSortingEnabled(false);
-  setAllColumnsShowFocus(true);
+  // The focus is a cell's, which the list draws itself: the style's frame
+  // around the focused row would tint the row's colours.
+  setAllColumnsShowFocus(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -121,7 +121,12 @@ std::vector<QTreeWidgetItem*> CCtrlItemTree::AddItem(CYVItem* parent, CYVItem* i
     return added;
   }
   for (QTreeWidgetItem* under : NodesBelow(parent, start))
-    if (QTreeWidgetItem* node = InsertItem(item, under)) added.push_back(node);
+    if (QTreeWidgetItem* node = InsertItem(item, under)) {
+      added.push_back(node);
+      // A node opens as the user left it once it has a son to show (a load
+      // builds the tree one son at a time).
+      if (parent->m_bExpanded != 0 && !under->isExpanded()) under->setExpanded(true);
+    }
   return added;
 }
 
