@@ -26,6 +26,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -287,6 +288,10 @@ void CCtrlItemList::FillFromSons(CYVItem* item, bool onlyNew) {
   const bool outer = !m_bBatch;
   m_bBatch = true;
   base->Lock();
+  if (outer) {
+    m_bFillFromEmpty = m_rows.empty();
+    m_metTwice.clear();
+  }
   if (item == nullptr) item = base->m_pRoot;
   if (item != nullptr) {
     const bool newOnly = onlyNew && theApp->m_bOnlyNewItems;
@@ -303,15 +308,59 @@ void CCtrlItemList::FillFromSons(CYVItem* item, bool onlyNew) {
   base->Unlock();
   if (!outer) return;
   m_bBatch = false;
-  if (KeepsNameOrder())
-    std::stable_sort(m_pending.begin(), m_pending.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-      return NameLess(ItemOf(a)->m_strName, ItemOf(b)->m_strName);
+  // One sort gives both orders: by distance to the refill's reference when
+  // it has one (marked items first, then the larger key), the names
+  // deciding between equals when the list keeps them in order, else the
+  // walk's order. The keys are read once: a name's first eight lower-cased
+  // bytes as a number decide most comparisons of names.
+  const bool names = KeepsNameOrder();
+  const bool distance = m_pFillReference != nullptr;
+  if (names || distance) {
+    struct Key {
+      std::uint32_t index;
+      std::int32_t marked;
+      std::int32_t sortKey;
+      std::uint64_t prefix;
+    };
+    std::vector<CYVItem*> items(m_pending.size());
+    for (std::size_t i = 0; i < m_pending.size(); ++i) items[i] = ItemOf(m_pending[i]);
+    if (distance) ComputeSortKeys(m_pFillReference, items);
+    std::vector<Key> keys(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::uint64_t prefix = 0;
+      const std::string& name = items[i]->m_strName;
+      for (std::size_t b = 0; b < 8; ++b)
+        prefix = (prefix << 8) | (b < name.size() ? static_cast<unsigned char>(yv::Latin1Lower(name[b])) : 0u);
+      keys[i] = {static_cast<std::uint32_t>(i), items[i]->m_bSelected != 0 ? 1 : 0, items[i]->m_nSortKey, prefix};
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+      if (distance) {
+        if (a.marked != b.marked) return a.marked > b.marked;
+        if (a.sortKey != b.sortKey) return a.sortKey > b.sortKey;
+      }
+      if (!names) return false;
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return CNameOrder::Compare(items[a.index]->m_strName, items[b.index]->m_strName) < 0;
     });
+    std::vector<QTreeWidgetItem*> sorted(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = m_pending[keys[i].index];
+    m_pending.swap(sorted);
+  }
   if (!m_pending.empty()) {
     CFlag silent(m_bSilent);
     addTopLevelItems(QList<QTreeWidgetItem*>(m_pending.begin(), m_pending.end()));
   }
+  for (QTreeWidgetItem* row : m_pending) m_rows.emplace_back(ItemOf(row), row);
+  std::sort(m_rows.begin(), m_rows.end());
   m_pending.clear();
+  m_metTwice.clear();
+}
+
+QTreeWidgetItem* CCtrlItemList::Find(const CYVItem* item) const {
+  auto it =
+      std::lower_bound(m_rows.begin(), m_rows.end(), item,
+                       [](const std::pair<CYVItem*, QTreeWidgetItem*>& e, const CYVItem* i) { return e.first < i; });
+  return it != m_rows.end() && it->first == item ? it->second : nullptr;
 }
 
 int CCtrlItemList::NamePosition(CYVItem* item) const {
@@ -329,15 +378,21 @@ int CCtrlItemList::NamePosition(CYVItem* item) const {
 
 void CCtrlItemList::AddRow(CYVItem* item) {
   if (item == nullptr || item->m_nType != m_nType) return;
-  // The rows are found by their item: one look-up, not a scan of the list.
-  if (m_rows.count(item) != 0) return;
-  auto* row = new CItemRow(item);
-  SetRowTexts(row, item);
-  m_rows.emplace(item, row);
   if (m_bBatch) {
+    // Within a fill only an item under several parents comes twice; the
+    // rows the list held before are looked up.
+    if (item->m_lstParents.size() > 1 && !m_metTwice.insert(item).second) return;
+    if (!m_bFillFromEmpty && Find(item) != nullptr) return;
+    auto* row = new CItemRow(item);
+    SetRowTexts(row, item);
     m_pending.push_back(row);
     return;
   }
+  if (Find(item) != nullptr) return;
+  auto* row = new CItemRow(item);
+  SetRowTexts(row, item);
+  const std::pair<CYVItem*, QTreeWidgetItem*> entry(item, row);
+  m_rows.insert(std::lower_bound(m_rows.begin(), m_rows.end(), entry), entry);
   CFlag silent(m_bSilent);
   if (KeepsNameOrder()) {
     insertTopLevelItem(NamePosition(item), row);
@@ -347,10 +402,9 @@ void CCtrlItemList::AddRow(CYVItem* item) {
 }
 
 void CCtrlItemList::RemoveItem(CYVItem* item) {
-  auto it = m_rows.find(item);
-  if (it == m_rows.end()) return;
-  QTreeWidgetItem* row = it->second;
-  m_rows.erase(it);
+  QTreeWidgetItem* row = Find(item);
+  if (row == nullptr) return;
+  m_rows.erase(std::lower_bound(m_rows.begin(), m_rows.end(), std::make_pair(item, row)));
   if (m_pChooser != nullptr && m_pChooser->m_pItem == item) {
     m_pChooser->m_pItem = nullptr;
     m_pChooser->hide();
@@ -363,6 +417,14 @@ void CCtrlItemList::RemoveItem(CYVItem* item) {
   }
   if (selected && index >= 0 && index < topLevelItemCount()) topLevelItem(index)->setSelected(true);
   viewport()->update();
+}
+
+void CCtrlItemList::Refill(CYVItem* from, CYVItem* reference) {
+  DeleteAllItems();
+  m_pFillReference = reference;
+  FillFrom(from);
+  m_pFillReference = nullptr;
+  RestoreSelection();
 }
 
 void CCtrlItemList::DeleteAllItems() {
@@ -381,8 +443,7 @@ void CCtrlItemList::ReleaseItems() {
 }
 
 QTreeWidgetItem* CCtrlItemList::RowOf(CYVItem* item) const {
-  auto it = m_rows.find(item);
-  return it != m_rows.end() ? it->second : nullptr;
+  return Find(item);
 }
 
 QTreeWidgetItem* CCtrlItemList::RowAtWidgetPoint(const QPoint& point) const {
@@ -407,6 +468,13 @@ int CCtrlItemList::GetItemInt(int row, int column) const {
 
 void CCtrlItemList::RestoreSelection() {
   CFlag silent(m_bSilent);
+  // Mostly nothing is marked: a walk over the items, not over the rows.
+  bool marked = false;
+  for (const auto& [item, row] : m_rows) marked = marked || item->m_bSelected != 0;
+  if (!marked) {
+    clearSelection();
+    return;
+  }
   QItemSelection selection;
   const int last = columnCount() - 1;
   int first = -1;
@@ -539,11 +607,18 @@ int CCtrlItemList::CompareByDistance(const CYVItem* a, const CYVItem* b) {
   return 0;
 }
 
+void CCtrlItemList::ComputeSortKeys(CYVItem* reference, const std::vector<CYVItem*>& items) const {
+  CYVWorkSpace* base = Base();
+  if (base != nullptr && reference == static_cast<CYVItem*>(base->m_pRoot)) return;
+  for (CYVItem* item : items) item->m_nSortKey = item->ComputeDistanceTo(reference, false);
+}
+
 void CCtrlItemList::SortByDistance(CYVItem* reference) {
   if (reference == nullptr) return;
-  CYVWorkSpace* base = Base();
-  if (base == nullptr || reference != static_cast<CYVItem*>(base->m_pRoot))
-    for (auto& [item, row] : m_rows) item->m_nSortKey = item->ComputeDistanceTo(reference, false);
+  std::vector<CYVItem*> items;
+  items.reserve(m_rows.size());
+  for (auto& [item, row] : m_rows) items.push_back(item);
+  ComputeSortKeys(reference, items);
   SortRows([](const CYVItem* a, const CYVItem* b) { return CompareByDistance(a, b) < 0; });
 }
 

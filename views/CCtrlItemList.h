@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CCtrlCategoryCombo;
@@ -62,6 +63,11 @@ class CCtrlItemList : public QTreeWidget {
 
   /// Every row deleted.
   void DeleteAllItems();
+  /// The rows made again: DeleteAllItems, FillFrom (from), RestoreSelection
+  /// and, with a reference, SortByDistance (reference). The distance order
+  /// is given to the rows before they join the list, which ends in the same
+  /// order as sorting them there.
+  void Refill(CYVItem* from, CYVItem* reference);
   QTreeWidgetItem* RowOf(CYVItem* item) const;
   /// The row at a point given in the list's own coordinates (its header
   /// included), as the list pane passes them.
@@ -146,11 +152,25 @@ class CCtrlItemList : public QTreeWidget {
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void PlaceChooser();
   int NamePosition(CYVItem* item) const;
+  /// SortByDistance's keys: the similarities to the reference (kept for the root).
+  void ComputeSortKeys(CYVItem* reference, const std::vector<CYVItem*>& items) const;
+
+  /// The row of an item, or null: one binary search, not a scan of the list.
+  QTreeWidgetItem* Find(const CYVItem* item) const;
 
   int m_nType;
-  std::unordered_map<CYVItem*, QTreeWidgetItem*> m_rows;
-  /// FillFrom collects its rows and adds them at once.
+  /// The rows by item, in the order of the items' addresses. A fill adds its
+  /// rows at the end and orders them once.
+  std::vector<std::pair<CYVItem*, QTreeWidgetItem*>> m_rows;
+  /// The items with several parents a fill has met (the only ones it can
+  /// meet twice).
+  std::unordered_set<CYVItem*> m_metTwice;
+  bool m_bFillFromEmpty = false;
+  /// FillFrom collects its rows and adds them at once, in the order of
+  /// their names when the list keeps one, then by distance to the refill's
+  /// reference when it has one.
   bool m_bBatch = false;
+  CYVItem* m_pFillReference = nullptr;
   std::vector<QTreeWidgetItem*> m_pending;
   /// Selection changes made by the list itself leave the marks alone.
   bool m_bSilent = false;

@@ -75,10 +75,9 @@ void CWndListItems::RefillLists() {
   for (CCtrlItemList* list :
        {static_cast<CCtrlItemList*>(m_pListCategories), static_cast<CCtrlItemList*>(m_pListContacts),
         static_cast<CCtrlItemList*>(m_pListDocuments), static_cast<CCtrlItemList*>(m_pListQueries)}) {
-    list->DeleteAllItems();
-    list->FillFrom(current);
-    list->RestoreSelection();
-    if (base.m_bFillLists) Sort(list);
+    // Sorted as Sort does, by distance to the lists' own current item; a
+    // list filled again shows its first row already.
+    list->Refill(current, base.m_bFillLists ? SortReference() : nullptr);
   }
   theApp->UpdateTypeCounts();
 }
@@ -134,9 +133,14 @@ void CWndListItems::ReleaseItems() {
   m_pCurrentItem = nullptr;
 }
 
+CYVItem* CWndListItems::SortReference() const {
+  if (theApp == nullptr) return nullptr;
+  return m_pCurrentItem != nullptr ? m_pCurrentItem : theApp->m_workspace.m_pSelected;
+}
+
 void CWndListItems::Sort(CCtrlItemList* list) {
   if (theApp == nullptr) return;
-  list->SortByDistance(m_pCurrentItem != nullptr ? m_pCurrentItem : theApp->m_workspace.m_pSelected);
+  list->SortByDistance(SortReference());
   list->viewport()->update();
   if (list->RowCount() > 0) list->scrollToItem(list->topLevelItem(0));
 }

@@ -74,6 +74,8 @@ class CWndListItems : public QWidget {
   /// The lists' layout (OnSize).
   void OnSize();
   void Sort(CCtrlItemList* list);
+  /// The item the distance sorts compare with.
+  CYVItem* SortReference() const;
   /// Whether the flag of the list's type is on.
   static bool Shown(int type);
 };

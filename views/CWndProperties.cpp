@@ -3,4 +3,6 @@
 
 #include "views/CPanePalette.h"
 
-CWndProperties::CWndProperties(QWidget* parent) : QWidget(parent) { CPanePalette::Apply(this); }
+CWndProperties::CWndProperties(QWidget* parent) : QWidget(parent) {
+  CPanePalette::Apply(this);
+}

@@ -28,7 +28,9 @@ const std::string kProgram = std::string(YV_STAGE) + "/bin/yolvane";
 const QRgb kGreen = qRgb(0, 255, 0);
 const QRgb kYellow = qRgb(255, 255, 150);
 
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xFF000000u; }
+QRgb At(const QImage& image, int x, int y) {
+  return image.pixel(x, y) | 0xFF000000u;
+}
 
 /// The base of the run: the root (open in the tree) with two categories,
 /// each with a document.
