@@ -5,9 +5,7 @@
 
 #include <QPainter>
 
-CWndInfoMap::CWndInfoMap(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+CWndInfoMap::CWndInfoMap(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void CWndInfoMap::paintEvent(QPaintEvent*) {
   int r, g, b;

@@ -3,6 +3,4 @@
 
 #include "views/CPanePalette.h"
 
-CWndProperties::CWndProperties(QWidget* parent) : QWidget(parent) {
-  CPanePalette::Apply(this);
-}
+CWndProperties::CWndProperties(QWidget* parent) : QWidget(parent) { CPanePalette::Apply(this); }
