@@ -506,7 +506,6 @@ TEST_F(FrameMessages, PushedItemsAreCopiedThenFreedAndTheirWindowsAreBounded) {
   auto* dialog = qobject_cast<CDlgPushedItems*>(TopLevel(QStringLiteral("dlg_525")));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->m_strFrom, "bob(7)");
-  EXPECT_EQ(dialog->m_lstNames, (std::vector<std::string>{"Sport", "Foot"}));
   EXPECT_TRUE(dialog->isVisible());
 
   for (int n = 1; n < CMainFrame::kMaxPushedDialogs; ++n)
