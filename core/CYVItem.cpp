@@ -540,15 +540,24 @@ void CYVItem::CreateProfileFromWords(const std::vector<std::string>& words, cons
   if (m_pWorkSpace == nullptr) return;
   // The lists come from a peer: only as many words as both lists hold.
   std::size_t count = std::min(words.size(), weights.size());
-  std::lock_guard lock(m_pProfile->m_hMutex);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string word = words[i];
-    _tagTIERDATA* node = m_pWorkSpace->m_trie.AddStorableWord(word);
-    if (node == nullptr) continue;  // empty, or a word the saved vocabulary could not carry
+  std::vector<std::string_view> spelled(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(count));
+  SetReceivedWords(m_pWorkSpace->m_trie, spelled, weights, *m_pProfile, false);
+}
+
+void CYVItem::SetReceivedWords(CYVTrie& trie, const std::vector<std::string_view>& words,
+                               const std::vector<float>& weights, CYVProfile& profile, bool bClearFirst) {
+  // Spelled under one hold of the vocabulary's flag, which is let go before
+  // the profile's lock is taken.
+  std::vector<_tagTIERDATA*> nodes;
+  trie.AddStorableWords(words, nodes);
+  std::lock_guard lock(profile.m_hMutex);
+  if (bClearFirst) profile.ClearProfile();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i] == nullptr) continue;  // empty, or a word the saved vocabulary could not carry
     std::int32_t existing;
-    if (!m_pProfile->m_map.Lookup(node, existing)) m_pProfile->m_map.SetAt(node, ReceivedWeight(weights[i]));
+    if (!profile.m_map.Lookup(nodes[i], existing)) profile.m_map.SetAt(nodes[i], ReceivedWeight(weights[i]));
   }
-  m_pProfile->m_map.FreeExtra();
+  profile.m_map.FreeExtra();
 }
 
 void CYVItem::BuildProfileString(std::string& out) {

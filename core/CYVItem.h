@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -170,6 +171,13 @@ class CYVItem {
   /// A weight received from a peer as a profile weight: truncated toward
   /// zero, NaN as 0, clamped to the 32-bit range.
   static std::int32_t ReceivedWeight(float weight);
+  /// The received words into the profile (emptied first with bClearFirst):
+  /// spelled by the vocabulary's refusing form under one hold of its flag,
+  /// then, under the profile's lock, each with its weight unless the
+  /// profile holds it already. CreateProfileFromWords and
+  /// CYVWorkSpace::ProjectProfile share it.
+  static void SetReceivedWords(CYVTrie& trie, const std::vector<std::string_view>& words,
+                               const std::vector<float>& weights, CYVProfile& profile, bool bClearFirst);
 
   /// Today's date, "mm/dd/yy", from the date source.
   static std::string TodayText();

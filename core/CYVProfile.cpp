@@ -157,6 +157,8 @@ bool Skip(std::int32_t, std::int32_t&) {
 
 namespace {
 
+// The largest weight: counting stops there.
+constexpr std::int32_t kMaxWeight = std::numeric_limits<std::int32_t>::max();
 // A map of at least this many words takes new words into its side array.
 constexpr std::size_t kSideArrayFrom = 1024;
 // The side array is merged in once it holds more than a sixteenth of the
@@ -249,6 +251,48 @@ void CYVProfile::CWordMap::RemoveAll() {
 void CYVProfile::CWordMap::FreeExtra() {
   Flat().shrink_to_fit();
   std::vector<Entry>().swap(m_pending);
+}
+
+void CYVProfile::CWordMap::AddOccurrences(std::vector<_tagTIERDATA*>& words) {
+  // Counted in a small table first: a text repeats its words, and only the
+  // distinct ones then need sorting into key order.
+  std::size_t size = 16;
+  while (size < words.size() * 2) size *= 2;
+  std::vector<std::pair<_tagTIERDATA*, std::uint32_t>> table(size);
+  for (_tagTIERDATA* word : words) {
+    if (word == nullptr) continue;
+    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(word)) * 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = static_cast<std::size_t>(h >> 32) & (size - 1);; i = (i + 1) & (size - 1)) {
+      if (table[i].first == word) {
+        ++table[i].second;
+        break;
+      }
+      if (table[i].first == nullptr) {
+        table[i] = {word, 1};
+        break;
+      }
+    }
+  }
+  std::vector<Entry> counted;
+  for (const auto& [word, count] : table)
+    if (word != nullptr) counted.emplace_back(word, static_cast<std::int32_t>(std::min<std::uint32_t>(count, kMaxWeight)));
+  std::sort(counted.begin(), counted.end(), [](const Entry& a, const Entry& b) { return KeyLess(a.first, b.first); });
+  m_bIndexed = false;
+  if (IsEmpty()) {
+    m_flat.swap(counted);
+    return;
+  }
+  Merge(
+      Flat(), counted,
+      [](std::int32_t& w, std::int32_t n) {
+        if (w < kMaxWeight) w = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{w} + n, kMaxWeight));
+        return true;
+      },
+      Keep,
+      [](std::int32_t n, std::int32_t& w) {
+        w = n;
+        return true;
+      });
 }
 
 void CYVProfile::CWordMap::AddSparse(const std::vector<Entry>& words, bool add) {

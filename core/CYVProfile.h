@@ -56,6 +56,11 @@ class CYVProfile {
     void RemoveAll();
     /// Gives back the room kept for words to come (a profile that is done growing).
     void FreeExtra();
+    /// Adds 1 to the weight of the word for each time words holds it, as
+    /// many single increments would (a weight stops at the largest one),
+    /// inserting missing words: a text's words into a document's profile in
+    /// one step. Null entries are skipped; words is reordered.
+    void AddOccurrences(std::vector<_tagTIERDATA*>& words);
 
     const_iterator begin() const { return Flat().begin(); }
     const_iterator end() const { return Flat().end(); }

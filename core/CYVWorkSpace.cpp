@@ -558,19 +558,14 @@ void CYVWorkSpace::ReinitBestCI() {
 
 void CYVWorkSpace::ProjectProfile(const std::vector<std::string>& words, const std::vector<float>& weights,
                                   CYVProfile& profile) {
-  std::lock_guard lock(profile.m_hMutex);
-  profile.ClearProfile();
-  // The lists come from a peer: only as many words as both lists hold.
+  // The lists come from a peer: only as many words as both lists hold,
+  // each cut to the length that received words are given.
   std::size_t count = std::min(words.size(), weights.size());
   std::size_t length = static_cast<std::size_t>(std::max(m_nWordLength, 0));
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string word = words[i].substr(0, length);
-    _tagTIERDATA* node = m_trie.AddStorableWord(word);
-    if (node == nullptr) continue;  // empty, or a word the saved vocabulary could not carry
-    std::int32_t existing;
-    if (!profile.m_map.Lookup(node, existing)) profile.m_map.SetAt(node, CYVItem::ReceivedWeight(weights[i]));
-  }
-  profile.m_map.FreeExtra();
+  std::vector<std::string_view> cut;
+  cut.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) cut.push_back(std::string_view(words[i]).substr(0, length));
+  CYVItem::SetReceivedWords(m_trie, cut, weights, profile, true);
 }
 
 void CYVWorkSpace::FilterDocuments(CYVItem* item, const std::string& keywords) {
