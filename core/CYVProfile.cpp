@@ -144,6 +144,24 @@ __int128 DotWalk(const std::vector<Entry>& self, const std::vector<Entry>& other
   return dot;
 }
 
+// Scalaire's score from the dot product and the square roots of the two
+// sums of squares.
+int Similarity(__int128 dot, double rootA, double rootB) {
+  float f = static_cast<float>(static_cast<float>(dot) * 100.0);
+  // The product of the roots is truncated to an integer; that is what lets
+  // profiles of small norm score above 100 (three words of weight 1 with
+  // themselves: 2.999... becomes 2, and the score 150).
+  double roots = rootB * rootA;
+  std::int64_t norm = roots < 9.2e18 ? static_cast<std::int64_t>(roots) : std::numeric_limits<std::int64_t>::max();
+  if (norm != 0) f = f / static_cast<float>(norm);
+  return static_cast<int>(f);
+}
+
+std::size_t WordHash(const _tagTIERDATA* word) {
+  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(word)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 32);
+}
+
 bool Keep(std::int32_t&) {
   return true;
 }
@@ -261,8 +279,7 @@ void CYVProfile::CWordMap::AddOccurrences(std::vector<_tagTIERDATA*>& words) {
   std::vector<std::pair<_tagTIERDATA*, std::uint32_t>> table(size);
   for (_tagTIERDATA* word : words) {
     if (word == nullptr) continue;
-    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(word)) * 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = static_cast<std::size_t>(h >> 32) & (size - 1);; i = (i + 1) & (size - 1)) {
+    for (std::size_t i = WordHash(word) & (size - 1);; i = (i + 1) & (size - 1)) {
       if (table[i].first == word) {
         ++table[i].second;
         break;
@@ -472,6 +489,39 @@ void CYVProfile::Sub(CYVProfile* other) {
       });
 }
 
+void CYVProfile::AddAll(std::vector<std::vector<Entry>> parts) {
+  // Merged two by two, as in a merge sort: each word is moved about log2 of
+  // the number of parts times, where adding the parts one after the other
+  // would move the growing sum once per part. Weights wrap around as Add's
+  // do, and a word is kept whatever its sum, as Add keeps it.
+  auto add = [](std::int32_t& w, std::int32_t o) {
+    w = WrapAdd(w, o);
+    return true;
+  };
+  auto insert = [](std::int32_t o, std::int32_t& w) {
+    w = o;
+    return true;
+  };
+  std::lock_guard lock(m_hMutex);
+  parts.push_back(std::move(m_map.Flat()));
+  while (parts.size() > 1) {
+    std::vector<std::vector<Entry>> next;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+      Merge(parts[i], parts[i + 1], add, Keep, insert);
+      next.push_back(std::move(parts[i]));
+    }
+    if (parts.size() % 2 != 0) next.push_back(std::move(parts.back()));
+    parts.swap(next);
+  }
+  m_map.RemoveAll();
+  m_map.m_flat = std::move(parts.front());
+}
+
+std::vector<CYVProfile::Entry> CYVProfile::Entries() {
+  std::lock_guard lock(m_hMutex);
+  return m_map.Flat();
+}
+
 void CYVProfile::Copy(CYVProfile* other) {
   if (other == nullptr) return;
   CPairLock lock(m_hMutex, other->m_hMutex);
@@ -511,16 +561,69 @@ int CYVProfile::Scalaire(CYVProfile* other, bool bCount) {
   // word is counted more than 46340 times, and weights from peers can be
   // near 2^31.
   __int128 sumA = SumOfSquares(a), sumB = SumOfSquares(b);
-  __int128 dot = DotWalk<false>(a, b);
+  return Similarity(DotWalk<false>(a, b), std::sqrt(static_cast<double>(sumA)), std::sqrt(static_cast<double>(sumB)));
+}
 
-  float f = static_cast<float>(static_cast<float>(dot) * 100.0);
-  // The product of the roots is truncated to an integer; that is what lets
-  // profiles of small norm score above 100 (three words of weight 1 with
-  // themselves: 2.999... becomes 2, and the score 150).
-  double roots = std::sqrt(static_cast<double>(sumB)) * std::sqrt(static_cast<double>(sumA));
-  std::int64_t norm = roots < 9.2e18 ? static_cast<std::int64_t>(roots) : std::numeric_limits<std::int64_t>::max();
-  if (norm != 0) f = f / static_cast<float>(norm);
-  return static_cast<int>(f);
+CYVProfile::CScoringTable::CScoringTable(const std::vector<CYVProfile*>& profiles) {
+  struct Word {
+    const _tagTIERDATA* word;
+    Posting posting;
+  };
+  std::vector<Word> words;
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    m_null.push_back(profiles[i] == nullptr);
+    if (profiles[i] == nullptr) {
+      m_roots.push_back(0.0);
+      continue;
+    }
+    std::lock_guard lock(profiles[i]->m_hMutex);
+    const std::vector<Entry>& entries = profiles[i]->m_map.Flat();
+    m_roots.push_back(std::sqrt(static_cast<double>(SumOfSquares(entries))));
+    for (const Entry& e : entries) words.push_back({e.first, {static_cast<std::uint32_t>(i), e.second}});
+  }
+  std::stable_sort(words.begin(), words.end(), [](const Word& x, const Word& y) { return KeyLess(x.word, y.word); });
+  std::size_t size = 16;
+  while (size < words.size() * 2) size *= 2;
+  m_slots.resize(size);
+  m_postings.reserve(words.size());
+  for (std::size_t i = 0; i < words.size();) {
+    Slot slot{words[i].word, static_cast<std::uint32_t>(m_postings.size()), 0};
+    for (; i < words.size() && words[i].word == slot.word; ++i) {
+      m_postings.push_back(words[i].posting);
+      ++slot.count;
+    }
+    std::size_t at = WordHash(slot.word) & (size - 1);
+    while (m_slots[at].word != nullptr) at = (at + 1) & (size - 1);
+    m_slots[at] = slot;
+  }
+}
+
+const CYVProfile::CScoringTable::Slot* CYVProfile::CScoringTable::Find(const _tagTIERDATA* word) const {
+  for (std::size_t at = WordHash(word) & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+    const Slot& slot = m_slots[at];
+    if (slot.word == word) return &slot;
+    if (slot.word == nullptr) return nullptr;
+  }
+}
+
+void CYVProfile::CScoringTable::ScalaireOfAll(CYVProfile& one, std::vector<int>& scores) const {
+  // The dot product with each profile: the products of the words both
+  // hold, summed exactly as DotWalk sums them.
+  std::vector<__int128> dots(m_roots.size(), 0);
+  double root;
+  {
+    std::lock_guard lock(one.m_hMutex);
+    const std::vector<Entry>& entries = one.m_map.Flat();
+    root = std::sqrt(static_cast<double>(SumOfSquares(entries)));
+    for (const Entry& e : entries) {
+      const Slot* slot = Find(e.first);
+      if (slot == nullptr) continue;
+      for (std::uint32_t k = slot->first; k < slot->first + slot->count; ++k)
+        dots[m_postings[k].profile] += static_cast<std::int64_t>(e.second) * m_postings[k].weight;
+    }
+  }
+  scores.resize(m_roots.size());
+  for (std::size_t i = 0; i < m_roots.size(); ++i) scores[i] = m_null[i] ? 0 : Similarity(dots[i], root, m_roots[i]);
 }
 
 std::vector<CYVProfile::Entry> CYVProfile::SelectMax(std::size_t n) const {

@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
       std::printf("Load %.0f ms: sections %.0f ms, linking %.0f ms (%.1f us per link, %.0f links), InitData %.0f ms "
                   "on %u threads; inflate and pugixml parse %.0f ms\n",
                   load, sections, r.Counter("BM_Load/linking_ms"), linkUs, r.Counter("BM_Load/links"),
-                  r.Counter("BM_Load/initdata_ms"), std::thread::hardware_concurrency(), parse);
+                  r.Counter("BM_Load/initdata_ms"), CYVWorkSpace::ScoringThreads(), parse);
       yvbench::PrintRatio("whole Load / inflate and parse", load / parse, kLoadTarget);
       yvbench::PrintRatio("Load sections / inflate and parse", sections / parse, kSectionsTarget);
       std::printf("linking: %.1f us per link, target at most %.0f us: %s\n", linkUs, kLinkTargetUs,

@@ -1,10 +1,13 @@
 // A large generated base saved and loaded again: every item, every link in
 // its order, every profile, the accumulated profiles, the scores, colours
-// and maxima, and the vocabulary come back as the base held them.
+// and maxima, and the vocabulary come back as the base held them. The
+// accumulated profiles that a load sums once the tree is linked, against
+// the link-by-link propagation.
 #include "core/CYVStringWriter.h"
 #include "tests/core/BaseFileFixture.h"
 #include "tests/core/GeneratedPages.h"
 
+#include <map>
 #include <sstream>
 
 namespace yvtest {
@@ -164,6 +167,89 @@ TEST_F(LargeBaseLoad, ItemsLinksProfilesAndScoresComeBackAsTheBaseHeldThem) {
     std::size_t from = at < 200 ? 0 : at - 200;
     FAIL() << "differs from byte " << at << ":\nsaved:  " << expected.substr(from, 400)
            << "\nloaded: " << actual.substr(from, 400);
+  }
+}
+
+}  // namespace
+}  // namespace yvtest
+
+namespace yvtest {
+namespace {
+
+// Two bases built alike from one seed: a random tree of categories and
+// queries (some items with several parents, links made in random order),
+// documents and contacts with weights of every sign.
+struct TwinBases {
+  CYVWorkSpace linked, summed;
+
+  TwinBases(std::uint64_t seed, int leaves, int links) {
+    for (CYVWorkSpace* base : {&linked, &summed}) {
+      PageRandom random(seed);
+      std::vector<CYVItem*> parents, items;
+      auto* root = new CYVCenterOfInterest(base);
+      base->m_pRoot = root;
+      base->AddItem(root);
+      parents.push_back(root);
+      items.push_back(root);
+      for (int i = 0; i < 40; ++i) {
+        CYVItem* item = i % 5 == 4 ? static_cast<CYVItem*>(base->NewQuery()) : new CYVCenterOfInterest(base);
+        base->AddItem(item);
+        parents.push_back(item);
+        items.push_back(item);
+      }
+      for (int i = 0; i < leaves; ++i) {
+        CYVItem* item = i % 10 == 9 ? static_cast<CYVItem*>(new CYVContact(base)) : new CYVDocument(base);
+        std::size_t words = random.Below(4) == 0 ? 0 : 1 + random.Below(30);
+        for (std::size_t w = 0; w < words; ++w) {
+          std::string word = "m" + std::to_string(random.Skewed(200));
+          item->m_pProfile->m_map.SetAt(base->m_trie.AddWord(word), static_cast<std::int32_t>(random.Below(7)) - 2);
+        }
+        base->AddItem(item);
+        items.push_back(item);
+      }
+      // Links in random order: a parent may get its sons before or after
+      // its own parents; cycles and repeats are refused alike in both.
+      for (int k = 0; k < links; ++k) {
+        CYVItem* parent = parents[random.Below(parents.size())];
+        // Among the categories and queries as often as among the others in
+        // the small bases; in the large one mostly documents, as in a real
+        // base (every path up is walked by each link made one by one).
+        bool upper = leaves > 1000 ? random.Below(1000) == 0 : random.Below(items.size()) < parents.size();
+        CYVItem* son = upper ? parents[1 + random.Below(parents.size() - 1)]
+                             : items[parents.size() + random.Below(items.size() - parents.size())];
+        parent->SonAttach(son, base == &linked);
+      }
+      if (base == &summed) CYVItem::AccumulateSonsProfiles(base, base->m_arItems);
+    }
+  }
+};
+
+std::map<int, int> ByIdent(CYVProfile* profile) {
+  std::map<int, int> out;
+  for (const auto& [node, weight] : profile->m_map) out[node->ident] = weight;
+  return out;
+}
+
+TEST(SonsProfiles, SummedOnceTheyEqualWhatLinkByLinkPropagationGives) {
+  // Small bases, and one large enough to be summed on every processor.
+  const struct {
+    std::uint64_t seed;
+    int leaves, links;
+  } cases[] = {{1, 400, 1500}, {2, 400, 1500}, {3, 400, 1500}, {4, 400, 1500}, {5, 3000, 30000}};
+  for (const auto& c : cases) {
+    static_assert(CYVItem::kSummedLinksPerThread <= 20000);
+    TwinBases twins(c.seed, c.leaves, c.links);
+    const std::uint64_t seed = c.seed;
+    ASSERT_EQ(twins.linked.m_arItems.size(), twins.summed.m_arItems.size());
+    for (std::size_t i = 0; i < twins.linked.m_arItems.size(); ++i) {
+      CYVItem* a = twins.linked.m_arItems[i];
+      CYVItem* b = twins.summed.m_arItems[i];
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", item " << i);
+      ASSERT_EQ(a->m_lstSons.size(), b->m_lstSons.size());
+      EXPECT_EQ(ByIdent(a->m_pSonsProfile), ByIdent(b->m_pSonsProfile));
+      EXPECT_EQ(a->m_bDirty, b->m_bDirty);
+      EXPECT_EQ(a->m_nDocumentPaths, b->m_nDocumentPaths);
+    }
   }
 }
 
