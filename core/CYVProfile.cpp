@@ -273,26 +273,43 @@ void CYVProfile::CWordMap::FreeExtra() {
 
 void CYVProfile::CWordMap::AddOccurrences(std::vector<_tagTIERDATA*>& words) {
   // Counted in a small table first: a text repeats its words, and only the
-  // distinct ones then need sorting into key order.
+  // distinct ones then need sorting into key order. A page's table is the
+  // thread's, kept from one text to the next and emptied slot by slot.
+  using Slot = std::pair<_tagTIERDATA*, std::uint32_t>;
+  constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
+  thread_local std::vector<Slot> kept;
+  std::vector<Slot> own;
   std::size_t size = 16;
   while (size < words.size() * 2) size *= 2;
-  std::vector<std::pair<_tagTIERDATA*, std::uint32_t>> table(size);
-  for (_tagTIERDATA* word : words) {
-    if (word == nullptr) continue;
-    for (std::size_t i = WordHash(word) & (size - 1);; i = (i + 1) & (size - 1)) {
-      if (table[i].first == word) {
-        ++table[i].second;
-        break;
-      }
-      if (table[i].first == nullptr) {
-        table[i] = {word, 1};
-        break;
+  std::vector<Slot>& table = size <= kKeptSlots ? kept : own;
+  if (table.size() < size) table.assign(size, Slot{nullptr, 0});
+  size = table.size();
+  std::vector<std::size_t> used;
+  std::vector<Entry> counted;
+  try {
+    for (_tagTIERDATA* word : words) {
+      if (word == nullptr) continue;
+      for (std::size_t i = WordHash(word) & (size - 1);; i = (i + 1) & (size - 1)) {
+        if (table[i].first == word) {
+          ++table[i].second;
+          break;
+        }
+        if (table[i].first == nullptr) {
+          used.push_back(i);
+          table[i] = {word, 1};
+          break;
+        }
       }
     }
+    counted.reserve(used.size());
+  } catch (...) {
+    for (std::size_t i : used) table[i] = Slot{nullptr, 0};
+    throw;
   }
-  std::vector<Entry> counted;
-  for (const auto& [word, count] : table)
-    if (word != nullptr) counted.emplace_back(word, static_cast<std::int32_t>(std::min<std::uint32_t>(count, kMaxWeight)));
+  for (std::size_t i : used) {
+    counted.emplace_back(table[i].first, static_cast<std::int32_t>(std::min<std::uint32_t>(table[i].second, kMaxWeight)));
+    table[i] = Slot{nullptr, 0};
+  }
   std::sort(counted.begin(), counted.end(), [](const Entry& a, const Entry& b) { return KeyLess(a.first, b.first); });
   m_bIndexed = false;
   if (IsEmpty()) {

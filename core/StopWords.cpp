@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 
@@ -99,7 +100,10 @@ class CStopTable {
   /// The lists that hold the word (length bytes, ending with a zero byte),
   /// 0 for none. Nothing past the word's first zero byte is read.
   std::uint8_t Lists(const char* word, std::size_t length) const {
-    if (word == nullptr || length > kLongest) return 0;
+    if (word == nullptr || length > kLongest || word[0] == '\0') return 0;
+    // Most words are no stop word and are told apart by their length and
+    // first two bytes alone (the second is read: the first is not the end).
+    if (!m_filter.test(FilterBit(length, word[0], word[1]))) return 0;
     std::uint64_t key[2] = {0, static_cast<std::uint64_t>(length) << 56};
     for (std::size_t i = 0; i < length; ++i) {
       if (word[i] == '\0') return 0;  // no listed word holds one
@@ -128,7 +132,14 @@ class CStopTable {
     return static_cast<std::size_t>(h >> 54) % kSlots;
   }
 
+  static std::size_t FilterBit(std::size_t length, char a, char b) {
+    std::uint32_t h = (static_cast<std::uint32_t>(length) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 8) |
+                      static_cast<unsigned char>(b);
+    return (h * 0x9E3779B1u) >> (32 - kFilterBitsLog);
+  }
+
   void Enter(std::string_view w, std::uint8_t list) {
+    m_filter.set(FilterBit(w.size(), w[0], w[1]));
     std::uint64_t key[2] = {0, static_cast<std::uint64_t>(w.size()) << 56};
     for (std::size_t i = 0; i < w.size(); ++i)
       key[i / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(w[i])) << (8 * (i % 8));
@@ -140,6 +151,8 @@ class CStopTable {
   }
 
   std::array<Slot, kSlots> m_slots{};
+  static constexpr unsigned kFilterBitsLog = 12;
+  std::bitset<std::size_t{1} << kFilterBitsLog> m_filter;
 };
 
 constexpr bool FitsTheTable(std::string_view w) {
