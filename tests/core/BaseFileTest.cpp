@@ -26,6 +26,20 @@ std::string Nested(int depth) {
   return text;
 }
 
+// Runs f with no file allowed to grow beyond bytes, as on a full disk: the
+// writes past the limit fail.
+void WithDiskRoomOf(rlim_t bytes, const std::function<void()>& f) {
+  struct rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  f();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+}
+
 class BaseFileTest : public BaseFileFixture {
  protected:
   /// A small base: a root, a category, a document under both, a contact.
@@ -144,16 +158,12 @@ TEST_F(BaseFileTest, FailedSaveLeavesTheFileAndTheModifiedFlag) {
   m_base.m_bModified = true;
 
   // The disk fills up half-way (a file size limit makes the writes fail).
-  struct rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 64;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  int result = m_base.Save(path, false);
-  bool exported = m_base.ExportReader(m_dir / "base.yvr");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  int result = 0;
+  bool exported = true;
+  WithDiskRoomOf(64, [&] {
+    result = m_base.Save(path, false);
+    exported = m_base.ExportReader(m_dir / "base.yvr");
+  });
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(exported);
   EXPECT_TRUE(m_base.m_bModified);
@@ -213,15 +223,8 @@ TEST_F(BaseFileTest, FirstSaveAfterALoadFailsWhenItsBackupCannotBeMade) {
   m_base.m_bModified = true;
   m_boxes.clear();
 
-  struct rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 16384;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  int result = m_base.Save(path, false);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  int result = 0;
+  WithDiskRoomOf(16384, [&] { result = m_base.Save(path, false); });
 
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile(path), loaded);
