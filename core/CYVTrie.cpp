@@ -42,6 +42,9 @@ _tagTIERDATA* Walk(_tagTIERDATA* first, Visit visit) {
   }
 }
 
+// A letter this far down its list goes into the index of letters.
+constexpr std::size_t kIndexedPosition = 4;
+
 // Whether node ends the word of those letters: its letters, read upward
 // through the parents, are the word's from its last letter back, and the
 // first of them is a node of the top-level list.
@@ -55,13 +58,18 @@ bool Spells(const _tagTIERDATA* node, const char* word, std::size_t length) {
 
 // The index beside the lists ---------------------------------------------------------
 //
-// Known words by the hash of their letters, in an open-addressing table
-// filled by the words asked for. It need not hold every word: a word it
-// does not hold is walked to through the lists, so the answer is always
-// the lists'. A slot keeps the whole hash and, for a word of up to kInline
-// bytes, its letters: such a word is confirmed without reading its nodes,
-// which are scattered over the heap. A longer one is confirmed by spelling
-// its node upward.
+// Two open-addressing tables, filled as words are asked for. Neither needs
+// to hold every node: what they do not hold is walked to through the
+// lists, so the answer is always the lists'.
+//
+// Known words by the hash of their letters. A slot keeps the whole hash
+// and, for a word of up to kInline bytes, its letters: such a word is
+// confirmed without reading its nodes, which are scattered over the heap.
+// A longer one is confirmed by spelling its node upward.
+//
+// Letters found far down their list, by the list's parent (none for the top
+// level) and the letter: a new word walks down to where it branches off,
+// and the lists of the first letters are long.
 class CYVTrie::CWordIndex {
  public:
   static std::uint64_t Hash(const char* word, std::size_t length) {
@@ -107,9 +115,40 @@ class CYVTrie::CWordIndex {
     return true;
   }
 
+  /// The node of letter in the list of parent's children (null parent:
+  /// the top-level list) when the table holds it, else null.
+  _tagTIERDATA* FindLetter(const _tagTIERDATA* parent, char letter) const {
+    if (m_letters.empty()) return nullptr;
+    const std::uint64_t key = LetterKey(parent, letter);
+    for (std::size_t i = LetterHash(key) & (m_letters.size() - 1);; i = (i + 1) & (m_letters.size() - 1)) {
+      if (m_letters[i].node == nullptr) return nullptr;
+      if (m_letters[i].key == key) return m_letters[i].node;
+    }
+  }
+
+  /// Enters a node that the table does not hold. False when the table could not grow.
+  bool InsertLetter(_tagTIERDATA* node) {
+    if ((reinterpret_cast<std::uintptr_t>(node->parent) >> 56) != 0) return true;  // no key: it stays out
+    try {
+      if ((m_lettersUsed + 1) * 2 > m_letters.size()) {
+        std::vector<LetterSlot> old(std::max<std::size_t>(256, m_letters.size() * 2), LetterSlot{});
+        old.swap(m_letters);
+        for (const LetterSlot& slot : old)
+          if (slot.node != nullptr) PlaceLetter(slot);
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    PlaceLetter({LetterKey(node->parent, node->letter), node});
+    ++m_lettersUsed;
+    return true;
+  }
+
   void Clear() {
     std::vector<Slot>().swap(m_slots);
     m_used = 0;
+    std::vector<LetterSlot>().swap(m_letters);
+    m_lettersUsed = 0;
   }
 
   void Prefetch(std::uint64_t hash) const {
@@ -132,6 +171,25 @@ class CYVTrie::CWordIndex {
     char letters[kInline];
   };
 
+  struct LetterSlot {
+    std::uint64_t key;
+    _tagTIERDATA* node;  ///< null for an empty slot
+  };
+  // The parent's address (below 2^56) and the letter.
+  static std::uint64_t LetterKey(const _tagTIERDATA* parent, char letter) {
+    return (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(parent)) << 8) |
+           static_cast<unsigned char>(letter);
+  }
+  static std::size_t LetterHash(std::uint64_t key) {
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(key >> 32);
+  }
+  void PlaceLetter(const LetterSlot& slot) {
+    std::size_t i = LetterHash(slot.key) & (m_letters.size() - 1);
+    while (m_letters[i].node != nullptr) i = (i + 1) & (m_letters.size() - 1);
+    m_letters[i] = slot;
+  }
+
   std::size_t Mask() const { return m_slots.size() - 1; }
 
   void Place(const Slot& slot) {
@@ -149,6 +207,8 @@ class CYVTrie::CWordIndex {
 
   std::vector<Slot> m_slots;
   std::size_t m_used = 0;
+  std::vector<LetterSlot> m_letters;
+  std::size_t m_lettersUsed = 0;
   const _tagTIERDATA* m_root = nullptr;
 };
 
@@ -255,16 +315,34 @@ _tagTIERDATA* CYVTrie::AddWordByLetters(const char* word, std::size_t length) {
     m_pRoot = NewNode(word[0], nullptr);
     if (m_pRoot == nullptr) return nullptr;
   }
+  CWordIndex* index = m_pWords.get();
   _tagTIERDATA* list = m_pRoot;
+  _tagTIERDATA* parent = nullptr;
   _tagTIERDATA* node = nullptr;
   for (std::size_t i = 0; i < length; ++i) {
-    node = FindOrCreateLetter(word[i], list);
-    if (node == nullptr) return nullptr;
+    node = index != nullptr ? index->FindLetter(parent, word[i]) : nullptr;
+    if (node == nullptr) {
+      // FindOrCreateLetter's walk; a letter found far down its list (the
+      // lists of the first letters are long) goes into the index.
+      std::size_t position = 0;
+      _tagTIERDATA* last = list;
+      for (node = list; node != nullptr && node->letter != word[i]; node = node->next, ++position) last = node;
+      if (node == nullptr) {
+        node = NewNode(word[i], parent);
+        if (node == nullptr) return nullptr;
+        last->next = node;
+      }
+      if (index != nullptr && position >= kIndexedPosition && !index->InsertLetter(node)) {
+        index->Clear();
+        index = nullptr;
+      }
+    }
     if (node->child == nullptr && i + 1 < length) {
       node->child = NewNode(word[i + 1], node);
       if (node->child == nullptr) return nullptr;
     }
     list = node->child;
+    parent = node;
   }
   if (node->ident == -1) node->ident = m_nCount++;
   return node;

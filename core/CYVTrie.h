@@ -37,10 +37,12 @@ struct _tagTIERDATA {
 /// is busy.
 ///
 /// Beside the sibling lists the trie keeps an index from a word's letters to
-/// its node, filled by the words it is asked for: a known word is found in
-/// one step instead of a walk down its letters, each through a list of
-/// siblings. The lists, their order and the saved text are what they would
-/// be without it; only AddWord's forms read it and only under the flag.
+/// its node, and from a list and a letter far down it to that letter's
+/// node, filled by the words it is asked for: a known word is found in one
+/// step instead of a walk down its letters, each through a list of
+/// siblings, and a new one passes the long lists in one step each. The
+/// lists, their order and the saved text are what they would be without
+/// it; only AddWord's forms read it and only under the flag.
 class CYVTrie {
  public:
   /// Words entering through the string form of AddWord are cut to this many bytes.
