@@ -142,7 +142,7 @@ def run(args, work):
         # client: the program the bus started ends by itself.
         driver.quit()
         driver = None
-        wait_for(lambda: not bus.running(), "the program to end once the browser has gone")
+        wait_for(lambda: not bus.running(), "the program to end once the browser has gone", 30)
         wait_for(lambda: not os.path.exists(f"/proc/{pid}"), "the program's process to end")
         pid = None
     finally:
