@@ -9,6 +9,7 @@
 #include "net/base/BoundEvent.h"
 #include "net/base/CallbackThread.h"
 #include "net/base/CheckPointer.h"
+#include "net/base/Exception.h"
 #include "net/base/Log.h"
 #include "net/base/Recycle.h"
 #include "peerseek/CNetworkNode.h"
@@ -204,7 +205,14 @@ CPeerSearchCore::NodePtr CPeerSearchCore::useNode(bool create) {
       identifier = static_cast<std::int32_t>(m_pMe->m_nUID);
       m_user.setLogin(CYVComponent::getPeerName(identifier, community()));
     }
-    m_pNode = NodePtr(new CNetworkNode(this, this, m_pWorkSpace, m_strServer, m_version, m_user), NodeDeleter());
+    try {
+      m_pNode = NodePtr(new CNetworkNode(this, this, m_pWorkSpace, m_strServer, m_version, m_user), NodeDeleter());
+    } catch (const xnf::base::Exception&) {
+      // The node's domain could not open (no port to listen on): no node
+      // for now, and nothing this use needed of one is done.
+      xnf::base::Log::trace("CPeerSearchCore", "useNode", "the node could not be made");
+      return nullptr;
+    }
     m_bNodeStarted = false;
   }
   return m_pNode;

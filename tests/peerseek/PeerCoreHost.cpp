@@ -21,7 +21,8 @@
 // Commands, one per line (a window is "main", "reply" or a number):
 //   connect                        restore (the first time), then connect,
 //                                  wake up and start; "status <s> uid <u>"
-//   hello | stats | asleep | update
+//   wakeup | start | hello | stats | asleep | update
+//                                  each request alone
 //   online <window>
 //   chat <uid> <name> <text...>
 //   push <uid>...                  Jazz and what is below it, to each
@@ -267,6 +268,10 @@ int main(int argc, char** argv) {
       }
       core->connect(me.m_strServer, static_cast<std::int32_t>(me.m_nUID), xnf::base::Version(kProtocolVersion));
       request(&CPeerSearchCore::wakeUp, "status");
+      core->startNode();
+    } else if (command == "wakeup") {
+      request(&CPeerSearchCore::wakeUp, "status");
+    } else if (command == "start") {
       core->startNode();
     } else if (command == "hello") {
       core->sendHello();
