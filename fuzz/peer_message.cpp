@@ -107,9 +107,9 @@ struct Node {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Node node;
   if (size < 4) return 0;
-  const auto sender = static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) << 24 |
-                                                static_cast<std::uint32_t>(data[1]) << 16 |
-                                                static_cast<std::uint32_t>(data[2]) << 8 | data[3]);
+  const auto sender =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) << 24 | static_cast<std::uint32_t>(data[1]) << 16 |
+                                static_cast<std::uint32_t>(data[2]) << 8 | data[3]);
   const xnf::base::String text(data + 4, static_cast<std::int32_t>(size - 4));
 
   CPeerFrame frame;

@@ -42,7 +42,9 @@ bool CPeerContactMessage::read(CPeerBodyReader& in) {
 
 void CPeerContactMessage::writeProfileTexts(CPeerBodyWriter&) {}
 
-bool CPeerContactMessage::readProfileTexts(CPeerBodyReader&) { return true; }
+bool CPeerContactMessage::readProfileTexts(CPeerBodyReader&) {
+  return true;
+}
 
 void CPeerContactMessage::copyProfileTexts(CYVContact&) const {}
 

@@ -18,4 +18,6 @@ bool CPeerContactMessage2::readProfileTexts(CPeerBodyReader& in) {
   return true;
 }
 
-void CPeerContactMessage2::copyProfileTexts(CYVContact& contact) const { contact.m_strInfo = m_strInfo; }
+void CPeerContactMessage2::copyProfileTexts(CYVContact& contact) const {
+  contact.m_strInfo = m_strInfo;
+}

@@ -1,4 +1,5 @@
-/// @brief CPeerGetItemMessage: a request for the current data of an item that came from another user (kinds 43 and 47), and the answers to it.
+/// @brief CPeerGetItemMessage: a request for the current data of an item that came from another user (kinds 43 and 47),
+/// and the answers to it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-/// @brief CPeerPublication: what the local user lets other users see of their record, as the answers built from the base show it.
+/// @brief CPeerPublication: what the local user lets other users see of their record, as the answers built from the
+/// base show it.
 #include "peerseek/CPeerPublication.h"
 
 #include "pluginapi/CInfosClient.h"
@@ -22,9 +23,13 @@ std::string CPeerPublication::pseudonym() const {
   return m_me.m_bPseudo != 0 ? m_me.m_strLogin : m_strAnonymous;
 }
 
-std::string CPeerPublication::email() const { return shown(m_me.m_bEmail, m_me.m_strEmail); }
+std::string CPeerPublication::email() const {
+  return shown(m_me.m_bEmail, m_me.m_strEmail);
+}
 
-std::string CPeerPublication::summary() const { return shown(m_me.m_bResume, m_me.m_strUserInfo); }
+std::string CPeerPublication::summary() const {
+  return shown(m_me.m_bResume, m_me.m_strUserInfo);
+}
 
 std::array<std::string, CPeerPublication::kProfileTexts> CPeerPublication::profileTexts() const {
   return {

@@ -1,4 +1,5 @@
-/// @brief CPeerPublication: what the local user lets other users see of their record, as the answers built from the base show it.
+/// @brief CPeerPublication: what the local user lets other users see of their record, as the answers built from the
+/// base show it.
 #pragma once
 
 #include <array>

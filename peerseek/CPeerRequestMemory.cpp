@@ -1,4 +1,5 @@
-/// @brief CPeerRequestMemory: what the core remembers of its own requests, so that only answers to them reach the program or the base.
+/// @brief CPeerRequestMemory: what the core remembers of its own requests, so that only answers to them reach the
+/// program or the base.
 #include "peerseek/CPeerRequestMemory.h"
 
 #include <algorithm>
@@ -48,9 +49,8 @@ void CPeerRequestMemory::noteContactRequest(std::uint32_t peer, std::uint32_t ca
 
 bool CPeerRequestMemory::takeContactCard(std::uint32_t sender, std::uint32_t category, Clock::time_point now) {
   std::erase_if(m_contacts, [now](const ContactRequest& r) { return now - r.asked >= kContactWait; });
-  const auto found = std::find_if(m_contacts.begin(), m_contacts.end(), [&](const ContactRequest& r) {
-    return r.peer == sender && r.category == category;
-  });
+  const auto found = std::find_if(m_contacts.begin(), m_contacts.end(),
+                                  [&](const ContactRequest& r) { return r.peer == sender && r.category == category; });
   if (found == m_contacts.end()) return false;
   m_contacts.erase(found);
   return true;

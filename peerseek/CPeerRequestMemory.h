@@ -1,4 +1,5 @@
-/// @brief CPeerRequestMemory: what the core remembers of its own requests, so that only answers to them reach the program or the base.
+/// @brief CPeerRequestMemory: what the core remembers of its own requests, so that only answers to them reach the
+/// program or the base.
 #pragma once
 
 #include <chrono>

@@ -218,7 +218,9 @@ CPeerSearchCore::NodePtr CPeerSearchCore::useNode(bool create) {
   return m_pNode;
 }
 
-CNetworkNode* CPeerSearchCore::getNode() { return useNode().get(); }
+CNetworkNode* CPeerSearchCore::getNode() {
+  return useNode().get();
+}
 
 bool CPeerSearchCore::hasNode() {
   std::lock_guard lock(m_nodeLock);
@@ -264,9 +266,13 @@ void CPeerSearchCore::updateMyInfos(CInfosClient* record, RequestEventRef event)
   BoundEvent::post(m_receiver, &CPeerSearchCore::threadUpdateMyInfos, record, std::move(event));
 }
 
-void CPeerSearchCore::startNode() { BoundEvent::post(m_receiver, &CPeerSearchCore::threadStartNode); }
+void CPeerSearchCore::startNode() {
+  BoundEvent::post(m_receiver, &CPeerSearchCore::threadStartNode);
+}
 
-void CPeerSearchCore::sendHello() { BoundEvent::post(m_receiver, &CPeerSearchCore::threadSendHello); }
+void CPeerSearchCore::sendHello() {
+  BoundEvent::post(m_receiver, &CPeerSearchCore::threadSendHello);
+}
 
 void CPeerSearchCore::sendOnline(yv::WindowId reply, std::uint32_t ownUID, const std::string& name) {
   BoundEvent::post(m_receiver, &CPeerSearchCore::threadSendOnline, reply, ownUID, name);
@@ -577,8 +583,8 @@ bool CPeerSearchCore::sendRecord(CPeerMessage& record) {
                           String("record not written, kind ") + String(std::to_string(record.m_nKind).c_str()));
     return false;
   }
-  return sendMessage(static_cast<std::int32_t>(record.m_nRecipient), record.m_nKind,
-                     static_cast<short>(record.m_nMode), static_cast<std::int32_t>(length), m_pBody.get());
+  return sendMessage(static_cast<std::int32_t>(record.m_nRecipient), record.m_nKind, static_cast<short>(record.m_nMode),
+                     static_cast<std::int32_t>(length), m_pBody.get());
 }
 
 void CPeerSearchCore::log(const std::string& line) {
@@ -597,6 +603,10 @@ void CPeerSearchCore::notifyReplyWindow(yv::WindowId window, UINT msg, const voi
   yv::SendMessage(window, msg, reinterpret_cast<WPARAM>(record), 0);
 }
 
-String CPeerSearchCore::community() const { return String(m_pMe != nullptr ? m_pMe->m_strGroup.c_str() : ""); }
+String CPeerSearchCore::community() const {
+  return String(m_pMe != nullptr ? m_pMe->m_strGroup.c_str() : "");
+}
 
-std::uint32_t CPeerSearchCore::localUID() const { return m_pMe != nullptr ? m_pMe->m_nUID : 0; }
+std::uint32_t CPeerSearchCore::localUID() const {
+  return m_pMe != nullptr ? m_pMe->m_nUID : 0;
+}

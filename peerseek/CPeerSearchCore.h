@@ -1,4 +1,5 @@
-/// @brief CPeerSearchCore: the plug-in core: the node, the requests, the peer messages sent, received and answered, and what the program is told.
+/// @brief CPeerSearchCore: the plug-in core: the node, the requests, the peer messages sent, received and answered, and
+/// what the program is told.
 #pragma once
 
 #include <cstddef>

@@ -190,9 +190,13 @@ void CPeerSearchCore::answerTakeContact(std::int32_t sender, CPeerTakeContactMes
   log(yv::FormatC("[%d] a pris l'element (%s) comme contact", sender, card->m_strCategoryName.c_str()));
 }
 
-void CPeerSearchCore::onContactInfo(std::int32_t sender, CPeerContactMessage& card) { fileCard(sender, card); }
+void CPeerSearchCore::onContactInfo(std::int32_t sender, CPeerContactMessage& card) {
+  fileCard(sender, card);
+}
 
-void CPeerSearchCore::onContactInfo2(std::int32_t sender, CPeerContactMessage& card) { fileCard(sender, card); }
+void CPeerSearchCore::onContactInfo2(std::int32_t sender, CPeerContactMessage& card) {
+  fileCard(sender, card);
+}
 
 void CPeerSearchCore::fileCard(std::int32_t sender, CPeerContactMessage& card) {
   // The card's owner becomes the contact's user: both it and the sender
@@ -203,7 +207,8 @@ void CPeerSearchCore::fileCard(std::int32_t sender, CPeerContactMessage& card) {
   if (card.m_nQueryID == 0 && !m_requests.takeContactCard(card.m_nOwnerUID, card.m_nCategoryID)) return;
   CYVContact* const contact = card.createContact(m_pWorkSpace);
   if (contact == nullptr) {
-    log("R\xE9" "cup\xE9ration d'un contact d\xE9j\xE0 connu...");
+    log("R\xE9"
+        "cup\xE9ration d'un contact d\xE9j\xE0 connu...");
     return;
   }
   std::string parentName;

@@ -1,4 +1,5 @@
-/// @brief CPeerTakeContactMessage: a request to take one of another user's categories as a contact (kinds 40 and 45), and the cards that answer it.
+/// @brief CPeerTakeContactMessage: a request to take one of another user's categories as a contact (kinds 40 and 45),
+/// and the cards that answer it.
 #include "peerseek/CPeerTakeContactMessage.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ unsigned CPeerTakeContactMessage::write(char* buffer) {
 }
 
 bool CPeerTakeContactMessage::read(CPeerBodyReader& in) {
-  return in.readU8(m_nQueryID) && in.readU8(m_nRequesterUID) && in.readU8(m_nRecipientUID) &&
-         in.readU8(m_nElementID);
+  return in.readU8(m_nQueryID) && in.readU8(m_nRequesterUID) && in.readU8(m_nRecipientUID) && in.readU8(m_nElementID);
 }
 
 std::unique_ptr<CPeerContactMessage> CPeerTakeContactMessage::buildCard(CInfosClient* me, CYVWorkSpace* base) {

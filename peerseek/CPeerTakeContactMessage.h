@@ -1,4 +1,5 @@
-/// @brief CPeerTakeContactMessage: a request to take one of another user's categories as a contact (kinds 40 and 45), and the cards that answer it.
+/// @brief CPeerTakeContactMessage: a request to take one of another user's categories as a contact (kinds 40 and 45),
+/// and the cards that answer it.
 #pragma once
 
 #include <cstdint>

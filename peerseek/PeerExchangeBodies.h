@@ -18,8 +18,12 @@ void writeItemBody(CPeerItemMessage& record, CPeerBodyWriter& out, bool second);
 bool readItemBody(CPeerItemMessage& record, CPeerBodyReader& in, bool second);
 /// The first form, as a CPeerWire of the record has it; CPeerItemWire
 /// takes the form of its kind.
-inline void writePeerBody(CPeerItemMessage& record, CPeerBodyWriter& out) { writeItemBody(record, out, false); }
-inline bool readPeerBody(CPeerItemMessage& record, CPeerBodyReader& in) { return readItemBody(record, in, false); }
+inline void writePeerBody(CPeerItemMessage& record, CPeerBodyWriter& out) {
+  writeItemBody(record, out, false);
+}
+inline bool readPeerBody(CPeerItemMessage& record, CPeerBodyReader& in) {
+  return readItemBody(record, in, false);
+}
 
 /// Sons: recipient U8, sender U8, category U8, last type U8, passing user
 /// U8, passing item U8, son count N4, per son name TEXT, identifier I8,

@@ -33,8 +33,7 @@ void HeaviestWords(CYVWorkSpace& base, CYVProfile* profile, int n, std::vector<s
 
 void writeWordList(CPeerBodyWriter& out, const std::vector<std::string>& words, const std::vector<float>& weights,
                    int maximum) {
-  const std::size_t n =
-      std::min({words.size(), weights.size(), static_cast<std::size_t>(std::max(maximum, 0))});
+  const std::size_t n = std::min({words.size(), weights.size(), static_cast<std::size_t>(std::max(maximum, 0))});
   out.writeN4(static_cast<std::int32_t>(n));
   for (std::size_t i = 0; i < n && out.ok(); ++i) {
     out.writeText(words[i]);
@@ -42,8 +41,7 @@ void writeWordList(CPeerBodyWriter& out, const std::vector<std::string>& words, 
   }
 }
 
-bool readWordList(CPeerBodyReader& in, std::vector<std::string>& words, std::vector<float>& weights,
-                  int maximum) {
+bool readWordList(CPeerBodyReader& in, std::vector<std::string>& words, std::vector<float>& weights, int maximum) {
   words.clear();
   weights.clear();
   std::int32_t count = 0;

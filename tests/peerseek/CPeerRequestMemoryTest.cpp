@@ -1,4 +1,5 @@
-/// @brief What the core remembers of its requests: bounded tables, windows that are gone, answers taken once, requests that expire.
+/// @brief What the core remembers of its requests: bounded tables, windows that are gone, answers taken once, requests
+/// that expire.
 #include <set>
 
 #include <gtest/gtest.h>

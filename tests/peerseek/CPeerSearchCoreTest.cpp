@@ -1,4 +1,5 @@
-/// @brief The plug-in core in this process: the online state, users coming and going, the server's answers, and the handlers of received messages, with its sends recorded.
+/// @brief The plug-in core in this process: the online state, users coming and going, the server's answers, and the
+/// handlers of received messages, with its sends recorded.
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,8 +78,7 @@ class Core : public yvtest::BaseFixture {
   LRESULT note(const char* window, UINT msg, WPARAM w, LPARAM l) {
     if (msg != WM_YV_ITEM_ADDED && msg != WM_YV_SON_ATTACHED) {
       std::lock_guard lock(linesLock);
-      lines.push_back(std::string(window) + " " + peertest::notificationName(msg) + " " +
-                      notificationText(msg, w, l));
+      lines.push_back(std::string(window) + " " + peertest::notificationName(msg) + " " + notificationText(msg, w, l));
     }
     if (msg == WM_YV_CHAT_RECEIVED) delete reinterpret_cast<CPeerChatMessage*>(w);
     if (msg == WM_YV_ITEMS_PUSHED) delete reinterpret_cast<CPeerPushMessage*>(w);
@@ -305,7 +305,8 @@ TEST_F(Core, ACardIsFiledOnlyAsTheAnswerToARequestOfThisNodeOrForARunningQuery) 
   receive(2, *gammasCard(2));
   EXPECT_EQ(m_base.m_arContacts.size(), 1u);
   EXPECT_EQ(notes(), (Lines{"main LOG_TEXT Le nouveau contact [gamma(2):Blues] a \xE9t\xE9 ajout\xE9 \xE0 [Racine]",
-                            "main LOG_TEXT R\xE9" "cup\xE9ration d'un contact d\xE9j\xE0 connu..."}));
+                            "main LOG_TEXT R\xE9"
+                            "cup\xE9ration d'un contact d\xE9j\xE0 connu..."}));
 
   // A card for a query: taken while the query runs, from anyone.
   clear();
@@ -365,13 +366,14 @@ TEST_F(Core, ItemDetailsReachTheProgramOnlyOnceForAReferenceItGaveWithAWindowTha
     wire->record()->m_nSenderUID = sender;
     return wire;
   };
-  receive(2, *details(0x4D, reply.Handle(), 2));  // the answer
-  receive(2, *details(0x4D, reply.Handle(), 2));  // again
-  receive(2, *details(0x4F, reply.Handle(), 2));  // a reference never given
-  receive(2, *details(0x4E, goneWindow, 2));      // to a window that is gone
+  receive(2, *details(0x4D, reply.Handle(), 2));       // the answer
+  receive(2, *details(0x4D, reply.Handle(), 2));       // again
+  receive(2, *details(0x4F, reply.Handle(), 2));       // a reference never given
+  receive(2, *details(0x4E, goneWindow, 2));           // to a window that is gone
   receive(2, *details(0x50, m_receiver.Handle(), 2));  // to another window than the request's
   receive(5, *details(0x50, reply.Handle(), 5));       // from another user than the one asked
-  EXPECT_EQ(notes(), (Lines{"reply ITEM_DETAILS_EX ref 0000004D type 4 from 2 [JazzQ] [] [] [] owner 0 [||||||||] words []"}));
+  EXPECT_EQ(notes(),
+            (Lines{"reply ITEM_DETAILS_EX ref 0000004D type 4 from 2 [JazzQ] [] [] [] owner 0 [||||||||] words []"}));
 }
 
 // ---------------------------------------------------------------- public categories

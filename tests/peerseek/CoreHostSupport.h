@@ -1,4 +1,5 @@
-/// @brief The core host (peer_core_host) as a process of a test: its commands written to its standard input, its lines read from its log.
+/// @brief The core host (peer_core_host) as a process of a test: its commands written to its standard input, its lines
+/// read from its log.
 #pragma once
 
 #include <fcntl.h>

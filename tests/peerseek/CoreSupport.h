@@ -1,4 +1,5 @@
-/// @brief Helpers of the core tests: a core whose sends are recorded instead of going to the network, and work run on the "callback" thread.
+/// @brief Helpers of the core tests: a core whose sends are recorded instead of going to the network, and work run on
+/// the "callback" thread.
 #pragma once
 
 #include <functional>
@@ -40,7 +41,8 @@ class RecordingCore : public CPeerSearchCore {
   bool sendMessage(std::int32_t recipient, std::int32_t kind, short mode, std::int32_t bodyLength,
                    const char* body) override {
     std::lock_guard lock(m_lock);
-    m_sent.push_back({recipient, kind, mode, body != nullptr ? std::string(body, static_cast<std::size_t>(bodyLength)) : ""});
+    m_sent.push_back(
+        {recipient, kind, mode, body != nullptr ? std::string(body, static_cast<std::size_t>(bodyLength)) : ""});
     return true;
   }
 

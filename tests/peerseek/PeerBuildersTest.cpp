@@ -1,4 +1,5 @@
-/// @brief The answers built from the local base: contact cards, item details, public categories and sons, and the contacts filed from cards.
+/// @brief The answers built from the local base: contact cards, item details, public categories and sons, and the
+/// contacts filed from cards.
 #include <array>
 #include <memory>
 #include <string>
@@ -105,7 +106,8 @@ TEST_F(Builders, CardsAndCategoryDetailsHideWhatTheFlagsHide) {
     int* oneFlag;    // then this one cleared, when given
     Texts expected;  // pseudonym, e-mail, summary, then the profile texts
   };
-  const Texts allShown = {"Jean", "Dupont", "Swing SA", "1 rue", "75001", "Paris", "France", "0102", "beta.example.org"};
+  const Texts allShown = {"Jean",  "Dupont", "Swing SA", "1 rue",           "75001",
+                          "Paris", "France", "0102",     "beta.example.org"};
   auto with = [](Texts head, const Texts& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -113,9 +115,13 @@ TEST_F(Builders, CardsAndCategoryDetailsHideWhatTheFlagsHide) {
   const Case cases[] = {
       {"first card, all shown", 41, 1, nullptr, {"beta", "beta@example.org", "un amateur"}},
       {"first card, all hidden", 41, 0, nullptr, {"anonymous", "private", "private"}},
-      {"second card, all shown", 44, 1, nullptr, with(with({"beta", "beta@example.org", "un amateur"}, allShown), {"lab"})},
+      {"second card, all shown", 44, 1, nullptr,
+       with(with({"beta", "beta@example.org", "un amateur"}, allShown), {"lab"})},
       {"second card, all hidden", 44, 0, nullptr, with(with({kPrive, kPrive, kPrive}, Texts(9, kPrive)), {"lab"})},
-      {"second card, no address", 44, 1, &me.m_bAddress,
+      {"second card, no address",
+       44,
+       1,
+       &me.m_bAddress,
        {"beta", "beta@example.org", "un amateur", "Jean", "Dupont", "Swing SA", kPrive, kPrive, kPrive, kPrive, "0102",
         "beta.example.org", "lab"}},
       {"first details, all hidden", 42, 0, nullptr, {"anonymous", "private", "private"}},
@@ -245,7 +251,7 @@ TEST_F(Builders, ThePublicListHoldsEveryCategoryNotPrivateRootIncludedInTheBases
   request.buildPublicList(&me, answer, &m_base);
   EXPECT_EQ(answer.m_lstNames, (Texts{"Racine", "Jazz", "Blues"}));
   EXPECT_EQ(answer.m_arIdents, (std::vector<std::uint32_t>{0, static_cast<std::uint32_t>(jazz->m_nIdent),
-                                                          static_cast<std::uint32_t>(blues->m_nIdent)}));
+                                                           static_cast<std::uint32_t>(blues->m_nIdent)}));
   EXPECT_EQ(answer.m_nRecipientUID, 1u);
   EXPECT_EQ(answer.m_nSenderUID, 2u);
   EXPECT_EQ(answer.m_hReplyWnd, 4711u);

@@ -1,4 +1,5 @@
-/// @brief A node of the core tests: the plug-in core in a process of its own, over a small base, driven by commands on standard input.
+/// @brief A node of the core tests: the plug-in core in a process of its own, over a small base, driven by commands on
+/// standard input.
 //
 //   peer_core_host server=<address text> login=<name> password=<text> community=<name>
 //                  [email= info= first= last= company= address= zip= city= country= phone= web=]
@@ -76,11 +77,11 @@ void say(const std::string& line) {
 /// writes the server's texts over them.
 void applyRecord(const std::map<std::string, std::string>& values, CInfosClient& me) {
   const std::map<std::string, std::string*> texts = {
-      {"server", &me.m_strServer},   {"login", &me.m_strLogin},     {"password", &me.m_strPassword},
-      {"email", &me.m_strEmail},     {"info", &me.m_strUserInfo},   {"first", &me.m_strFirstName},
-      {"last", &me.m_strLastName},   {"company", &me.m_strCompany}, {"address", &me.m_strAddress},
-      {"zip", &me.m_strZip},         {"city", &me.m_strCity},       {"country", &me.m_strCountry},
-      {"phone", &me.m_strPhone},     {"web", &me.m_strWeb},         {"community", &me.m_strGroup},
+      {"server", &me.m_strServer}, {"login", &me.m_strLogin},     {"password", &me.m_strPassword},
+      {"email", &me.m_strEmail},   {"info", &me.m_strUserInfo},   {"first", &me.m_strFirstName},
+      {"last", &me.m_strLastName}, {"company", &me.m_strCompany}, {"address", &me.m_strAddress},
+      {"zip", &me.m_strZip},       {"city", &me.m_strCity},       {"country", &me.m_strCountry},
+      {"phone", &me.m_strPhone},   {"web", &me.m_strWeb},         {"community", &me.m_strGroup},
   };
   for (const auto& [key, value] : values) {
     const auto text = texts.find(key);
@@ -149,9 +150,8 @@ std::string itemLine(CYVItem* item) {
   std::string line = "item " + std::to_string(item->m_nIdent) + " type " + std::to_string(item->m_nType) + " [" +
                      item->m_strName + "]";
   if (auto* contact = dynamic_cast<CYVContact*>(item)) {
-    line += " uid " + std::to_string(contact->m_nUID) + " category " + std::to_string(contact->m_nCIID) +
-            " online " + std::to_string(contact->m_bOnline) + " [" + contact->m_strEmail + "] [" +
-            contact->m_strPseudo + "] [";
+    line += " uid " + std::to_string(contact->m_nUID) + " category " + std::to_string(contact->m_nCIID) + " online " +
+            std::to_string(contact->m_bOnline) + " [" + contact->m_strEmail + "] [" + contact->m_strPseudo + "] [";
     for (std::size_t i = 0; i < contact->m_strInfo.size(); ++i) line += (i > 0 ? "|" : "") + contact->m_strInfo[i];
     line += "]";
     if (CYVItem* parent = contact->GetParent(0)) line += " under [" + parent->m_strName + "]";

@@ -1,4 +1,5 @@
-/// @brief Helpers of the peer message tests: a record's body, what a receiver makes of a body, the record a message holds.
+/// @brief Helpers of the peer message tests: a record's body, what a receiver makes of a body, the record a message
+/// holds.
 #pragma once
 
 #include <memory>
