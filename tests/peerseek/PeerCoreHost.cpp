@@ -132,11 +132,11 @@ void buildBase(CYVWorkSpace& base, const std::string& login, const std::vector<s
   add(base, secret, "Secret page", jazz);
   add(base, new CYVCenterOfInterest(&base), "Journal", root)->m_bPrivate = 1;
   add(base, base.NewQuery(), "JazzQ", jazz);
-  for (const std::string& spec : contacts) {
+  for (const std::string& given : contacts) {
     unsigned uid = 0;
     unsigned category = 0;
     char label[128] = {0};
-    if (std::sscanf(spec.c_str(), "%u:%u:%127s", &uid, &category, label) != 3) continue;
+    if (std::sscanf(given.c_str(), "%u:%u:%127s", &uid, &category, label) != 3) continue;
     auto* contact = new CYVContact(&base);
     contact->m_nUID = uid;
     contact->m_nCIID = category;
