@@ -67,7 +67,12 @@ class RecTree : public CCtrlItemTree {
     g_calls.push_back("InsertItems " + Name(item) + (clear ? " clear" : ""));
   }
   void SelectItem(CYVItem* item) override { g_calls.push_back("SelectItem " + Name(item)); }
-  void DeleteAllItems() override { g_calls.push_back("DeleteAllItems"); }
+  // Emptied for real: the load's notices add nodes of the next base, and a
+  // node left over would name an item the load destroyed.
+  void DeleteAllItems() override {
+    g_calls.push_back("DeleteAllItems");
+    CCtrlItemTree::DeleteAllItems();
+  }
 };
 class RecTreeItems : public CWndTreeItems {
  public:
