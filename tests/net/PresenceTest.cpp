@@ -143,7 +143,9 @@ TEST(GraphAH, ASilentUserIsPingedThenRemovedWhileOneThatAnswersOrIsActiveStays) 
   // Whatever the first states, two checks leave the silent user pinged and
   // unanswered; the other one answers each ping with a broadcast pong.
   ASSERT_TRUE(checkIdleUsers());
-  if (node.graph.getUserState(s) != GraphAH::OZ) ASSERT_TRUE(checkIdleUsers());
+  if (node.graph.getUserState(s) != GraphAH::OZ) {
+    ASSERT_TRUE(checkIdleUsers());
+  }
   ASSERT_TRUE(eventually([&] { return node.graph.getUserState(s) == GraphAH::OZ; }));
   ASSERT_TRUE(eventually([&] {
     const std::int32_t state = node.graph.getUserState(a);
