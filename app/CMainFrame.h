@@ -1,18 +1,42 @@
-/// @brief The program's main window: its title, status bar and panes, the
-/// notifications it receives, the close sequence, and the message boxes of
-/// the whole program. For now a stand-in that the main-frame work completes
-/// under this name, keeping these members.
+/// @brief CMainFrame: the program's main window: its status bar, tool bars,
+/// menu, splitters and panes, the reduced mode, the tray icon, the chat
+/// dialogs, the notifications it receives from the model and the peer
+/// plug-in, the hourly periodic queries, the close sequence, and the message
+/// boxes of the whole program.
 #pragma once
 
 #include "app/CMessageReceiver.h"
+#include "app/CTrayIcon.h"
 #include "platform/Types.h"
 
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
 
+#include <ctime>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+class QAction;
+class QLabel;
 class QListWidget;
+class QMenuBar;
+class QPushButton;
+class QStackedWidget;
+class QToolBar;
+class CDlgChat;
+class CDlgGetItems;
+class CDlgNewContact;
+class CFrameSplitter;
+class CPeerChatMessage;
+class CPeerItemMessage;
+class CPeerPushMessage;
 class CWndButtonsSelect;
 class CWndConsole;
 class CWndInfoMap;
@@ -20,9 +44,14 @@ class CWndListItems;
 class CWndProperties;
 class CWndTopView;
 class CWndTreeItems;
+class CYVDocument;
+class CYVItem;
+class CYVQuery;
+struct CMenuItem;
 
-/// How the frame makes its seven panes, each given its parent. The defaults
-/// make the panes of views/; tests put recording subclasses here.
+/// How the frame makes its seven panes, each given its parent: the form
+/// here of creating a pane by its run-time class. The defaults make the
+/// panes of views/; tests put recording subclasses here.
 struct CPaneFactories {
   std::function<CWndTopView*(QWidget*)> topView;
   std::function<CWndConsole*(QWidget*)> console;
@@ -33,12 +62,38 @@ struct CPaneFactories {
   std::function<CWndListItems*(QWidget*)> listItems;
 };
 
+/// Everything here runs on the user-interface thread. The notifications
+/// arrive through the frame's CMessageReceiver from any thread; a handler
+/// never waits for a worker or the plug-in's threads.
 class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
+  // Identifiers the frame uses.
+  static constexpr UINT kTrayIconId = 55555;
+  static constexpr UINT ID_TRAY_SEND_QUERY = 32847;
+  static constexpr UINT ID_TRAY_ONLINE = 32845;
+  static constexpr UINT ID_TRAY_EXIT = 32848;
+  static constexpr UINT ID_MAXIMIZE = 1289;
+  static constexpr UINT ID_GO_ONLINE = 32985;
+  static constexpr UINT ID_MODE_TRANSLATION = 33074;
+  static constexpr UINT ID_ADMIN = 32990;
+  static constexpr UINT ID_VIEW_STATUS_BAR = 59393;
+  static constexpr int kPeriodicTimerMs = 3600000;
+  /// At most this many chat dialogs opened by incoming records owned by one
+  /// sender: any peer could otherwise open windows without bound.
+  static constexpr int kMaxChatDialogsPerSender = 32;
+  /// At most this many pushed-items dialogs open at once, for the same reason.
+  static constexpr int kMaxPushedDialogs = 16;
+  /// At most this many item requests remembered (the oldest goes first).
+  static constexpr std::size_t kMaxItemRequests = 1024;
+
+  /// Builds the window as its creation does: the client (splitters and
+  /// panes), then the status bar, tool bars, placement, view settings, tray
+  /// icon, modeless dialogs and the hourly timer. Registers as a receiver.
   CMainFrame();
-  /// The base's main window goes back to none when it is still this one.
+  /// Unregisters; the base's main window goes back to none when it is still
+  /// this one; deletes the chat dialogs and the modeless dialogs.
   ~CMainFrame() override;
 
   /// The factories the next frame uses.
@@ -56,12 +111,14 @@ class CMainFrame : public QMainWindow {
   /// The console's lines, oldest first.
   QListWidget* ConsoleList() const;
 
-  /// The frame's build from its resource: the menu, accelerators, icon and
-  /// title of 305 (reader mode), 128 (with the peer plug-in) or 143, with
-  /// the menus and tool bars the application's loaded flags allow. For now
-  /// the frame keeps the resource.
+  /// The frame's build from its resource: the menu of 305 (reader mode), 128
+  /// (with the peer plug-in) or 143, with "Admin" appended when YVSteward is
+  /// loaded and no reports menu without YVDigest; the tool bars the loaded
+  /// plug-ins allow; the window icon.
   void LoadFrame(UINT resource);
   UINT m_nIDResource = 0;
+
+  // Services ---------------------------------------------------------------------------------
 
   CWndInfoMap* GetInfoMap() const { return m_pInfoMap; }
   CWndListItems* GetListItems() const { return m_pListItems; }
@@ -70,17 +127,18 @@ class CMainFrame : public QMainWindow {
   CWndConsole* GetConsole() const { return m_pConsole; }
   CWndTopView* GetTopView() const { return m_pTopView; }
   CWndButtonsSelect* GetButtonsSelect() const { return m_pButtonsSelect; }
+  void ShowItemProperties(CYVItem* item);
   /// Shows the list of one type in the list pane.
   void ShowItemList(int type, bool add);
-
-  /// A console line: the console pane, then YVLogbook's log while it is loaded.
-  void OnLogText(const std::string& line);
-
-  /// Whether the window may close now, after doing what closing needs:
-  /// refused while a query or a batch runs or a wait is on; the save
-  /// question when the base is modified (not in reader mode); going off
-  /// line.
-  bool QueryClose();
+  /// With true: three rows, the console shown and row 1 (client height -
+  /// 250) high, at least 100; with false: two rows, the console hidden.
+  void ShowConsole(bool show);
+  void EnterMiniMode();
+  void LeaveMiniMode();
+  /// Every pane and the mini tree let go of the base's items, and so do the
+  /// get-items dialog and the alerts: call it before the base is emptied or
+  /// replaced.
+  void ReleaseViewItems();
 
   /// A message box with a string of the tables: the string of the current
   /// language, then "\n" and extra when extra is not empty; caption
@@ -88,23 +146,163 @@ class CMainFrame : public QMainWindow {
   /// 3 exclamation, any other none); buttons 0 OK, 4 Yes/No, any other value
   /// Yes/No/Cancel. Returns IDOK, IDYES, IDNO or IDCANCEL. Needs no frame.
   static int ShowMessage(int kind, UINT id, const std::string& extra, int buttons);
-
   /// A message box with a literal text (Latin-1), the same caption, and the
   /// MB_* type given.
   static int ShowMessageText(const std::string& text, UINT type);
 
+  /// The menu bar of a menu resource, its commands with their tool-bar
+  /// images (24x24); null for an id that names no menu. The caller installs it.
+  QMenuBar* BuildMenu(UINT menuId);
+
+  bool TrayAdd(UINT callback, UINT iconId, int iconResource, const std::string& tip);
+  bool TrayModify(UINT callback, UINT iconId, int iconResource, const std::string& tip);
+  bool TrayDelete(UINT iconId);
+  const CTrayIcon& Tray() const { return m_tray; }
+  /// The tray's popup menu (menu 194), made at the first right click.
+  QMenu* TrayMenu() const { return m_pTrayMenu; }
+  /// The registered callback message "YV Tray Icon Click".
+  static UINT TrayMessage();
+
+  /// Creates a tool bar from its resource with the images of the bitmap and
+  /// its disabled twin: 31x30 buttons, 24x24 images, tool tips and prompts
+  /// from the commands' strings, movable, floatable, dockable on every side,
+  /// docked at the top. False for a resource that names none.
+  bool CreateToolBar(QToolBar*& bar, UINT resource, int bitmap, int disabledBitmap);
+  /// Docks bar directly after neighbour, on its line, in the area where the
+  /// neighbour is docked (hidden bars included).
+  void DockControlBarLeftOf(QToolBar* bar, QToolBar* neighbour);
+  /// The bars of an area in docking order (hidden ones included).
+  std::vector<QToolBar*> DockOrder(Qt::ToolBarArea area);
+  /// A tool-bar button shown pressed or released (its own state, not a menu
+  /// tick).
+  void PressButton(QToolBar* bar, UINT id, bool pressed);
+  bool IsButtonPressed(QToolBar* bar, UINT id) const;
+
+  /// The update pass of every menu entry and tool-bar button (the menus run
+  /// it when they open, the tool bars every 200 ms).
+  void UpdateCommandUI();
+
+  /// The status bar's text.
+  QString StatusText() const;
+
+  /// The hourly check of the periodic queries.
+  void PeriodicQueryTimer();
+  /// The local time the check uses (the clock by default); tests set theirs.
+  using Clock = std::function<std::time_t()>;
+  static void SetClock(Clock clock);
+
+  /// The tray's callback: for the frame's icon, a right button up shows the
+  /// tray menu at the cursor, a double click restores the window. 1.
+  LRESULT OnTrayIconClick(WPARAM iconId, LPARAM mouseMessage);
+
+  /// A console line: the console pane, then YVLogbook's log while it is loaded.
+  void OnLogText(const std::string& line);
+
+  /// The close sequence (see the .cpp); false when the window stays.
+  bool OnClose();
+
+  // Members, in the order of the frame's description -----------------------------------------
+
+  bool m_bMiniMode = false;
+  QStatusBar* m_wndStatusBar;
+  /// Every chat dialog opened by the frame or the application; owned.
+  std::vector<CDlgChat*> m_arChatDialogs;
+  QToolBar* m_tbFile = nullptr;
+  QToolBar* m_tbEdit = nullptr;
+  QToolBar* m_tbCategories = nullptr;
+  QToolBar* m_tbDocuments = nullptr;
+  QToolBar* m_tbContacts = nullptr;
+  QToolBar* m_tbQueries = nullptr;
+  QToolBar* m_tbDisplay = nullptr;
+  QToolBar* m_tbReports = nullptr;
+  QToolBar* m_tbCartography = nullptr;
+  QToolBar* m_tbOnline = nullptr;
+  QMenuBar* m_menu = nullptr;
+  CDlgNewContact* m_pDlgNewContact;
+  CDlgGetItems* m_pDlgGetItems;
+  /// The normal geometry and the show state, refreshed on every move and size.
+  struct Placement {
+    QRect normal;
+    Qt::WindowStates state;
+  } m_wndPlacement;
+  CFrameSplitter* m_wndSplitMain;
+  CFrameSplitter* m_wndSplitMiddle;
+  CFrameSplitter* m_wndSplitLeft;
+  CFrameSplitter* m_wndSplitRight;
+  QRect m_rcBeforeMini;
+  CWndInfoMap* m_pInfoMap = nullptr;
+  CWndListItems* m_pListItems = nullptr;
+  CWndTreeItems* m_pTreeItems = nullptr;
+  CWndProperties* m_pProperties = nullptr;
+  CWndConsole* m_pConsole = nullptr;
+  CWndTopView* m_pTopView = nullptr;
+  CWndButtonsSelect* m_pButtonsSelect = nullptr;
+  CWndTreeItems* m_wndMiniTree;
+  QPushButton* m_btnMaximize;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  bool OnCreateClient();
+  void OnCreate();
+  void RegisterCommands();
+  void SavePlacement();
+  void LayoutMini();
+  QMenu* BuildPopup(const CMenuItem& popup, QWidget* parent);
+  QAction* CommandAction(UINT id, const QString& text, QObject* parent);
+  void RouteCommand(UINT id);
+  void ApplyCommandUI(QAction* action, bool menuEntry);
+  void ApplyDockOrder(Qt::ToolBarArea area);
+  void WrapToolBars();
+  std::vector<QToolBar*> AllBars() const;
+  Qt::ToolBarArea AreaOf(QToolBar* bar) const;
 
-  CWndTopView* m_pTopView;
-  CWndConsole* m_pConsole;
-  CWndTreeItems* m_pTreeItems;
-  CWndProperties* m_pProperties;
-  CWndButtonsSelect* m_pButtonsSelect;
-  CWndInfoMap* m_pInfoMap;
-  CWndListItems* m_pListItems;
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnDocumentInserted(CYVQuery* query, CYVDocument* document);
+  void OnQueryAlert(CYVQuery* query, CYVDocument* document);
+  void OnItemsPushed(CPeerPushMessage* record);
+  void OnChatReceived(CPeerChatMessage* record);
+  void OnP2PConnected();
+  void OnP2PDisconnected();
+  void OnQueryStopped(CYVQuery* query);
+  void OnStatusText(const std::string& text);
+  void OnItemProgress();
+  void OnOpenChat(const std::vector<std::string>* names, const std::vector<std::uint32_t>* ids);
+  void OnSendMail(const std::vector<std::string>* addresses);
+  void OnUpdateDone();
+  void OnItemAdded(CYVItem* item);
+  void OnRedrawItem(CYVItem* item);
+  void OnItemUpdateRemote(CYVItem* item);
+  void OnItemDetails(const CPeerItemMessage* record);
+  void OnSonAttached(CYVItem* son, CYVItem* parent);
+  void OnSonDetached(CYVItem* son, CYVItem* parent);
+  void OnBaseReset();
+  void OnContactStatus(const std::string& name, bool online);
+
+  QStackedWidget* m_pPages;
+  QLabel* m_pStatusText;
+  QPointer<QMenu> m_pTrayMenu;
+  CTrayIcon m_tray;
+  QTimer m_periodicTimer;
+  QTimer m_idleTimer;
+  /// The bars of each area in docking order; the layout's own order once the
+  /// window is laid out.
+  std::map<Qt::ToolBarArea, std::vector<QToolBar*>> m_dockOrder;
+  /// The bars shown before the reduced mode, which shows the mini tree alone.
+  std::vector<QToolBar*> m_barsBeforeMini;
+  bool m_bMaximizedBeforeMini = false;
+  /// Every command's menu entries and tool-bar buttons.
+  std::vector<QPointer<QAction>> m_menuActions;
+  std::vector<QPointer<QAction>> m_barActions;
+  /// The items whose fGetItem is outstanding, by identifier, oldest first.
+  std::deque<std::int32_t> m_itemRequests;
+  bool m_bClosed = false;
+  bool m_bWrapQueued = false;
   CMessageReceiver m_receiver;  // last: unregistered before the widgets go
 };

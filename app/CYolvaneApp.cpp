@@ -12,6 +12,7 @@
 #include "app/CInstanceLink.h"
 #include "app/CLocalSeekPlugin.h"
 #include "app/CLogbookPlugin.h"
+#include "app/CCommandRouter.h"
 #include "app/CMainFrame.h"
 #include "app/CModalRunner.h"
 #include "app/CMultiSeekPlugin.h"
@@ -120,12 +121,14 @@ CYolvaneApp::CYolvaneApp()
   theApp = this;
   yv::SetUnhandledMessageHandler(WM_YV_ITEMS_PUSHED, FreePushedItems);
   yv::SetUnhandledMessageHandler(WM_YV_CHAT_RECEIVED, FreeChat);
+  RegisterCommands(true);
 }
 
 CYolvaneApp::~CYolvaneApp() {
   ReleaseAutomationObject();  // when ExitInstance did not run
   delete m_pMainWnd;  // when ExitInstance did not run
   m_pMainWnd = nullptr;
+  RegisterCommands(false);
   delete m_pSplash;
   m_pSplash = nullptr;
   // Unloading the peer plug-in ends its threads; its fClose is never called.
@@ -795,14 +798,20 @@ void CYolvaneApp::CallSynthesisReport() {
 
 // Commands ------------------------------------------------------------------------------------
 
-bool CYolvaneApp::OnCommand(UINT id) {
-  switch (id) {
-    case ID_APP_EXIT: OnAppExit(); return true;
-    case ID_FILE_SAVE: OnFileSave(); return true;
-    case ID_TRAY_ONLINE: ToggleOnline(); return true;
-    case ID_RESET_NEW_ITEMS: OnResetNewItems(); return true;
-    default: return false;
+bool CYolvaneApp::OnCommand(UINT id) { return CCommandRouter::Instance().Execute(id); }
+
+void CYolvaneApp::RegisterCommands(bool on) {
+  CCommandRouter& router = CCommandRouter::Instance();
+  if (!on) {
+    for (UINT id : {ID_APP_EXIT, ID_FILE_SAVE, ID_TRAY_ONLINE, ID_RESET_NEW_ITEMS}) router.SetHandler(id, {});
+    router.SetUpdateRule(ID_FILE_SAVE, {});
+    return;
   }
+  router.SetHandler(ID_APP_EXIT, [this] { OnAppExit(); });
+  router.SetHandler(ID_FILE_SAVE, [this] { OnFileSave(); });
+  router.SetUpdateRule(ID_FILE_SAVE, [this](CCmdUI& ui) { ui.Enable(IsFileSaveEnabled(m_strBasePath)); });
+  router.SetHandler(ID_TRAY_ONLINE, [this] { ToggleOnline(); });
+  router.SetHandler(ID_RESET_NEW_ITEMS, [this] { OnResetNewItems(); });
 }
 
 void CYolvaneApp::OnAppExit() {

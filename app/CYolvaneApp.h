@@ -3,6 +3,7 @@
 /// offers the services the frame, the dialogs and the views call.
 #pragma once
 
+#include "app/CThemeHelper.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Library.h"
 #include "platform/Types.h"
@@ -150,7 +151,9 @@ class CYolvaneApp {
   static constexpr UINT ID_FILE_SAVE = 57603;
   static constexpr UINT ID_TRAY_ONLINE = 32845;
   static constexpr UINT ID_RESET_NEW_ITEMS = 33067;
-  /// Runs one of the application's commands; false for another id.
+  /// Runs a command of the menus, the tool bars or the tray through the
+  /// command map (CCommandRouter), where the application registers its own;
+  /// false for a command nobody handles.
   bool OnCommand(UINT id);
   void OnAppExit();
   void OnFileSave();
@@ -167,6 +170,8 @@ class CYolvaneApp {
 
   // Data --------------------------------------------------------------------------------------
 
+  /// The visual-style binding the themed buttons draw with.
+  CThemeHelper m_theme;
   /// The current base file (file-system bytes); empty until one was loaded or saved.
   std::string m_strBasePath;
   CYVWorkSpace m_workspace;
@@ -219,6 +224,8 @@ class CYolvaneApp {
   void ReleaseAutomationObject();
 
  private:
+  /// The application's own commands in the command map (or out of it).
+  void RegisterCommands(bool on);
   /// Start-up step 19: the base to open.
   std::string StartUpBase();
   /// Start-up step 20: the base loaded through the load window.

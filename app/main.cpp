@@ -8,6 +8,7 @@
 #include "app/CSecretServiceStore.h"
 #include "app/CYolvaneApp.h"
 #include "app/CYolvaneQtApp.h"
+#include "app/CMainFrame.h"
 #include "platform/SecretStore.h"
 #include "platform/UiHooks.h"
 

@@ -48,8 +48,9 @@ enum : UINT {
   WM_YV_ONLINE_USER = 0x801A,         ///< wParam online-user record (kind 63)
   WM_YV_DOCUMENT_INSERTED = 0x801B,   ///< wParam query or 0, lParam document
   WM_YV_ITEMS_PUSHED = 0x801C,        ///< wParam pushed-items record (kind 22), posted, handed over
-  WM_YV_OPEN_CHAT = 0x801D,           ///< wParam participant names, lParam their identifiers
-  WM_YV_SEND_MAIL = 0x801E,           ///< wParam e-mail addresses
+  /// wParam std::vector<std::string>* participant names, lParam std::vector<std::uint32_t>* their identifiers
+  WM_YV_OPEN_CHAT = 0x801D,
+  WM_YV_SEND_MAIL = 0x801E,           ///< wParam std::vector<std::string>* e-mail addresses
   WM_YV_QUERY_CREATED = 0x8020,       ///< wParam new query, not yet in the base
   WM_YV_UPDATE_DONE = 0x8021,         ///< no parameters
   WM_YV_SON_ATTACHED = 0x8022,        ///< wParam son, lParam parent

@@ -7,7 +7,7 @@
 
 class CWndButtonsSelect : public QWidget {
  public:
-  explicit CWndButtonsSelect(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit CWndButtonsSelect(QWidget* parent = nullptr);
 
   /// Refreshes the counts on the type buttons.
   virtual void UpdateCounts() {}
@@ -16,4 +16,6 @@ class CWndButtonsSelect : public QWidget {
   virtual void ResetDocuments() {}
   virtual void ResetQueries() {}
   virtual void ResetContacts() {}
+  /// Lets go of every item of the base it holds.
+  virtual void ReleaseItems() {}
 };

@@ -9,7 +9,7 @@ class CYVItem;
 
 class CWndListItems : public QWidget {
  public:
-  explicit CWndListItems(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit CWndListItems(QWidget* parent = nullptr);
 
   /// Refills the shown lists with the current item's sons.
   virtual void RefillLists() {}
@@ -17,6 +17,14 @@ class CWndListItems : public QWidget {
   virtual void ShowLists(int /*type*/, bool /*add*/) {}
   /// Scrolls the item's row into view in the list of its type.
   virtual void EnsureVisible(CYVItem* /*item*/) {}
+  /// The item gets a row in the list of its type (unless it is the current item).
+  virtual void AddItem(CYVItem* /*item*/) {}
+  /// The item's row leaves the list of its type.
+  virtual void RemoveItem(CYVItem* /*item*/) {}
+  /// The pane accepts dropped addresses and files.
+  virtual void RegisterDropTarget() {}
+  /// Lets go of every item of the base it holds.
+  virtual void ReleaseItems() { m_pCurrentItem = nullptr; }
 
   /// The item whose sons the lists show.
   CYVItem* m_pCurrentItem = nullptr;

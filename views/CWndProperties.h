@@ -8,8 +8,13 @@ class CYVItem;
 
 class CWndProperties : public QWidget {
  public:
-  explicit CWndProperties(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit CWndProperties(QWidget* parent = nullptr);
 
   /// Shows the item's properties.
-  virtual void ShowItem(CYVItem* /*item*/) {}
+  virtual void ShowItem(CYVItem* item) { m_pItem = item; }
+  /// Lets go of every item of the base it holds.
+  virtual void ReleaseItems() { m_pItem = nullptr; }
+
+  /// The item shown, or null.
+  CYVItem* m_pItem = nullptr;
 };

@@ -42,6 +42,7 @@ file(WRITE "${yv_desktop}"
      "Type=Application\n"
      "Name=Yolvane\n"
      "Exec=${yv_desktop_exec} %f\n"
+     "Icon=yolvane\n"
      "MimeType=application/x-yolvane-base;application/x-yolvane-backup;application/x-yolvane-reader;\n"
      "Categories=Office;\n"
      "Terminal=false\n")

@@ -188,6 +188,9 @@ TEST_F(AutomationProgram, InstalledFilesNameTheProgramAndItsFileTypes) {
   CommandResult valid = run.Run({"desktop-file-validate", desktop});
   EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
   EXPECT_NE(ReadFile(desktop).find("Exec=" + kProgram + " %f\n"), std::string::npos);
+  // Its icon is the window's, installed among the desktop's icons.
+  EXPECT_NE(ReadFile(desktop).find("Icon=yolvane\n"), std::string::npos);
+  EXPECT_GT(ReadFile(kStage + "/share/icons/hicolor/48x48/apps/yolvane.png").size(), 100u);
 
   // The install ran update-mime-database on its folder; the types are found
   // there as a desktop finds them.

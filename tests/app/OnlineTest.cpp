@@ -31,10 +31,14 @@ class Online : public AppObjectTest {
     ASSERT_TRUE(Start());
     m_consoleBefore = Console().size();
   }
-  /// The console lines since the start.
+  /// The console lines since the start, but the frame's line for the
+  /// connection, which comes whenever the plug-in's thread is served, before
+  /// or after the answer's.
   std::vector<std::string> NewLines() {
     std::vector<std::string> all = Console();
-    return {all.begin() + static_cast<long>(m_consoleBefore), all.end()};
+    std::vector<std::string> lines(all.begin() + static_cast<long>(m_consoleBefore), all.end());
+    lines.erase(std::remove(lines.begin(), lines.end(), "Connect\xE9 au r\xE9seau P2P"), lines.end());
+    return lines;
   }
 
   std::size_t m_consoleBefore = 0;

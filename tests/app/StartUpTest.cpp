@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QLockFile>
 
@@ -93,7 +95,17 @@ TEST_F(StartUp, LoadsThePlugInsInOrderAndPicksTheFrameAndTitle) {
         all ? std::vector<std::string>{"YVLogbook fWriteMessage(D\xE9marrage de Yolvane Community V2.3)"}
             : std::vector<std::string>{},
     });
-    EXPECT_EQ(m_plugins->Log(), expected);
+    // The frame's answer to the connection (its console line and the hello)
+    // comes when the user-interface thread serves it, before or after the
+    // start-up's own lines: it is checked apart.
+    std::vector<std::string> log = m_plugins->Log();
+    const std::string connected = "YVLogbook fWriteMessage(Connect\xE9 au r\xE9seau P2P)";
+    const auto hellos = std::count(log.begin(), log.end(), "YVPeerSeek fSendHello()");
+    log.erase(std::remove_if(log.begin(), log.end(),
+                             [&](const std::string& l) { return l == connected || l == "YVPeerSeek fSendHello()"; }),
+              log.end());
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(hellos, peer ? 1 : 0);
     EXPECT_EQ(m_app->m_pMainWnd->m_nIDResource, c.resource);
     EXPECT_EQ(m_app->m_bReaderMode, c.reader);
     EXPECT_EQ(m_app->m_pMainWnd->windowTitle().toStdString(),

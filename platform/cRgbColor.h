@@ -1,4 +1,5 @@
-/// @brief cRgbColor: the colour triple of items, shared with the graphics library.
+/// @brief cRgbColor: the colour triple of items and of the graphics library's
+/// text, one type for the model (core/) and the drawing (canvas/).
 #pragma once
 
 #include <cstdint>

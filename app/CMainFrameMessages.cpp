@@ -1,0 +1,390 @@
+/// @brief CMainFrame: the notifications of the model and the peer plug-in,
+/// the chat dispatch and the item-details answers.
+#include "app/CMainFrame.h"
+
+#include "app/CAppStrings.h"
+#include "app/CDlgAlert.h"
+#include "app/CDlgChat.h"
+#include "app/CDlgGetItems.h"
+#include "app/CDlgImportStats.h"
+#include "app/CDlgNewContact.h"
+#include "app/CDlgPushedItems.h"
+#include "app/CDlgSendMail.h"
+#include "app/CLogbookPlugin.h"
+#include "app/CModalRunner.h"
+#include "app/CPeerSeekPlugin.h"
+#include "app/CYolvaneApp.h"
+#include "core/CYVContact.h"
+#include "core/CYVDocument.h"
+#include "core/CYVQuery.h"
+#include "platform/Messages.h"
+#include "platform/Text.h"
+#include "platform/UiHooks.h"
+#include "pluginapi/CPeerChatMessage.h"
+#include "pluginapi/CPeerItemMessage.h"
+#include "pluginapi/CPeerPushMessage.h"
+#include "views/CWndConsole.h"
+#include "views/CWndInfoMap.h"
+#include "views/CWndListItems.h"
+#include "views/CWndTopView.h"
+#include "views/CWndTreeItems.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const std::string* text(WPARAM w) { return reinterpret_cast<const std::string*>(w); }
+
+std::uint32_t localUID() { return theApp != nullptr ? theApp->m_user.m_nUID : 0; }
+
+/// The user identifier of a peer's node name: the decimal digits after the
+/// first "/" when one follows the first character; false without a digit or
+/// with a number beyond 32 bits.
+bool userOfNode(const std::string& name, std::uint32_t& uid) {
+  const std::size_t slash = name.find('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  std::uint64_t value = 0;
+  std::size_t i = slash + 1;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  if (i == slash + 1) return false;
+  uid = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == TrayMessage()) return OnTrayIconClick(wParam, lParam);
+  switch (msg) {
+    case WM_YV_LOG_TEXT:
+      if (wParam != 0) OnLogText(*text(wParam));
+      break;
+    case WM_YV_DOCUMENT_INSERTED:
+      OnDocumentInserted(reinterpret_cast<CYVQuery*>(wParam), reinterpret_cast<CYVDocument*>(lParam));
+      break;
+    case WM_YV_QUERY_ALERT:
+      OnQueryAlert(reinterpret_cast<CYVQuery*>(wParam), reinterpret_cast<CYVDocument*>(lParam));
+      break;
+    case WM_YV_ITEMS_PUSHED: OnItemsPushed(reinterpret_cast<CPeerPushMessage*>(wParam)); break;
+    case WM_YV_CHAT_RECEIVED: OnChatReceived(reinterpret_cast<CPeerChatMessage*>(wParam)); break;
+    case WM_YV_P2P_CONNECTED: OnP2PConnected(); break;
+    case WM_YV_P2P_DISCONNECTED: OnP2PDisconnected(); break;
+    case WM_YV_QUERY_STOPPED: OnQueryStopped(reinterpret_cast<CYVQuery*>(wParam)); break;
+    case WM_YV_STATUS_TEXT:
+      if (wParam != 0) OnStatusText(*text(wParam));
+      break;
+    case WM_YV_QUERY_CREATED:
+      if (theApp != nullptr && wParam != 0) theApp->NewPluginParams(reinterpret_cast<CYVQuery*>(wParam));
+      break;
+    case WM_YV_ITEM_PROGRESS: OnItemProgress(); break;
+    case WM_YV_OPEN_CHAT:
+      OnOpenChat(reinterpret_cast<const std::vector<std::string>*>(wParam),
+                 reinterpret_cast<const std::vector<std::uint32_t>*>(lParam));
+      break;
+    case WM_YV_SEND_MAIL: OnSendMail(reinterpret_cast<const std::vector<std::string>*>(wParam)); break;
+    case WM_YV_UPDATE_DONE: OnUpdateDone(); break;
+    case WM_YV_ITEM_ADDED: OnItemAdded(reinterpret_cast<CYVItem*>(wParam)); break;
+    case WM_YV_REDRAW_ITEM: OnRedrawItem(reinterpret_cast<CYVItem*>(wParam)); break;
+    case WM_YV_ITEM_UPDATE_REMOTE: OnItemUpdateRemote(reinterpret_cast<CYVItem*>(wParam)); break;
+    case WM_YV_ITEM_DETAILS:
+    case WM_YV_ITEM_DETAILS_EX: OnItemDetails(reinterpret_cast<const CPeerItemMessage*>(wParam)); break;
+    case WM_YV_SON_ATTACHED:
+      OnSonAttached(reinterpret_cast<CYVItem*>(wParam), reinterpret_cast<CYVItem*>(lParam));
+      break;
+    case WM_YV_SON_DETACHED:
+      OnSonDetached(reinterpret_cast<CYVItem*>(wParam), reinterpret_cast<CYVItem*>(lParam));
+      break;
+    case WM_YV_BASE_RESET: OnBaseReset(); break;
+    case WM_YV_CONTACT_ONLINE:
+    case WM_YV_CONTACT_OFFLINE:
+      if (wParam != 0) OnContactStatus(*text(wParam), msg == WM_YV_CONTACT_ONLINE);
+      break;
+    default: break;  // WM_YV_CATEGORY_UPDATE, WM_YV_WORKSPACE_CREATED and the rest: accepted
+  }
+  return 0;
+}
+
+void CMainFrame::OnLogText(const std::string& line) {
+  m_pConsole->AddLine(line);
+  if (theApp != nullptr && theApp->m_bLogbookLoaded) {
+    std::string copy = line;
+    theApp->m_pLogbook->fWriteMessage(&copy);
+  }
+}
+
+void CMainFrame::OnStatusText(const std::string& status) {
+  m_pStatusText->setText(QString::fromLatin1(status.data(), static_cast<qsizetype>(status.size())));
+}
+
+void CMainFrame::OnDocumentInserted(CYVQuery* query, CYVDocument* document) {
+  if (query == nullptr || document == nullptr || query->m_nStatus == YVQUERY_STOPPED) return;
+  m_pInfoMap->ComputeLayout();
+  m_pListItems->update();
+}
+
+void CMainFrame::OnQueryAlert(CYVQuery* query, CYVDocument* document) {
+  auto* alert = new CDlgAlert(query, document, this);
+  alert->adjustSize();
+  if (QScreen* screen = alert->screen()) alert->move(screen->geometry().center() - alert->rect().center());
+  alert->show();
+}
+
+void CMainFrame::OnItemsPushed(CPeerPushMessage* record) {
+  std::unique_ptr<CPeerPushMessage> owned(record);  // the frame's from the post on, on every path
+  if (!owned) return;
+  if (CDlgPushedItems::OpenCount() >= kMaxPushedDialogs) {
+    OnLogText(yv::FormatC("\xC9l\xE9ments re\xE7us de %s(%d) ignor\xE9s : trop de fen\xEAtres ouvertes",
+                          owned->m_strSenderName.c_str(), static_cast<int>(owned->m_nSenderUID)));
+    return;
+  }
+  auto* dialog = new CDlgPushedItems;
+  dialog->Fill(*owned);
+  dialog->show();
+}
+
+void CMainFrame::OnChatReceived(CPeerChatMessage* record) {
+  std::unique_ptr<CPeerChatMessage> owned(record);  // deleted on every path
+  if (!owned) return;
+  const std::uint32_t sender = owned->m_nSenderUID;
+  if (owned->m_nConversation != 0) {
+    CDlgChat* chat = nullptr;
+    for (CDlgChat* open : m_arChatDialogs)
+      if (open->HasParticipant(sender) && open->m_nConversation == owned->m_nConversation &&
+          (open->m_nOwnerUID == sender || open->m_nOwnerUID == localUID())) {
+        chat = open;
+        break;
+      }
+    bool reused = false;
+    if (chat == nullptr) {
+      CDlgChat* newest = nullptr;
+      int owned_by_sender = 0;
+      for (CDlgChat* open : m_arChatDialogs)
+        if (open->m_nOwnerUID == sender) {
+          ++owned_by_sender;
+          newest = open;
+        }
+      if (owned_by_sender >= kMaxChatDialogsPerSender) {
+        // One peer may not open windows without bound: its further
+        // conversations go to its newest one.
+        chat = newest;
+        reused = true;
+      } else {
+        chat = new CDlgChat;
+        m_arChatDialogs.push_back(chat);
+      }
+    }
+    if (!reused) {
+      chat->m_nConversation = owned->m_nConversation;
+      if (chat->m_nOwnerUID == 0) chat->m_nOwnerUID = sender;
+    }
+    const std::size_t n = std::min(owned->m_lstParticipantUIDs.size(), owned->m_lstParticipantNames.size());
+    for (std::size_t i = 0; i < n; ++i)
+      chat->AddParticipant(owned->m_lstParticipantUIDs[i], owned->m_lstParticipantNames[i]);
+    show();
+    chat->show();
+    chat->AddLine(owned->m_strSenderName, sender, owned->m_strText);
+  } else {
+    for (CDlgChat* open : m_arChatDialogs)
+      if (open->HasParticipant(sender)) {
+        open->AddLine(owned->m_strSenderName, sender, owned->m_strText);
+        open->show();
+      }
+  }
+}
+
+void CMainFrame::OnOpenChat(const std::vector<std::string>* names, const std::vector<std::uint32_t>* ids) {
+  auto chat = std::make_unique<CDlgChat>();
+  int highest = 0;
+  for (CDlgChat* open : m_arChatDialogs) highest = std::max(highest, open->m_nConversation);
+  chat->m_nConversation = highest + 1;
+  chat->m_nOwnerUID = localUID();
+  if (names != nullptr && ids != nullptr) {
+    const std::size_t n = std::min(names->size(), ids->size());
+    for (std::size_t i = 0; i < n; ++i) chat->AddParticipant((*ids)[i], (*names)[i]);
+  }
+  if (chat->Participants().empty()) {
+    ShowMessageText("Choisissez un ou des contacts d'abord", MB_OK);
+    return;
+  }
+  m_arChatDialogs.push_back(chat.get());
+  chat.release()->show();
+}
+
+void CMainFrame::OnP2PConnected() {
+  if (m_tbOnline == nullptr) return;
+  PressButton(m_tbOnline, ID_GO_ONLINE, true);
+  TrayModify(TrayMessage(), kTrayIconId, 233, "OnLine");
+  if (theApp != nullptr) {
+    theApp->AddConsoleLine("Connect\xE9 au r\xE9seau P2P");
+    theApp->m_pPeerSeek->fSendHello();
+  }
+}
+
+void CMainFrame::OnP2PDisconnected() {
+  if (m_tbOnline == nullptr) return;
+  PressButton(m_tbOnline, ID_GO_ONLINE, false);
+  TrayModify(TrayMessage(), kTrayIconId, 232, "OffLine");
+  if (theApp != nullptr) {
+    theApp->AddConsoleLine("D\xE9" "connection du r\xE9seau P2P");
+    CYVWorkSpace& base = theApp->m_workspace;
+    base.Lock();
+    for (CYVContact* contact : base.m_arContacts) contact->m_bOnline = 0;
+    base.Unlock();
+  }
+}
+
+void CMainFrame::OnQueryStopped(CYVQuery* query) {
+  if (query == nullptr) return;
+  const std::string counters =
+      yv::FormatC("Docs Lus : %d\nDocs non pertinents : %d\nDocs Int\xE9gr\xE9s : %d\nDocs Non trouv\xE9s : %d\n"
+                  "Docs connus : %d\n",
+                  query->m_nDocsRead, query->m_nDocsIrrelevant, query->m_nDocsInserted, query->m_nDocsNotFound,
+                  query->m_nDocsKnown);
+  auto* window = new CDlgImportStats(query->m_strName, counters);
+  window->show();
+}
+
+void CMainFrame::OnItemProgress() {
+  m_pTreeItems->update();
+  m_pTopView->update();
+}
+
+void CMainFrame::OnSendMail(const std::vector<std::string>* addresses) {
+  CDlgSendMail dialog;
+  if (addresses != nullptr)
+    for (const std::string& address : *addresses) dialog.m_strTo += address + " ; ";
+  dialog.m_pAddresses = addresses;
+  CModalRunner::Run(dialog);
+}
+
+void CMainFrame::OnUpdateDone() {
+  m_pStatusText->clear();
+  m_pInfoMap->ComputeColors();
+  m_pInfoMap->ComputeLayout();
+  m_pListItems->update();
+}
+
+void CMainFrame::OnItemAdded(CYVItem* item) {
+  if (item != nullptr) ShowItemList(item->m_nType, true);
+}
+
+void CMainFrame::OnRedrawItem(CYVItem* item) {
+  update();
+  m_pInfoMap->DrawItem(item);
+}
+
+void CMainFrame::OnItemUpdateRemote(CYVItem* item) {
+  if (item == nullptr || theApp == nullptr) return;
+  // The reference that travels is the item's identifier, which a peer can
+  // only hand back: the answer is matched against what was asked.
+  m_itemRequests.push_back(item->m_nIdent);
+  if (m_itemRequests.size() > kMaxItemRequests) m_itemRequests.pop_front();
+  theApp->m_pPeerSeek->fGetItem(Handle(), static_cast<std::uint32_t>(item->m_nIdent), item->m_nOriginID,
+                                theApp->m_user.m_nUID, item->m_nOriginUID);
+}
+
+void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
+  if (record == nullptr || theApp == nullptr) return;
+  CYVWorkSpace& base = theApp->m_workspace;
+  const auto ident = static_cast<std::int32_t>(record->m_nItemRef);
+  // Applied only as the answer of a request of ours, for an item still in
+  // the base, from the user the item came from; any peer could otherwise
+  // overwrite any local item.
+  auto asked = std::find(m_itemRequests.begin(), m_itemRequests.end(), ident);
+  if (asked == m_itemRequests.end()) return;
+  base.Lock();
+  CYVItem* item = base.FindItemByIdent(ident);
+  if (item == nullptr || item->m_nOriginUID != record->m_nOwnerUID) {
+    base.Unlock();
+    return;
+  }
+  m_itemRequests.erase(asked);
+  switch (item->m_nType) {
+    case YVITEM_DOCUMENT: {
+      auto* document = static_cast<CYVDocument*>(item);
+      document->m_strName = record->m_strName;
+      std::string url = record->m_strURL;
+      document->SetURL(url);
+      document->m_nDocType = record->m_nDocType;
+      document->m_strFrom = record->m_strFrom;
+      document->m_nLength = record->m_nLength;
+      break;
+    }
+    case YVITEM_CATEGORY:
+    case YVITEM_QUERY:
+      item->m_strName = record->m_strName;
+      item->m_strComment = record->m_strComment;
+      break;
+    case YVITEM_CONTACT: {
+      auto* contact = static_cast<CYVContact*>(item);
+      contact->m_strName = record->m_strPseudo + ":" + record->m_strName;
+      contact->m_strEmail = record->m_strEmail;
+      contact->m_strPseudo = record->m_strPseudo;
+      contact->m_strResume = record->m_strComment;
+      contact->m_nUID = record->m_nOwnerUID;
+      contact->m_strLabel = record->m_strName;
+      contact->m_nCIID = record->m_nOwnerCIID;
+      for (std::size_t i = 0; i < contact->m_strInfo.size() && i < record->m_strInfo.size(); ++i)
+        contact->m_strInfo[i] = record->m_strInfo[i];
+      // The lookups by user and category follow the new identifiers.
+      base.ReindexItem(contact);
+      break;
+    }
+    default: break;
+  }
+  // What was refreshed is saved: closing asks about it.
+  base.m_bModified = true;
+  base.Unlock();
+  item->CreateProfileFromWords(record->m_lstWords, record->m_arWeights);
+  item->ComputeNodeDistanceToCIs();
+  base.FindCIBest(item);
+  m_pDlgNewContact->update();
+  m_pDlgGetItems->update();
+  m_pListItems->update();
+}
+
+void CMainFrame::OnSonAttached(CYVItem* son, CYVItem* parent) {
+  if (son == nullptr) return;
+  m_pTreeItems->AddItem(parent, son);
+  if (parent == nullptr) return;  // the load's announcement of the root: the tree only
+  CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
+  if (current != nullptr && parent->IsSonOf(current)) m_pListItems->AddItem(son);
+  m_pInfoMap->Redraw();
+}
+
+void CMainFrame::OnSonDetached(CYVItem* son, CYVItem* parent) {
+  if (son == nullptr) return;
+  m_pTreeItems->RemoveItem(parent, son);
+  CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
+  bool stays = false;
+  if (current != nullptr && theApp != nullptr) {
+    theApp->m_workspace.Lock();
+    for (CYVItem* other : son->m_lstParents)
+      if (other != parent && other->IsSonOf(current)) stays = true;
+    theApp->m_workspace.Unlock();
+  }
+  if (!stays) m_pListItems->RemoveItem(son);
+  m_pInfoMap->Redraw();
+}
+
+void CMainFrame::OnBaseReset() {
+  if (theApp != nullptr) m_pTreeItems->m_pTree->InsertItems(theApp->m_workspace.m_pRoot, true);
+}
+
+void CMainFrame::OnContactStatus(const std::string& name, bool online) {
+  std::uint32_t uid = 0;
+  if (userOfNode(name, uid) && theApp != nullptr) {
+    theApp->m_workspace.ContactWithIDOnline(static_cast<int>(uid), online);
+    m_pInfoMap->Redraw();
+    m_pListItems->update();
+  }
+  OnLogText(name + (online ? " est online" : " est offline"));
+}

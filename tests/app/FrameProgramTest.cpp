@@ -1,0 +1,77 @@
+// The installed program's main window as a user meets it, under Xvfb with
+// no tray host: its title, its menus and tool bars, its panes where the
+// settings put them, seen on a screenshot; the program runs on until the
+// test stops it.
+#include "canvas/cGraphicsTools.h"
+#include "tests/app/PluginSet.h"
+#include "tests/app/ProgramSettings.h"
+#include "tests/support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+#include <thread>
+
+using namespace std::chrono_literals;
+using yvtest::PluginSet;
+using yvtest::ProgramRun;
+using yvtest::ProgramRunOptions;
+
+namespace {
+
+const std::string kProgram = std::string(YV_STAGE) + "/bin/yolvane";
+
+QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xFF000000u; }
+
+TEST(FrameProgram, TheWindowShowsItsPanesWhereTheSettingsPutThem) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetDWord("MainFrame", "left", 20);
+    registry.SetDWord("MainFrame", "top", 20);
+    registry.SetDWord("MainFrame", "right", 1220);
+    registry.SetDWord("MainFrame", "bottom", 780);  // within the 1280x800 screen
+    registry.SetDWord("MainFrame", "LeftWidth", 240);
+    registry.SetDWord("MainFrame", "MapHeight", 320);
+    registry.SetDWord("InfoMap", "Color", cGraphicsTools::rgbToWord(0, 255, 0));
+  });
+  ASSERT_TRUE(run.Start({kProgram}));
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + run.Home() + "/Documents/BasesYV/Exemple.yvs");
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+
+  // The first paints may come a little after the window.
+  QImage shot;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    const std::string path = run.Screenshot(window, "frame-program");
+    if (path.empty() || !shot.load(QString::fromStdString(path))) continue;
+    if (shot.width() == 1200 && At(shot, 600, 250) == qRgb(0, 255, 0)) break;
+  }
+  ASSERT_EQ(shot.size(), QSize(1200, 760));
+  // No window manager here: the window keeps the settings' rectangle. Down
+  // the left: the tree pane, then the properties pane, in the pane grey; the
+  // map in its colour to their right, from the left width on; the console
+  // in black at the bottom (its setting's default is on).
+  const QRgb grey = qRgb(192, 192, 192);
+  EXPECT_EQ(At(shot, 120, 200), grey);
+  EXPECT_EQ(At(shot, 120, 500), grey);
+  EXPECT_EQ(At(shot, 600, 250), qRgb(0, 255, 0));
+  EXPECT_EQ(At(shot, 230, 250), grey);
+  EXPECT_EQ(At(shot, 252, 250), qRgb(0, 255, 0));
+  EXPECT_EQ(At(shot, 600, 690), qRgb(0, 0, 0));
+  EXPECT_GT(run.ColourCount(run.ArtefactsDir() + "/frame-program.png"), 20);  // menus, icons, text
+
+  // No tray host: the program runs on, and ends at the test's signal.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(run.Running());
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
+}  // namespace
