@@ -8,6 +8,7 @@
 #include "net/base/Log.h"
 #include "net/base/Packet.h"
 #include "net/base/PipeObserver.h"
+#include "net/base/Recycle.h"
 #include "net/base/UnlockGuard.h"
 
 namespace xnf::base {
@@ -270,9 +271,18 @@ std::optional<std::uint64_t> Pipe::exchangeListener(PipeObserver* listener) {
 
 void Pipe::waitCall(std::uint64_t ends) {
   // Where the call may be waiting for this very thread (setListener).
-  if (isCurrentThread() || t_listenerCalls > 0 || Event::onEventThread() || m_lock.isHeldByCurrentThread()) return;
-  std::unique_lock<std::mutex> guard(m_calls->lock);
-  m_calls->ended.wait(guard, [&] { return m_calls->ends != ends; });
+  if (isCurrentThread() || t_listenerCalls > 0 || m_lock.isHeldByCurrentThread()) return;
+  // The recycle thread is waited for by no call (it is only posted to) and
+  // already waits for a pipe's thread when it deletes the pipe: an owner it
+  // destroys lets go of its pipes there, and must not outlive their calls.
+  if (Event::onEventThread()) {
+    Event* const recycler = recycleThread().get();
+    if (recycler == nullptr || !recycler->isCurrentThread()) return;
+  }
+  // The record outlives the pipe, which the call may hand to recycle.
+  const std::shared_ptr<Calls> calls = m_calls;
+  std::unique_lock<std::mutex> guard(calls->lock);
+  calls->ended.wait(guard, [&] { return calls->ends != ends; });
 }
 
 void Pipe::tell(void (PipeObserver::*event)(Pipe*)) {

@@ -102,9 +102,9 @@ class Pipe : public MessageStream, public SocketClient {
   /// be destroyed at once. It does not wait where that call may itself be
   /// waiting for the caller: on the pipe's own thread; on another pipe's
   /// thread inside a call of its own (two joined pipes letting go of each
-  /// other); on an event thread, which never waits for a pipe (a handler
-  /// may hand its work to that thread and wait, or read its socket); with
-  /// the pipe lock held (a handler may take it). An owner that lets go from
+  /// other); on an event thread other than the recycle one (a handler may
+  /// hand its work to that thread and wait for it); with the pipe lock held
+  /// (a handler may take it). An owner that lets go from
   /// there and goes at once makes sure of its calls itself: deleting the
   /// pipe waits for its thread.
   void setListener(PipeObserver* listener) override;

@@ -39,10 +39,10 @@ Shunt::~Shunt() {
   for (Pipe* pipe : ends) {
     if (pipe != nullptr) pipe->close();
   }
-  // Where that wait is not made (on an event thread, the recycle thread
-  // among them), the pipes are deleted here, which waits for their threads,
-  // so that no such call outlives the Shunt. On a pipe's own thread that
-  // pipe cannot be waited for and goes to recycle instead.
+  // Where that wait is not made (on the callback thread, for one), the
+  // pipes are deleted here, which waits for their threads, so that no such
+  // call outlives the Shunt. On a pipe's own thread that pipe cannot be
+  // waited for and goes to recycle instead.
   for (Pipe* pipe : ends) {
     if (pipe == nullptr) continue;
     if (pipe->isCurrentThread()) {

@@ -22,6 +22,7 @@
 #include "net/base/Packet.h"
 #include "net/base/PacketQueue.h"
 #include "net/base/PipeWriter.h"
+#include "net/base/Recycle.h"
 #include "net/base/Socket.h"
 #include "tests/net/EventTestSupport.h"
 #include "tests/net/LoopbackPeer.h"
@@ -329,17 +330,22 @@ TEST(Pipe, AListenerTakenOffFromAnotherThreadIsNotGivenBackWhileThePipesThreadIs
   // The owner removes itself as the listener, then is destroyed at once,
   // as a service is at its end: whatever the pipe's thread was telling it
   // must be over by then, or the rest of that call runs on a dead object.
+  // A node dropped by its owner is destroyed on the recycle thread.
   ProcessScope process;
   struct Case {
     const char* name;
     Recorder::Kind held;
     void (*change)(Pipe& pipe, PipeObserver* next);
+    bool onRecycleThread;
   };
+  const auto removed = [](Pipe& pipe, PipeObserver*) { pipe.removeListener(); };
   const Case cases[] = {
-      {"cantConnect, then removed", Recorder::kCantConnect, [](Pipe& pipe, PipeObserver*) { pipe.removeListener(); }},
+      {"cantConnect, then removed", Recorder::kCantConnect, removed, false},
       {"received, then taken over", Recorder::kReceived,
-       [](Pipe& pipe, PipeObserver* next) { EXPECT_FALSE(pipe.takeOver(next).closed); }},
-      {"closed, then replaced", Recorder::kClosed, [](Pipe& pipe, PipeObserver* next) { pipe.setListener(next); }},
+       [](Pipe& pipe, PipeObserver* next) { EXPECT_FALSE(pipe.takeOver(next).closed); }, false},
+      {"closed, then replaced", Recorder::kClosed, [](Pipe& pipe, PipeObserver* next) { pipe.setListener(next); },
+       false},
+      {"cantConnect, then removed on the recycle thread", Recorder::kCantConnect, removed, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,11 +365,22 @@ TEST(Pipe, AListenerTakenOffFromAnotherThreadIsNotGivenBackWhileThePipesThreadIs
     }
     ASSERT_TRUE(held.waitEntered());
 
-    Worker other;
-    auto gone = other.post([&] {
+    const auto letGo = [&] {
       c.change(*pipe, &next);
       delete owner;
-    });
+    };
+    Worker other;
+    std::promise<void> recycled;
+    std::future<void> gone;
+    if (c.onRecycleThread) {
+      gone = recycled.get_future();
+      recycleThread().get()->post(new nettest::FunctionTask([&] {
+        letGo();
+        recycled.set_value();
+      }));
+    } else {
+      gone = other.post(letGo);
+    }
     nettest::settle();
     EXPECT_TRUE(nettest::isPending(gone));
     held.open.release();
