@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class CYVQuery;
 
 class CDlgNewQuery : public QDialog {
@@ -15,4 +17,7 @@ class CDlgNewQuery : public QDialog {
   CDlgNewQuery(CYVQuery* query, QWidget* parent);
 
   CYVQuery* m_pQuery;
+  /// Keywords the caller sets before the dialog is shown (the search bar's
+  /// text); empty by default.
+  std::string m_strPresetKeywords;
 };

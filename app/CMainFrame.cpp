@@ -162,11 +162,13 @@ CMainFrame::~CMainFrame() {
 
 CMainFrame* CMainFrame::MainWindow() { return mainWindow(); }
 
-QListWidget* CMainFrame::ConsoleList() const { return m_pConsole; }
+QListWidget* CMainFrame::ConsoleList() const { return m_pConsole->GetListBox(); }
 
 UINT CMainFrame::TrayMessage() { return g_trayMessage; }
 
 void CMainFrame::SetClock(Clock c) { localClock() = std::move(c); }
+
+std::time_t CMainFrame::Now() { return localClock() ? localClock()() : std::time(nullptr); }
 
 bool CMainFrame::OnCreateClient() {
   // 1. The reduced mode's button and tree, shown only in that mode.
@@ -907,7 +909,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::PeriodicQueryTimer() {
   if (theApp == nullptr) return;
-  const std::time_t now = localClock() ? localClock()() : std::time(nullptr);
+  const std::time_t now = Now();
   std::vector<CYVQuery*> due;
   {
     CYVWorkSpace& base = theApp->m_workspace;

@@ -190,6 +190,8 @@ class CMainFrame : public QMainWindow {
   /// The local time the check uses (the clock by default); tests set theirs.
   using Clock = std::function<std::time_t()>;
   static void SetClock(Clock clock);
+  /// The clock's time (the console's time stamps read it too).
+  static std::time_t Now();
 
   /// The tray's callback: for the frame's icon, a right button up shows the
   /// tray menu at the cursor, a double click restores the window. 1.

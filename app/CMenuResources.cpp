@@ -162,6 +162,29 @@ std::vector<Entry> menu194() {
              C(32848, "Quitter", "Exit")})};
 }
 
+std::vector<Entry> menu304() {
+  const Entry sort = C(33011, "Classe les \xE9l\xE9ments", "Sort Items");
+  return {
+      P("OnListCI", "OnListCI",
+        {sort, C(32963, "Ouvrir", "Open"), C(32964, "Propri\xE9t\xE9s", "Properties"),
+         C(32965, "D\xE9placer", "Move"), C(32966, "Fusionner Cat\xE9gories", "Merge Categories"),
+         C(32967, "D\xE9truire", "Delete"), C(32968, "Couleur de la cat\xE9gorie", "Category Color")}),
+      P("OnListDoc", "OnListDoc",
+        {sort, C(32969, "Ouvrir", "Open"), C(32970, "Propri\xE9t\xE9s", "Properties"),
+         C(32971, "D\xE9placer", "Move"), C(32972, "D\xE9truire", "Delete"), C(32973, "Partager", "Share"),
+         C(32974, "Cr\xE9" "er une cat\xE9gorie", "Create Category")}),
+      P("OnListContact", "OnListContact",
+        {sort, C(32975, "Propri\xE9t\xE9s", "Properties"), C(32976, "D\xE9placer", "Move"),
+         C(32977, "D\xE9truire", "Delete"), C(32978, "Chat", "Chat"), C(33000, "Email", "Email"),
+         C(33154, "Importer Elements", "Get Items from Contact"),
+         C(33155, "Exporter \xE9l\xE9ments", "Push Items to Contact")}),
+      P("OnListQuery", "OnListQuery",
+        {sort, C(32979, "Ouvrir", "Open"), C(32980, "Propri\xE9t\xE9s", "Properties"),
+         C(32981, "D\xE9placer", "Move"), C(32982, "D\xE9truire", "Delete"), C(32983, "Lancer", "Launch"),
+         C(32984, "Couleur", "Query Color")}),
+  };
+}
+
 CMenuItem resolve(const Entry& e, bool english) {
   CMenuItem item;
   item.kind = e.kind;
@@ -197,6 +220,7 @@ std::vector<CMenuItem> CMenuResources::Menu(UINT id, UINT language) {
     case kMenuSearch: entries = menu143(english); break;
     case kMenuReader: entries = menu305(); break;
     case kMenuTray: entries = menu194(); break;
+    case kMenuLists: entries = menu304(); break;
     default: return {};
   }
   std::vector<CMenuItem> menu;

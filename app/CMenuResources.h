@@ -1,7 +1,8 @@
 /// @brief CMenuResources: the menu and tool-bar resources as data, in both
 /// languages: the main menus 128 (with the peer plug-in), 143 (search
-/// plug-ins without it) and 305 (reader mode), the tray menu 194, and the
-/// ten tool-bar resources.
+/// plug-ins without it) and 305 (reader mode), the tray menu 194, the
+/// context menus 304 of the lists and the tree, and the ten tool-bar
+/// resources.
 #pragma once
 
 #include "platform/Types.h"
@@ -24,6 +25,9 @@ class CMenuResources {
   static constexpr UINT kMenuSearch = 143;
   static constexpr UINT kMenuReader = 305;
   static constexpr UINT kMenuTray = 194;
+  /// The context menus of the item lists and the main tree: four popups,
+  /// "OnListCI", "OnListDoc", "OnListContact" and "OnListQuery".
+  static constexpr UINT kMenuLists = 304;
 
   /// The top-level popups of a menu in a language (1036 French, 1033
   /// English); empty for an id that names no menu.

@@ -48,6 +48,13 @@ QWidget* CMessageReceiver::WidgetOf(HWND window) {
   return it == receivers().end() ? nullptr : it->second->Widget();
 }
 
+HWND CMessageReceiver::HandleOf(const QWidget* widget) {
+  if (widget == nullptr) return 0;
+  for (const auto& [window, receiver] : receivers())
+    if (receiver->Widget() == widget) return window;
+  return 0;
+}
+
 void CMessageReceiver::InstallRepaintHook() {
   yv::SetRepaintHook([](HWND window) {
     CQtDispatcher* dispatcher = CQtDispatcher::Instance();

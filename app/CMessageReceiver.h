@@ -36,6 +36,8 @@ class CMessageReceiver {
 
   /// The widget of a live receiver, or null. User-interface thread only.
   static QWidget* WidgetOf(HWND window);
+  /// The handle of a live receiver whose widget it is, or 0.
+  static HWND HandleOf(const QWidget* widget);
 
   /// Installs the repaint hook: on the user-interface thread the window is
   /// repainted at once; from another thread the repaint is queued there and

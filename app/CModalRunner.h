@@ -1,20 +1,29 @@
-/// @brief The one way the program runs a modal dialog, so that tests can
-/// answer every dialog and message box of it.
+/// @brief The one way the program runs a modal dialog or a context menu, so
+/// that tests can answer every dialog, message box and menu of it.
 #pragma once
 
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 
 class CModalRunner {
  public:
   /// Receives the dialog, ready to run, and answers as exec() would.
   using Runner = std::function<int(QDialog&)>;
+  /// Receives the menu and the global point, and answers the chosen entry
+  /// (null for none) as QMenu::exec would.
+  using MenuRunner = std::function<QAction*(QMenu&, const QPoint&)>;
 
   /// Runs the dialog modally: exec(), or the runner a test installed.
   static int Run(QDialog& dialog);
+  /// Runs the menu at the global point: exec(), or the test's runner.
+  static QAction* RunMenu(QMenu& menu, const QPoint& point);
 
-  /// Replaces exec() (an empty function restores it). User-interface thread
+  /// Replace exec() (an empty function restores it). User-interface thread
   /// only, like the dialogs.
   static void SetRunner(Runner runner);
+  static void SetMenuRunner(MenuRunner runner);
 };

@@ -71,6 +71,9 @@ namespace {
 
 constexpr const char* kTitle = "Yolvane Community";
 constexpr const char* kVersion = " V2.3";
+/// The Cartography tool bar's mode buttons.
+constexpr UINT kModeZoom = 33075;
+constexpr UINT kModeSelection = 33076;
 
 /// The peer query settings: each above its maximum lowered to it, then a 0
 /// replaced by its default, compared as signed values (0xFFFFFFFF stays -1).
@@ -230,16 +233,17 @@ bool CYolvaneApp::InitInstance() {
   m_pDbSeek->fInitPlugins(&g_strInstallPath);
   m_pHubSeek->fInitPlugins(&g_strInstallPath);
 
-  // 8. The frame.
-  UINT resource = m_bReaderMode ? 305 : m_bPeerSeekLoaded ? 128 : 143;
-  m_pMainWnd = new CMainFrame;
-
-  // 9. The view settings.
+  // 8. and 9. The view settings, then the frame. The settings come first
+  //    here: the frame makes its panes in its constructor (where the window
+  //    was created later, at step 10), and the list pane and the type
+  //    buttons show what the list flags say from their creation on.
   m_bReadLastBase = static_cast<std::int32_t>(registry.GetDWord("Options", "bReadLastBase", 1));
   m_bListCat = registry.GetDWord("InfoMap", "bViewListCat", 1) != 0;
   m_bListDoc = registry.GetDWord("InfoMap", "bViewListDoc", 0) != 0;
   m_bListQry = registry.GetDWord("InfoMap", "bViewListQry", 0) != 0;
   if (m_bPeerSeekLoaded) m_bListCtc = registry.GetDWord("InfoMap", "bViewListCtc", 1) != 0;
+  UINT resource = m_bReaderMode ? 305 : m_bPeerSeekLoaded ? 128 : 143;
+  m_pMainWnd = new CMainFrame;
 
   // 10 to 12. The frame's build from its resource and the loaded flags; shown.
   m_pMainWnd->LoadFrame(resource);
@@ -621,6 +625,19 @@ void CYolvaneApp::ResetTypeButton(int type) {
 
 CWndInfoMap* CYolvaneApp::GetInfoMap() const { return m_pMainWnd != nullptr ? m_pMainWnd->GetInfoMap() : nullptr; }
 
+int CYolvaneApp::GetMapToolMode() const {
+  if (m_pMainWnd == nullptr) return 0;
+  int mode = 0;
+  if (m_pMainWnd->IsButtonPressed(m_pMainWnd->m_tbCartography, kModeZoom)) mode += 1;
+  if (m_pMainWnd->IsButtonPressed(m_pMainWnd->m_tbCartography, kModeSelection)) mode += 2;
+  return mode;
+}
+
+bool CYolvaneApp::IsItemVisible(CYVItem* item) const {
+  if (!m_bSurveyBoxes) return true;
+  return item != nullptr && !item->m_bChecked;
+}
+
 // Queries -------------------------------------------------------------------------------------
 
 void CYolvaneApp::SendQuery(CYVQuery* query) {
@@ -763,12 +780,29 @@ bool CYolvaneApp::LoadBase(const std::string& path) {
     if (answer == IDCANCEL) return false;
     if (answer == IDYES && !SaveBase(m_strBasePath)) return false;
   }
-  if (m_workspace.Load(path) == 0) return false;
-  m_strBasePath = path;
-  CYVRegistry().SetString("", "Current Base", path);
+  if (ReplaceBase(path) == 0) return false;
   UpdateTitle(path);
   UpdateViews(nullptr);
   return true;
+}
+
+int CYolvaneApp::ReplaceBase(const std::string& path) {
+  // The load destroys every item: no view may still hold one. The load's
+  // notices fill the tree again; the lists are the caller's to refresh.
+  if (m_pMainWnd != nullptr) m_pMainWnd->ReleaseViewItems();
+  const int result = m_workspace.Load(path);
+  if (result == 0) {
+    // Refused: the base is as it was, and so must be the views, the current
+    // path and "Current Base" (else the next save would write the old base
+    // over the file the user meant to open).
+    if (m_pMainWnd != nullptr && m_pMainWnd->GetTreeItems() != nullptr)
+      m_pMainWnd->GetTreeItems()->m_pTree->InsertItems(m_workspace.m_pRoot, true);
+    UpdateViews(m_workspace.m_pSelected);
+    return 0;
+  }
+  m_strBasePath = path;
+  CYVRegistry().SetString("", "Current Base", path);
+  return result;
 }
 
 void CYolvaneApp::CallAdminDialog() {
@@ -828,3 +862,19 @@ void CYolvaneApp::OnResetNewItems() {
 }
 
 bool CYolvaneApp::OnFileSaveAs() { return false; }
+
+// The item commands do nothing yet; the views call them already.
+void CYolvaneApp::OnMoveItem(CYVItem*) {}
+void CYolvaneApp::OnDeleteItem(CYVItem*) {}
+void CYolvaneApp::OnProperties(CYVItem*) {}
+void CYolvaneApp::OnNewCategory(CYVItem*) {}
+void CYolvaneApp::OnCategoryColor(CYVItem*) {}
+void CYolvaneApp::OnShare(CYVItem*) {}
+void CYolvaneApp::OnChatToContacts(CYVItem*) {}
+void CYolvaneApp::OnLaunchQuery(CYVItem*) {}
+void CYolvaneApp::OnSendEmail(CYVItem*) {}
+void CYolvaneApp::OnMergeCategories() {}
+void CYolvaneApp::OnOpen() {}
+void CYolvaneApp::OnImportItems() {}
+void CYolvaneApp::OnExportItems() {}
+void CYolvaneApp::OnOpenCategory() {}

@@ -63,7 +63,7 @@ class CYolvaneApp {
   /// Deletes the wrappers (each frees its library) in the order YVPeerSeek,
   /// YVMultiSeek, YVLogbook, YVPageSeek, YVDbSeek, YVLocalSeek, YVHubSeek;
   /// then the fonts, the user record and the base go, in that order.
-  ~CYolvaneApp();
+  virtual ~CYolvaneApp();
   CYolvaneApp(const CYolvaneApp&) = delete;
   CYolvaneApp& operator=(const CYolvaneApp&) = delete;
 
@@ -117,6 +117,12 @@ class CYolvaneApp {
   void UpdateTypeCounts();
   void ResetTypeButton(int type);
   CWndInfoMap* GetInfoMap() const;
+  /// The map's tool: 1 while "Mode Zoom" (33075) is pressed, plus 2 while
+  /// "Mode Selection" (33076) is; 0 is translation.
+  int GetMapToolMode() const;
+  /// True when the survey-box mode is off; otherwise only for an item whose
+  /// survey box is clear. The lists and the map show only visible items.
+  bool IsItemVisible(CYVItem* item) const;
 
   void SendQuery(CYVQuery* query);
   void NewPluginParams(CYVQuery* query);
@@ -136,6 +142,11 @@ class CYolvaneApp {
   /// Loads the base at path in place of the current one; false when refused
   /// or not done (the base then stays as it was).
   bool LoadBase(const std::string& path);
+  /// The base's own load with the views around it: they let go of the items
+  /// the load destroys first; a load refused (a worker runs) leaves the base
+  /// as it was, and the views show it again; a done one becomes the current
+  /// path and "Current Base". Answers the base's Load.
+  int ReplaceBase(const std::string& path);
 
   /// The example base: the user's documents folder + "/BasesYV/Exemple.yvs"
   /// (file-system bytes).
@@ -160,6 +171,26 @@ class CYolvaneApp {
   /// The update rule of "Enregistrer la base": enabled while there is a path.
   static bool IsFileSaveEnabled(const std::string& basePath) { return !basePath.empty(); }
   void OnResetNewItems();
+
+  // Item commands. The views call them directly with the item under the
+  // mouse; a null item means the selection (GetSelectedItems). Virtual, so
+  // that the views' tests can record the calls.
+  virtual void OnMoveItem(CYVItem* item);
+  virtual void OnDeleteItem(CYVItem* item);
+  virtual void OnProperties(CYVItem* item);
+  /// The selection is filed under the new category.
+  virtual void OnNewCategory(CYVItem* item);
+  virtual void OnCategoryColor(CYVItem* item);
+  virtual void OnShare(CYVItem* item);
+  virtual void OnChatToContacts(CYVItem* item);
+  virtual void OnLaunchQuery(CYVItem* item);
+  virtual void OnSendEmail(CYVItem* item);
+  // The commands without an item, which act on the selection.
+  virtual void OnMergeCategories();
+  virtual void OnOpen();
+  virtual void OnImportItems();
+  virtual void OnExportItems();
+  virtual void OnOpenCategory();
   /// Save under a new name; for now it writes nothing and answers false.
   bool OnFileSaveAs();
 

@@ -153,6 +153,7 @@ bool CYVItem::ChangeSon(CYVItem* son, bool bUpdateProfiles, bool bAttach) {
   {
     CBaseLock lock(m_pWorkSpace);
     changed = bAttach ? AttachLocked(son, bUpdateProfiles) : DetachLocked(son, bUpdateProfiles);
+    if (changed) MarkModified();
   }
   if (changed)
     Notify(bAttach ? WM_YV_SON_ATTACHED : WM_YV_SON_DETACHED, reinterpret_cast<WPARAM>(son),
@@ -171,11 +172,20 @@ bool CYVItem::Move(CYVItem* newParent, bool bDetachOthers) {
       for (CYVItem* parent : parents)
         if (parent != newParent && parent->DetachLocked(this, true)) left.push_back(parent);
     }
+    MarkModified();
   }
   Notify(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(newParent));
   for (CYVItem* parent : left)
     Notify(WM_YV_SON_DETACHED, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(parent));
   return true;
+}
+
+void CYVItem::MarkModified() {
+  // Every change of the tree is the base's to save, whoever made it (a drag
+  // in the tree, a choice in a list's chooser, a command): marked here once
+  // rather than by each caller. A load links its tree this way too and ends
+  // by clearing the flag.
+  if (m_pWorkSpace != nullptr) m_pWorkSpace->m_bModified = true;
 }
 
 bool CYVItem::AttachLocked(CYVItem* son, bool bUpdateProfiles) {

@@ -93,6 +93,8 @@ class CYVItem {
   /// sent) when son is this item or one of its ancestors, or already a son.
   /// With bUpdateProfiles the son's profile is added to every ancestor.
   /// Sends WM_YV_SON_ATTACHED (son, this item) once the change is complete.
+  /// SonAttach, SonDetach and Move mark the base modified (under its lock)
+  /// when they changed the tree.
   bool SonAttach(CYVItem* son, bool bUpdateProfiles);
   /// The reverse; false when son is not a son of this item. Sends
   /// WM_YV_SON_DETACHED (son, this item).
@@ -302,6 +304,8 @@ class CYVItem {
 
   /// SonAttach (bAttach) or SonDetach: the change under the base lock, then the notice.
   bool ChangeSon(CYVItem* son, bool bUpdateProfiles, bool bAttach);
+  /// The base's modified flag set; under the base lock.
+  void MarkModified();
   bool AttachLocked(CYVItem* son, bool bUpdateProfiles);
   bool DetachLocked(CYVItem* son, bool bUpdateProfiles);
   bool HasSon(CYVItem* son) const;

@@ -1,34 +1,89 @@
-/// @brief CCtrlItemTree: the main tree of the base's items. For now a
-/// stand-in that keeps its filters and does nothing else; the views complete
-/// it under this name.
+/// @brief CCtrlItemTree: the main tree of the tree pane: colour swatches,
+/// marks and progress drawn on each node, items dragged onto categories,
+/// renamed in place, follow-up boxes, and the context menus of menu 304.
 #pragma once
 
-#include <QTreeWidget>
+#include "platform/Types.h"
+#include "views/CCtrlWorkspaceTree.h"
 
+#include <QPoint>
+
+#include <vector>
+
+class CYVCenterOfInterest;
 class CYVItem;
+class CYVWorkSpace;
+class QLabel;
 
-class CCtrlItemTree : public QTreeWidget {
+/// User-interface thread only. The tree never holds the base lock while it
+/// moves an item, refreshes the views or opens a menu: those send
+/// notifications, whose handlers take it.
+class CCtrlItemTree : public CCtrlWorkspaceTree {
+  Q_OBJECT
+
  public:
-  explicit CCtrlItemTree(QWidget* parent = nullptr);
+  /// The drag image's hot spot lies this far left of and above its corner.
+  static constexpr int kDragHotSpot = 15;
 
-  /// Adds the item and everything below it (after emptying the tree with clear).
-  virtual void InsertItems(CYVItem* /*item*/, bool /*clear*/) {}
-  /// Selects every node that shows the item.
-  virtual void SelectItem(CYVItem* /*item*/) {}
-  virtual void DeleteAllItems() { clear(); }
+  /// base: the base shown; by default the application's.
+  explicit CCtrlItemTree(QWidget* parent = nullptr, CYVWorkSpace* base = nullptr);
+  ~CCtrlItemTree() override;
 
-  /// The type filters (categories are always shown); setting one refills the
-  /// tree from the root.
-  virtual void ShowDocuments(bool show) { m_bShowDocuments = show; }
-  virtual void ShowContacts(bool show) { m_bShowContacts = show; }
-  virtual void ShowQueries(bool show) { m_bShowQueries = show; }
-  bool GetShowDocuments() const { return m_bShowDocuments != 0; }
-  bool GetShowContacts() const { return m_bShowContacts != 0; }
-  bool GetShowQueries() const { return m_bShowQueries != 0; }
+  /// A node for the item under every node from start down (null: the whole
+  /// tree) that shows parent; at the top level when parent is null (filters
+  /// apply). The new nodes.
+  std::vector<QTreeWidgetItem*> AddItem(CYVItem* parent, CYVItem* item, QTreeWidgetItem* start = nullptr);
+  /// Deletes every node that shows the item under a node that shows parent
+  /// (at the top level when parent is null).
+  void RemoveItem(CYVItem* parent, CYVItem* item, QTreeWidgetItem* start = nullptr);
+  /// Every node that shows the item is selected and scrolled into view.
+  virtual void SelectItem(CYVItem* item) { SelectItem(item, nullptr); }
+  void SelectItem(CYVItem* item, QTreeWidgetItem* start);
+  /// Every node's label becomes its item's name again.
+  void UpdateLabels(QTreeWidgetItem* start = nullptr);
   /// Documents hidden; contacts and queries shown, except in reader mode.
   virtual void InitFilters();
+  /// Empties the tree and lets go of every item it holds (the drag, the menu).
+  void DeleteAllItems() override;
 
-  int m_bShowDocuments = 0;
-  int m_bShowContacts = 0;
-  int m_bShowQueries = 0;
+  /// A command of the context menu, on m_pMenuItem, which it then clears.
+  void OnContextCommand(UINT id);
+  /// The end of an in-place rename with the text typed.
+  void OnEndLabelEdit(QTreeWidgetItem* node, const QString& text);
+
+  /// The item whose context menu is open.
+  CYVItem* m_pMenuItem = nullptr;
+  /// The item of the node last pressed with the left button (the drag candidate).
+  CYVItem* m_pDragItem = nullptr;
+  int m_bDragging = 0;
+  /// The category under the button at the drag's release.
+  CYVCenterOfInterest* m_pDropTarget = nullptr;
+  /// The drag image, a frameless window, while a drag runs.
+  QLabel* m_pDragImage = nullptr;
+  /// The horizontal scroll position, which the swatches follow.
+  int m_nHScroll = 0;
+  /// The node under the cursor during a drag inside the tree.
+  QTreeWidgetItem* m_hDropHilite = nullptr;
+
+ protected:
+  Qt::ItemFlags NodeFlags() const override;
+  void OnCheckBoxClick(QTreeWidgetItem* node, bool checked) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void OnRightPress(QMouseEvent* event);
+  void BeginDrag(QTreeWidgetItem* node, const QPoint& global);
+  void EndDrag();
+  /// The nodes of the item that lie below start (null: all of them).
+  std::vector<QTreeWidgetItem*> NodesBelow(CYVItem* item, QTreeWidgetItem* start) const;
+
+  QPoint m_ptPress;
+  QTreeWidgetItem* m_hPressed = nullptr;
+  /// Whether the base holds an item at this paint (the custom drawing needs one).
+  bool m_bPaintItems = false;
 };

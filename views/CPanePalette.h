@@ -1,7 +1,10 @@
-/// @brief CPanePalette: the colours the panes of the main window share.
+/// @brief CPanePalette: the colours the panes of the main window share, and
+/// the sunken edge they draw around their cells and swatches.
 #pragma once
 
 #include <QColor>
+#include <QPainter>
+#include <QRect>
 #include <QWidget>
 
 class CPanePalette {
@@ -23,5 +26,19 @@ class CPanePalette {
     palette.setColor(QPalette::Window, Background());
     palette.setColor(QPalette::Base, Background());
     widget->setPalette(palette);
+  }
+
+  /// A one-pixel sunken edge just inside the rectangle: dark on the top and
+  /// left sides, light on the bottom and right ones.
+  static void SunkenInnerEdge(QPainter& dc, const QRect& r) {
+    if (r.width() <= 0 || r.height() <= 0) return;
+    dc.save();
+    dc.setPen(QColor(128, 128, 128));
+    dc.drawLine(r.left(), r.top(), r.right(), r.top());
+    dc.drawLine(r.left(), r.top(), r.left(), r.bottom());
+    dc.setPen(QColor(255, 255, 255));
+    dc.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    dc.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    dc.restore();
   }
 };

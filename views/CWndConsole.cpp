@@ -1,15 +1,41 @@
-/// @brief The console's lines.
+/// @brief CWndConsole: the list box and its lines.
 #include "views/CWndConsole.h"
 
-CWndConsole::CWndConsole(QWidget* parent) : QListWidget(parent) {
+#include "app/CMainFrame.h"
+#include "app/CYolvaneApp.h"
+#include "platform/Text.h"
+
+#include <QListWidget>
+
+#include <ctime>
+
+CWndConsole::CWndConsole(QWidget* parent) : QWidget(parent), m_pListBox(new QListWidget(this)) {
+  m_pListBox->setObjectName(QStringLiteral("ctl_156"));
+  m_pListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_pListBox->setUniformItemSizes(true);
+  m_pListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+  if (theApp != nullptr) m_pListBox->setFont(theApp->m_fontNormal);
   // Green lines on black.
-  QPalette palette = this->palette();
+  QPalette palette = m_pListBox->palette();
   palette.setColor(QPalette::Base, Qt::black);
+  palette.setColor(QPalette::Window, Qt::black);
   palette.setColor(QPalette::Text, QColor(0, 255, 0));
-  setPalette(palette);
+  m_pListBox->setPalette(palette);
 }
 
 void CWndConsole::AddLine(const std::string& line) {
-  addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
-  scrollToBottom();
+  const std::time_t now = CMainFrame::Now();
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string text = yv::FormatC("[%.2i:%.2i] ", local.tm_hour, local.tm_min) + line;
+  if (m_pListBox->count() >= kMaxLines) delete m_pListBox->takeItem(0);
+  auto* row = new QListWidgetItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  m_pListBox->addItem(row);
+  // Selected (which scrolls it into view), then the selection cleared.
+  m_pListBox->scrollToItem(row);
+  m_pListBox->clearSelection();
+}
+
+void CWndConsole::resizeEvent(QResizeEvent*) {
+  m_pListBox->setGeometry(rect());
 }

@@ -1,20 +1,36 @@
-/// @brief CWndConsole: the console pane, which lists the program's log lines.
-/// For now a stand-in that lists the lines; the views complete it under
-/// this name.
+/// @brief CWndConsole: the console pane, the program's log lines, each with
+/// the local time, green on black.
 #pragma once
 
-#include <QListWidget>
+#include <QWidget>
 
 #include <string>
 
-class CWndConsole : public QListWidget {
+class QListWidget;
+
+class CWndConsole : public QWidget {
+  Q_OBJECT
+
  public:
+  /// The console keeps the last lines only: a list of millions of rows
+  /// makes every line added slow, and the log plug-in keeps them all.
+  static constexpr int kMaxLines = 100000;
+
   explicit CWndConsole(QWidget* parent = nullptr);
 
-  /// Appends the line (Latin-1) and scrolls to it.
+  /// Appends "[hh:mm] " (the local hour and minute of CMainFrame::Now) and
+  /// the line (Latin-1) as the last line, and scrolls it into view.
   virtual void AddLine(const std::string& line);
+  /// The list box (156).
+  QListWidget* GetListBox() const { return m_pListBox; }
   /// Shows or hides the pane.
   virtual void Show(bool show) { setVisible(show); }
-  /// Lets go of every item of the base it holds.
+  /// Lets go of every item of the base it holds (none).
   virtual void ReleaseItems() {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QListWidget* m_pListBox;
 };

@@ -1,31 +1,81 @@
-/// @brief CWndListItems: the list pane with the four typed item lists. For
-/// now a stand-in whose operations do nothing; the views complete it under
-/// this name.
+/// @brief CWndListItems: the list pane: the four typed item lists stacked,
+/// those switched on only, and the drop target of dropped addresses.
 #pragma once
+
+#include "views/CItemDropTarget.h"
 
 #include <QWidget>
 
+class CCtrlItemList;
+class CCtrlItemListCategory;
+class CCtrlItemListContact;
+class CCtrlItemListDocument;
+class CCtrlItemListQuery;
 class CYVItem;
 
 class CWndListItems : public QWidget {
+  Q_OBJECT
+
  public:
+  /// Makes the four lists (OnCreate), all hidden, then shows those whose
+  /// flags are on.
   explicit CWndListItems(QWidget* parent = nullptr);
+  ~CWndListItems() override;
 
-  /// Refills the shown lists with the current item's sons.
-  virtual void RefillLists() {}
-  /// Shows the list of one type (1, 2, 4, 8), added to the others or alone.
-  virtual void ShowLists(int /*type*/, bool /*add*/) {}
+  /// Each list emptied and filled again from the base's current item (the
+  /// root without one), its marks restored and, while the base sorts its
+  /// lists, sorted by similarity; then the type counts.
+  virtual void RefillLists();
+  /// Shows the lists whose flags are on; with add, the flag of the type
+  /// (1, 2, 4, 8) goes on first.
+  virtual void ShowLists(int type, bool add);
   /// Scrolls the item's row into view in the list of its type.
-  virtual void EnsureVisible(CYVItem* /*item*/) {}
+  virtual void EnsureVisible(CYVItem* item);
   /// The item gets a row in the list of its type (unless it is the current item).
-  virtual void AddItem(CYVItem* /*item*/) {}
+  virtual void AddItem(CYVItem* item);
   /// The item's row leaves the list of its type.
-  virtual void RemoveItem(CYVItem* /*item*/) {}
+  virtual void RemoveItem(CYVItem* item);
   /// The pane accepts dropped addresses and files.
-  virtual void RegisterDropTarget() {}
-  /// Lets go of every item of the base it holds.
-  virtual void ReleaseItems() { m_pCurrentItem = nullptr; }
+  virtual void RegisterDropTarget();
+  /// Lets go of every item of the base it holds: the rows, the choosers'
+  /// items and the current item.
+  virtual void ReleaseItems();
 
+  /// One list sorted by similarity to the current item; SortAllLists sorts
+  /// the documents, categories, contacts and queries in that order.
+  void SortDocuments();
+  void SortCategories();
+  void SortContacts();
+  void SortQueries();
+  void SortAllLists();
+  void RestoreSelection();
+  void DeselectAll();
+
+  /// The list of an item type, or null.
+  CCtrlItemList* ListOf(int type) const;
+
+  CCtrlItemListDocument* m_pListDocuments;
+  CCtrlItemListCategory* m_pListCategories;
+  CCtrlItemListContact* m_pListContacts;
+  CCtrlItemListQuery* m_pListQueries;
   /// The item whose sons the lists show.
   CYVItem* m_pCurrentItem = nullptr;
+  CItemDropTarget m_dropTarget;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override { m_dropTarget.DragEnter(this, event); }
+  void dragMoveEvent(QDragMoveEvent* event) override { m_dropTarget.DragMove(this, event); }
+  void dropEvent(QDropEvent* event) override { m_dropTarget.Drop(this, event); }
+  void dragLeaveEvent(QDragLeaveEvent* event) override { m_dropTarget.DragLeave(this, event); }
+
+ private:
+  /// The lists' layout (OnSize).
+  void OnSize();
+  void Sort(CCtrlItemList* list);
+  /// The item the distance sorts compare with.
+  CYVItem* SortReference() const;
+  /// Whether the flag of the list's type is on.
+  static bool Shown(int type);
 };

@@ -14,6 +14,7 @@
 #include "views/CWndConsole.h"
 
 #include <QDesktopServices>
+#include <QListWidget>
 #include <QDialog>
 
 #include <cstdlib>
@@ -107,7 +108,7 @@ void AppObjectTest::TearDown() {
 }
 
 CYolvaneApp& AppObjectTest::MakeApp(std::vector<std::string> arguments) {
-  m_app = std::make_unique<CYolvaneApp>();
+  m_app = m_appFactory ? m_appFactory() : std::make_unique<CYolvaneApp>();
   m_app->SetCommandLine(std::move(arguments));
   return *m_app;
 }
@@ -148,8 +149,13 @@ void AppObjectTest::Answer(const char* entry, const std::string& keys) {
 std::vector<std::string> AppObjectTest::Console() const {
   std::vector<std::string> lines;
   if (!m_app || m_app->m_pMainWnd == nullptr) return lines;
-  CWndConsole* console = m_app->m_pMainWnd->GetConsole();
-  for (int i = 0; i < console->count(); ++i) lines.push_back(console->item(i)->text().toLatin1().toStdString());
+  QListWidget* console = m_app->m_pMainWnd->GetConsole()->GetListBox();
+  // Each line after its time stamp "[hh:mm] ".
+  constexpr std::size_t kStamp = 8;
+  for (int i = 0; i < console->count(); ++i) {
+    const std::string line = console->item(i)->text().toLatin1().toStdString();
+    lines.push_back(line.size() >= kStamp ? line.substr(kStamp) : line);
+  }
   return lines;
 }
 

@@ -80,7 +80,7 @@ class AppObjectTest : public AppTest {
   /// ("status=1 uid=7").
   void Answer(const char* entry, const std::string& keys);
 
-  /// The console's lines.
+  /// The console's lines, each without its time stamp.
   std::vector<std::string> Console() const;
 
   std::string Home() const { return m_root + "/home"; }
@@ -94,6 +94,8 @@ class AppObjectTest : public AppTest {
   std::vector<RunDialog> dialogs;
   std::unique_ptr<UrlRecorder> m_urls;
   std::unique_ptr<CYolvaneApp> m_app;
+  /// Makes the object MakeApp uses (a CYolvaneApp when empty).
+  std::function<std::unique_ptr<CYolvaneApp>()> m_appFactory;
 
  private:
   std::string m_root;

@@ -109,7 +109,8 @@ TEST_F(FrameModes, TheReducedModeShowsTheMiniTreeAloneAndTheNormalModeComesBack)
   EXPECT_EQ(Rgb(normal, mapCentre), qRgb(0, 255, 0));
   const QRgb pane = CPanePalette::Background().rgb();
   EXPECT_EQ(Rgb(normal, InFrame(Frame(), Frame().GetProperties()).center()), pane);
-  EXPECT_EQ(Rgb(normal, InFrame(Frame(), Frame().GetListItems()).center()), pane);
+  const QRect lists = InFrame(Frame(), Frame().GetListItems());
+  EXPECT_EQ(Rgb(normal, QPoint(lists.center().x(), lists.bottom() - 5)), pane);  // below the last list's rows
   EXPECT_EQ(Rgb(normal, InFrame(Frame(), Frame().GetTopView()).center()), pane);
   EXPECT_EQ(Rgb(normal, InFrame(Frame(), Frame().GetConsole()).center()), qRgb(0, 0, 0));
   EXPECT_LT(InFrame(Frame(), Frame().GetTreeItems()).right(), InFrame(Frame(), Frame().GetInfoMap()).left());

@@ -46,8 +46,9 @@ TEST_F(MainFrame, LogLinesSentFromAnyThreadReachTheConsole) {
   ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
   worker.join();
   ASSERT_EQ(frame.ConsoleList()->count(), 2);
-  EXPECT_EQ(frame.ConsoleList()->item(0)->text(), QString::fromUtf8("[09:05] Démarrage"));
-  EXPECT_EQ(frame.ConsoleList()->item(1)->text(), QString::fromUtf8("Connecté au réseau P2P"));
+  // Each after the console's own time stamp.
+  EXPECT_TRUE(frame.ConsoleList()->item(0)->text().endsWith(QString::fromUtf8("] [09:05] Démarrage")));
+  EXPECT_TRUE(frame.ConsoleList()->item(1)->text().endsWith(QString::fromUtf8("] Connecté au réseau P2P")));
 }
 
 TEST_F(MainFrame, SigtermAndSigintCloseTheWindow) {

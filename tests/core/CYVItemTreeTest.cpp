@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using yvtest::ItemFixture;
@@ -92,6 +93,30 @@ TEST_F(ItemTreeTest, CyclesAndDuplicatesAreRefusedWithoutNotice) {
   EXPECT_EQ(Read(a->m_pSonsProfile), before);
   EXPECT_TRUE(a->IsSonOf(m_root) && doc->IsSonOf(a) && !a->IsSonOf(doc));
   EXPECT_TRUE(a->HasParentEqualToItself(doc) && !doc->HasParentEqualToItself(a));
+}
+
+TEST_F(ItemTreeTest, ChangesOfTheTreeMarkTheBaseModifiedAndRefusalsDoNot) {
+  CYVCenterOfInterest* a = Category("A");
+  CYVCenterOfInterest* b = Category("B");
+  CYVDocument* doc = Document("texte");
+  ASSERT_TRUE(a->SonAttach(doc, true));
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+    bool modified;
+  } cases[] = {
+      {"attach", [&] { return b->SonAttach(doc, false); }, true},
+      {"detach", [&] { return b->SonDetach(doc, false); }, true},
+      {"move", [&] { return doc->Move(b, true); }, true},
+      {"attach refused (twice)", [&] { return b->SonAttach(doc, true); }, false},
+      {"detach refused (not a son)", [&] { return a->SonDetach(doc, true); }, false},
+      {"move refused (a cycle)", [&] { return a->Move(a, true); }, false},
+  };
+  for (const Case& c : cases) {
+    m_base.m_bModified = false;
+    EXPECT_EQ(c.change(), c.modified) << c.what;
+    EXPECT_EQ(m_base.m_bModified, c.modified) << c.what;
+  }
 }
 
 TEST_F(ItemTreeTest, NotificationsComeAfterTheChangeIsComplete) {

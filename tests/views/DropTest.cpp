@@ -1,0 +1,242 @@
+// Addresses dropped on the list pane, the tree pane and the map: the effect
+// shown while dragging, and the batches handed to the acquisition, each
+// once, filed under the category at the drop point.
+#include "tests/views/ViewsSupport.h"
+#include "views/CCtrlItemListCategory.h"
+#include "views/CItemDropTarget.h"
+#include "views/CWndInfoMap.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <memory>
+
+using yvtest::ViewsTest;
+
+namespace {
+
+/// A map whose hit test finds the category it is told to.
+class HitMap : public CWndInfoMap {
+ public:
+  using CWndInfoMap::CWndInfoMap;
+  CYVItem* HitTest(const QPoint&) override { return m_pHit; }
+  void Redraw() override { ++m_nRedraws; }
+  CYVItem* m_pHit = nullptr;
+  int m_nRedraws = 0;
+};
+
+struct Batch {
+  std::vector<std::string> urls;
+  std::string origin;
+  std::string category;
+  bool query;
+};
+
+class Drops : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    CItemDropTarget::SetAddDocuments([this](std::vector<CYVDocument*>* documents, const std::string& origin,
+                                            CYVWorkSpace*, CYVItem* category, CYVQuery* query) {
+      Batch batch{{}, origin, category != nullptr ? category->m_strName : "null", query != nullptr};
+      for (CYVDocument* d : *documents) {
+        batch.urls.push_back(d->m_strURL);
+        delete d;  // the acquisition's to free
+      }
+      batches.push_back(batch);
+      return true;
+    });
+  }
+  void TearDown() override {
+    CItemDropTarget::SetAddDocuments({});
+    ViewsTest::TearDown();
+  }
+
+  static std::unique_ptr<QMimeData> Text(const QString& text) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+  }
+
+  /// The effect of a drag move over the pane at the point.
+  static Qt::DropAction Over(QWidget* pane, const QMimeData& data, const QPoint& point, bool ctrl) {
+    const Qt::KeyboardModifiers keys = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(pane, &enter);
+    if (!enter.isAccepted()) return Qt::IgnoreAction;
+    QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(pane, &move);
+    return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+  }
+  static void Drop(QWidget* pane, const QMimeData& data, const QPoint& point) {
+    QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(pane, &drop);
+  }
+
+  /// A point of the list pane over a row of the category list (whose
+  /// coordinates are the pane's).
+  QPoint OverCategoryRow(CYVItem* category) {
+    CCtrlItemList& list = *Lists().m_pListCategories;
+    return list.viewport()->mapTo(&list, CellPoint(list, category, 1));
+  }
+  /// A point of the tree pane 5 pixels below a node (the pane hit-tests its
+  /// tree 5 pixels above the point).
+  QPoint OverNode(CYVItem* item) {
+    CCtrlItemTree& tree = Tree();
+    const QPoint inTree = tree.viewport()->mapTo(&tree, LabelPoint(tree, tree.NodesOf(item).front()));
+    return QPoint(inTree.x(), inTree.y() + 5);
+  }
+
+  std::vector<Batch> batches;
+};
+
+TEST_F(Drops, AddressesFileUnderTheCategoryAtThePointAndNothingElseIsTaken) {
+  StartWith();
+  BuildFixture();
+  m_app->m_user.m_strLogin = "ada";
+  Show();
+  m_app->UpdateViews(m_sport);  // the lists show Sport's sons: the category Foot
+  CCtrlItemTree& tree = Tree();
+  tree.expandAll();
+  QWidget* lists = &Lists();
+  QWidget* trees = &TreePane();
+  const std::string long300 = "http://www.example.org/" + std::string(277, 'a');
+  ASSERT_EQ(long300.size(), 300u);
+
+  struct Case {
+    const char* what;
+    QWidget* pane;
+    std::function<std::unique_ptr<QMimeData>()> data;
+    std::function<QPoint()> point;
+    std::vector<Batch> batches;
+  } cases[] = {
+      {"text on a category row",
+       lists,
+       [] { return Text("http://a.org/x"); },
+       [&] { return OverCategoryRow(m_foot); },
+       {{{"a.org/x"}, "ada", "Foot", false}}},
+      {"text on empty list space: the current item",
+       lists,
+       [] { return Text("http://b.org"); },
+       [&] { return QPoint(40, lists->height() - 8); },
+       {{{"b.org"}, "ada", "Sport", false}}},
+      {"a local file adds nothing",
+       lists,
+       [] {
+         auto data = Text("/home/ada/notes.txt");
+         data->setUrls({QUrl::fromLocalFile(QStringLiteral("/home/ada/notes.txt"))});
+         return data;
+       },
+       [&] { return OverCategoryRow(m_foot); },
+       {}},
+      {"text on a tree node",
+       trees,
+       [] { return Text("http://c.org"); },
+       [&] { return OverNode(m_music); },
+       {{{"c.org"}, "ada", "Musique", false}}},
+      {"the tree away from any node",
+       trees,
+       [] { return Text("http://d.org"); },
+       [&] { return QPoint(20, trees->height() - 6); },
+       {}},
+      {"a file list and a text, each batch once",
+       lists,
+       [] {
+         auto data = Text("http://e.org/text");
+         data->setUrls({QUrl(QStringLiteral("http://e.org/1")), QUrl(QStringLiteral("file:///tmp/x")),
+                        QUrl(QStringLiteral("https://e.org/2"))});
+         return data;
+       },
+       [&] { return OverCategoryRow(m_foot); },
+       {{{"e.org/1", "https://e.org/2"}, "ada", "Foot", false}, {{"e.org/text"}, "ada", "Foot", false}}},
+      {"a 300-byte address arrives whole",
+       lists,
+       [&] { return Text(QString::fromStdString(long300)); },
+       [&] { return OverCategoryRow(m_foot); },
+       {{{long300.substr(7)}, "ada", "Foot", false}}},
+      {"text that is no address",
+       lists,
+       [] { return Text("see http://f.org"); },
+       [&] { return OverCategoryRow(m_foot); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    batches.clear();
+    const auto data = c.data();
+    const QPoint point = c.point();
+    EXPECT_EQ(Over(c.pane, *data, point, false), Qt::MoveAction);
+    Drop(c.pane, *data, point);
+    ASSERT_EQ(batches.size(), c.batches.size());
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+      EXPECT_EQ(batches[i].urls, c.batches[i].urls) << i;
+      EXPECT_EQ(batches[i].origin, c.batches[i].origin) << i;
+      EXPECT_EQ(batches[i].category, c.batches[i].category) << i;
+      EXPECT_FALSE(batches[i].query) << i;
+    }
+  }
+  EXPECT_EQ(tree.m_hDropHover, nullptr);  // the highlight goes with the drop
+}
+
+TEST_F(Drops, CtrlIsRefusedOverARowANodeAndTheMapButNotOverEmptySpace) {
+  StartWith();
+  BuildFixture();
+  Show();
+  m_app->UpdateViews(m_sport);
+  Tree().expandAll();
+  HitMap map;
+  map.resize(200, 200);
+  CItemDropTarget mapTarget;
+  const auto text = Text("http://a.org");
+  const QMimeData nothing;
+
+  // No plain text: refused at once.
+  QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&Lists(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+
+  struct Case {
+    const char* what;
+    QWidget* pane;
+    std::function<QPoint()> point;
+    Qt::DropAction withCtrl;
+  } cases[] = {
+      {"a category row", &Lists(), [&] { return OverCategoryRow(m_foot); }, Qt::IgnoreAction},
+      {"empty list space", &Lists(), [&] { return QPoint(40, Lists().height() - 8); }, Qt::MoveAction},
+      {"a tree node", &TreePane(), [&] { return OverNode(m_sport); }, Qt::IgnoreAction},
+      {"empty tree space", &TreePane(), [&] { return QPoint(20, TreePane().height() - 6); }, Qt::MoveAction},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Over(c.pane, *text, c.point(), true), c.withCtrl);
+    EXPECT_EQ(Over(c.pane, *text, c.point(), false), Qt::MoveAction);
+  }
+  // Over a row the category is selected (and marked); over a node it is
+  // the drop highlight, expanded.
+  Over(&Lists(), *text, OverCategoryRow(m_foot), false);
+  EXPECT_EQ(m_foot->m_bSelected, 1);
+  EXPECT_TRUE(Lists().m_pListCategories->RowOf(m_foot)->isSelected());
+  Over(&TreePane(), *text, OverNode(m_sport), false);
+  EXPECT_EQ(CCtrlWorkspaceTree::ItemOf(Tree().m_hDropHover), m_sport);
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(&TreePane(), &leave);
+  EXPECT_EQ(Tree().m_hDropHover, nullptr);
+
+  // The map: redrawn while dragging, Ctrl refused, the hit category the target.
+  EXPECT_EQ(mapTarget.OnDragEnter(&map, text.get(), Qt::ControlModifier, {}), Qt::CopyAction);
+  EXPECT_EQ(mapTarget.OnDragOver(&map, text.get(), Qt::ControlModifier, QPoint(10, 10)), Qt::IgnoreAction);
+  EXPECT_EQ(mapTarget.OnDragOver(&map, text.get(), Qt::NoModifier, QPoint(10, 10)), Qt::MoveAction);
+  EXPECT_EQ(map.m_nRedraws, 2);
+  map.m_pHit = m_music;
+  EXPECT_TRUE(mapTarget.OnDrop(&map, text.get(), Qt::MoveAction, QPoint(10, 10)));
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0].category, "Musique");
+  EXPECT_FALSE(mapTarget.OnDrop(&map, text.get(), Qt::CopyAction, QPoint(10, 10)));
+}
+
+}  // namespace

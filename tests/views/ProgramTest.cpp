@@ -1,0 +1,188 @@
+// The installed program's panes as a user meets them, under Xvfb: a base
+// given on the command line, a click on the Documents type button and one
+// on a category row, each seen on a screenshot.
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVDocument.h"
+#include "core/CYVWorkSpace.h"
+#include "tests/app/PluginSet.h"
+#include "tests/app/ProgramSettings.h"
+#include "tests/support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+#include <functional>
+#include <regex>
+#include <thread>
+
+using namespace std::chrono_literals;
+using yvtest::PluginSet;
+using yvtest::ProgramRun;
+using yvtest::ProgramRunOptions;
+
+namespace {
+
+const std::string kProgram = std::string(YV_STAGE) + "/bin/yolvane";
+const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kYellow = qRgb(255, 255, 150);
+
+QRgb At(const QImage& image, int x, int y) {
+  return image.pixel(x, y) | 0xFF000000u;
+}
+
+/// The base of the run: the root (open in the tree) with two categories,
+/// each with a document.
+void WriteBase(const std::string& path) {
+  CYVWorkSpace base;
+  auto* root = new CYVCenterOfInterest(&base);
+  root->m_strName = "Racine";
+  root->m_bExpanded = 1;
+  base.AddItem(root);
+  base.m_pRoot = root;
+  base.m_pSelected = root;
+  int n = 0;
+  for (const char* name : {"Sport", "Musique"}) {
+    auto* category = new CYVCenterOfInterest(&base);
+    category->m_strName = name;
+    base.AddItem(category);
+    category->m_color = {200, 40, 40};  // after the base scored it
+    root->SonAttach(category, true);
+    auto* document = new CYVDocument(&base);
+    document->m_strName = std::string("Page ") + name;
+    document->SetURL(("http://www.example.org/" + std::to_string(++n)).c_str());
+    document->m_nDocType = YVDOC_HTML;
+    base.AddItem(document);
+    category->SonAttach(document, true);
+  }
+  ASSERT_EQ(base.Save(path, false), 1);
+}
+
+/// A screenshot once the test says it looks ready (the paints may come a
+/// little after the window).
+QImage Shoot(ProgramRun& run, const std::string& window, const std::string& name,
+             const std::function<bool(const QImage&)>& ready) {
+  QImage shot;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    const std::string path = run.Screenshot(window, name);
+    if (!path.empty() && shot.load(QString::fromStdString(path)) && ready(shot)) break;
+  }
+  return shot;
+}
+
+bool HasColour(const QImage& image, const QRect& area, QRgb colour) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (At(image, x, y) == colour) return true;
+  return false;
+}
+
+TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  const std::string base = run.WorkDir() + "/base.yvs";
+  WriteBase(base);
+  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetDWord("MainFrame", "left", 20);
+    registry.SetDWord("MainFrame", "top", 20);
+    registry.SetDWord("MainFrame", "right", 1220);
+    registry.SetDWord("MainFrame", "bottom", 780);
+    registry.SetDWord("MainFrame", "LeftWidth", 240);
+    registry.SetDWord("MainFrame", "MapHeight", 200);
+    registry.SetDWord("InfoMap", "Color", 0x07E0);  // green: the map is easy to find
+  });
+  ASSERT_TRUE(run.Start({kProgram, base}));
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  const int mapX = 700;  // right of the left panes, in the map's column
+  QImage shot = Shoot(run, window, "views-program-start", [&](const QImage& s) {
+    return s.width() > mapX && HasColour(s, QRect(mapX, 0, 1, s.height()), kGreen);
+  });
+  ASSERT_EQ(shot.size(), QSize(1200, 760));
+
+  // The map's rectangle; the type buttons above it, the lists below.
+  int mapTop = -1, mapBottom = -1, mapLeft = mapX;
+  for (int y = 0; y < shot.height(); ++y)
+    if (At(shot, mapX, y) == kGreen) {
+      if (mapTop < 0) mapTop = y;
+      mapBottom = y;
+    }
+  ASSERT_GT(mapTop, 30);
+  while (mapLeft > 0 && At(shot, mapLeft - 1, mapTop + 50) == kGreen) --mapLeft;
+  const int barWidth = 1200 - mapLeft;
+  // Three buttons without the peer plug-in; Documents, the second, pressed
+  // (dark) while its list is off; Categories raised.
+  const QPoint documents(mapLeft + barWidth / 3 + 3, mapTop - 12);
+  const QPoint categories(mapLeft + 3, mapTop - 12);
+  EXPECT_EQ(At(shot, documents.x(), documents.y()), qRgb(0, 0, 0));
+  EXPECT_NE(At(shot, categories.x(), categories.y()), qRgb(0, 0, 0));
+  // The console, black, at the bottom.
+  EXPECT_TRUE(HasColour(shot, QRect(600, 700, 1, 40), qRgb(0, 0, 0)));
+  // Nothing marked in the tree yet.
+  EXPECT_FALSE(HasColour(shot, QRect(5, mapTop - 40, mapLeft - 20, 300), kYellow));
+
+  const std::string position = run.Run({"xdotool", "getwindowgeometry", window}, 10s).out;
+  std::smatch where;
+  ASSERT_TRUE(std::regex_search(position, where, std::regex(R"(Position: (\d+),(\d+))"))) << position;
+  const int screenX = std::stoi(where[1]), screenY = std::stoi(where[2]);
+  auto click = [&](const QPoint& point) {
+    return run.Run({"xdotool", "mousemove", "--sync", std::to_string(screenX + point.x()),
+                    std::to_string(screenY + point.y()), "click", "1"},
+                   10s)
+               .exitCode == 0;
+  };
+
+  // The Documents button: raised, and its list joins the categories'.
+  ASSERT_TRUE(click(documents + QPoint(20, 0)));
+  shot = Shoot(run, window, "views-program-documents",
+               [&](const QImage& s) { return At(s, documents.x(), documents.y()) != qRgb(0, 0, 0); });
+  EXPECT_NE(At(shot, documents.x(), documents.y()), qRgb(0, 0, 0));
+  // Two lists share the pane now: a second header halfway down.
+  const int listsTop = mapBottom + 8, listsBottom = 700;
+  const QRgb header = At(shot, mapLeft + 100, listsTop + 4);
+  int headers = 0;
+  for (int y = listsTop; y < listsBottom; ++y)
+    if (At(shot, mapLeft + 100, y) == header && At(shot, mapLeft + 100, y - 1) != header) ++headers;
+  EXPECT_EQ(headers, 2);
+
+  // The root opened in the tree by a double click on its label, the first
+  // dark pixel of the tree pane's first row.
+  QPoint rootLabel(-1, -1);
+  for (int y = mapTop - 30; y < mapTop + 10 && rootLabel.x() < 0; ++y)
+    for (int x = 40; x < mapLeft - 20 && rootLabel.x() < 0; ++x)
+      if (qGray(At(shot, x, y)) < 64) rootLabel = QPoint(x + 4, y + 3);
+  ASSERT_GE(rootLabel.x(), 0);
+  ASSERT_EQ(run.Run({"xdotool", "mousemove", "--sync", std::to_string(screenX + rootLabel.x()),
+                     std::to_string(screenY + rootLabel.y()), "click", "--repeat", "2", "--delay", "80", "1"},
+                    10s)
+                .exitCode,
+            0);
+  shot = Shoot(run, window, "views-program-tree", [&](const QImage& s) {
+    int dark = 0;  // the sons' labels below the root's
+    for (int x = 40; x < mapLeft - 20; ++x) dark += qGray(At(s, x, rootLabel.y() + 20)) < 64 ? 1 : 0;
+    return dark > 0;
+  });
+
+  // The first category row (column "# catégories", past the header): the
+  // row and the category's node in the tree turn light yellow.
+  int row = listsTop + 4;
+  while (row < listsBottom && At(shot, mapLeft + barWidth / 5 + 40, row) != qRgb(192, 192, 192)) ++row;
+  ASSERT_LT(row, listsBottom);
+  ASSERT_TRUE(click(QPoint(mapLeft + barWidth / 5 + 40, row + 6)));
+  shot = Shoot(run, window, "views-program-category",
+               [&](const QImage& s) { return HasColour(s, QRect(5, mapTop - 40, mapLeft - 20, 300), kYellow); });
+  EXPECT_TRUE(HasColour(shot, QRect(5, mapTop - 40, mapLeft - 20, 300), kYellow));
+  EXPECT_TRUE(HasColour(shot, QRect(mapLeft + 10, row, barWidth - 20, 12), kYellow));
+
+  EXPECT_TRUE(run.Running());
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
+}  // namespace

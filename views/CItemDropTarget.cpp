@@ -1,0 +1,180 @@
+/// @brief CItemDropTarget: the target under the point and the batches.
+#include "views/CItemDropTarget.h"
+
+#include "app/CMainFrame.h"
+#include "app/CYolvaneApp.h"
+#include "core/CAddDocuments.h"
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVDocument.h"
+#include "views/CCtrlItemListCategory.h"
+#include "views/CCtrlItemTree.h"
+#include "views/CWndInfoMap.h"
+#include "views/CWndListItems.h"
+#include "views/CWndTreeItems.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+CItemDropTarget::AddDocumentsFn& addDocuments() {
+  static CItemDropTarget::AddDocumentsFn fn = &CAddDocuments::GoAddDocuments;
+  return fn;
+}
+
+/// The tree panes hit-test their tree 5 pixels above the point.
+constexpr int kTreeHitShift = 5;
+
+QTreeWidgetItem* treeNodeAt(CWndTreeItems* pane, const QPoint& point) {
+  CCtrlItemTree* tree = pane->m_pTree;
+  const QPoint at(point.x(), point.y() - kTreeHitShift);
+  return tree->itemAt(tree->viewport()->mapFrom(tree, at));
+}
+
+bool isCategory(const CYVItem* item) {
+  return item != nullptr && item->m_nType == YVITEM_CATEGORY;
+}
+
+/// The whole name: a long address must not become another one.
+bool isWebName(const QByteArray& name) {
+  return name.startsWith("http");
+}
+
+void handOver(std::vector<CYVDocument*>& batch, CYVItem* target) {
+  if (batch.empty() || theApp == nullptr) return;
+  addDocuments()(&batch, theApp->m_user.m_strLogin, &theApp->m_workspace, target, nullptr);
+}
+
+CYVDocument* newDocument(const QByteArray& name) {
+  auto* document = new CYVDocument(&theApp->m_workspace);
+  std::string url(name.constData(), static_cast<std::size_t>(name.size()));
+  document->SetURL(url);
+  return document;
+}
+
+}  // namespace
+
+void CItemDropTarget::SetAddDocuments(AddDocumentsFn fn) {
+  addDocuments() = fn ? std::move(fn) : AddDocumentsFn(&CAddDocuments::GoAddDocuments);
+}
+
+bool CItemDropTarget::Register(QWidget* owner) {
+  m_pOwner = owner;
+  if (owner != nullptr) owner->setAcceptDrops(true);
+  return true;
+}
+
+Qt::DropAction CItemDropTarget::OnDragEnter(QWidget*, const QMimeData* data, Qt::KeyboardModifiers keys,
+                                            const QPoint&) {
+  if (data == nullptr || !data->hasText()) return Qt::IgnoreAction;
+  return (keys & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+}
+
+Qt::DropAction CItemDropTarget::OnDragOver(QWidget* pane, const QMimeData*, Qt::KeyboardModifiers keys,
+                                           const QPoint& point) {
+  if (auto* list = dynamic_cast<CWndListItems*>(pane)) {
+    CCtrlItemList* categories = list->m_pListCategories;
+    QTreeWidgetItem* row = categories->isVisible() ? categories->RowAtWidgetPoint(point) : nullptr;
+    if (row == nullptr) return Qt::MoveAction;
+    if (isCategory(CCtrlItemList::ItemOf(row))) {
+      categories->DeselectAll();
+      row->setSelected(true);
+    }
+  } else if (auto* trees = dynamic_cast<CWndTreeItems*>(pane)) {
+    CCtrlItemTree* tree = trees->m_pTree;
+    QTreeWidgetItem* node = treeNodeAt(trees, point);
+    if (node != tree->m_hDropHover) {
+      tree->m_hDropHover = node;
+      tree->viewport()->update();
+    }
+    if (node == nullptr) return Qt::MoveAction;
+    node->setExpanded(true);
+  } else if (auto* map = dynamic_cast<CWndInfoMap*>(pane)) {
+    map->Redraw();
+  }
+  return (keys & Qt::ControlModifier) ? Qt::IgnoreAction : Qt::MoveAction;
+}
+
+bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropAction effect, const QPoint& point) {
+  if (theApp == nullptr || data == nullptr) return false;
+  CYVWorkSpace& base = theApp->m_workspace;
+  // 1. to 4. The target category.
+  CYVItem* target = base.m_pSelected;
+  if (auto* list = dynamic_cast<CWndListItems*>(pane)) {
+    CCtrlItemList* categories = list->m_pListCategories;
+    QTreeWidgetItem* row = categories->isVisible() ? categories->RowAtWidgetPoint(point) : nullptr;
+    if (row != nullptr) {
+      if (isCategory(CCtrlItemList::ItemOf(row))) target = CCtrlItemList::ItemOf(row);
+    } else if (target == nullptr) {
+      target = base.m_pRoot;
+    }
+  } else if (auto* trees = dynamic_cast<CWndTreeItems*>(pane)) {
+    QTreeWidgetItem* node = treeNodeAt(trees, point);
+    OnDragLeave(pane);
+    if (node == nullptr) return false;
+    if (isCategory(CCtrlWorkspaceTree::ItemOf(node))) target = CCtrlWorkspaceTree::ItemOf(node);
+  } else if (auto* map = dynamic_cast<CWndInfoMap*>(pane)) {
+    CYVItem* hit = map->HitTest(point);
+    if (isCategory(hit)) target = hit;
+  }
+  // 5. The file list, a batch of its own.
+  std::vector<CYVDocument*> files;
+  if (data->hasUrls())
+    for (const QUrl& url : data->urls()) {
+      const QByteArray name = url.toString().toLatin1();
+      if (isWebName(name)) files.push_back(newDocument(name));
+    }
+  handOver(files, target);
+  // 6. The text, one candidate, not split into lines.
+  std::vector<CYVDocument*> text;
+  if (data->hasText()) {
+    const QByteArray name = data->text().toLatin1();
+    if (isWebName(name)) text.push_back(newDocument(name));
+  }
+  handOver(text, target);
+  return (effect & Qt::MoveAction) != 0;
+}
+
+void CItemDropTarget::OnDragLeave(QWidget* pane) {
+  if (auto* trees = dynamic_cast<CWndTreeItems*>(pane)) {
+    if (trees->m_pTree->m_hDropHover != nullptr) {
+      trees->m_pTree->m_hDropHover = nullptr;
+      trees->m_pTree->viewport()->update();
+    }
+  }
+}
+
+void CItemDropTarget::DragEnter(QWidget* pane, QDragEnterEvent* event) {
+  const Qt::DropAction effect = OnDragEnter(pane, event->mimeData(), event->modifiers(), event->position().toPoint());
+  event->setDropAction(effect);
+  if (effect == Qt::IgnoreAction) {
+    event->ignore();
+  } else {
+    event->accept();
+  }
+}
+
+void CItemDropTarget::DragMove(QWidget* pane, QDragMoveEvent* event) {
+  const Qt::DropAction effect = OnDragOver(pane, event->mimeData(), event->modifiers(), event->position().toPoint());
+  event->setDropAction(effect);
+  if (effect == Qt::IgnoreAction) {
+    event->ignore();
+  } else {
+    event->accept();
+  }
+}
+
+void CItemDropTarget::Drop(QWidget* pane, QDropEvent* event) {
+  if (OnDrop(pane, event->mimeData(), event->dropAction(), event->position().toPoint())) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void CItemDropTarget::DragLeave(QWidget* pane, QDragLeaveEvent* event) {
+  OnDragLeave(pane);
+  event->accept();
+}
