@@ -91,7 +91,8 @@ void CDlgChat::AddLine(const std::string& name, std::uint32_t uid, const std::st
 
 void CDlgChat::OnSend() {
   if (theApp == nullptr) return;
-  const std::string text = m_editText->text().toLatin1().toStdString();
+  m_strText = m_editText->text().toLatin1().toStdString();
+  const std::string& text = m_strText;
   const std::uint32_t ownUID = theApp->m_user.m_nUID;
   const std::string& ownLogin = theApp->m_user.m_strLogin;
   bool built = false;
@@ -115,6 +116,7 @@ void CDlgChat::OnSend() {
   }
   if (!built) return;
   AddLine(ownLogin, ownUID, text);
+  m_strText.clear();
   m_editText->clear();
   m_editText->setFocus();
   update();

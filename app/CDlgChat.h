@@ -60,7 +60,8 @@ class CDlgChat : public QDialog {
 
   CCtrlChatList* m_lstMessages;
   QListWidget* m_lstParticipants;
-  /// The text being typed (edit 1217).
+  /// The text of edit 1217 as last read (Latin-1).
+  std::string m_strText;
   QLineEdit* m_editText;
   QPushButton* m_btnSend;
 

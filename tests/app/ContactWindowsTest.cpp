@@ -11,6 +11,7 @@
 #include "core/CYVQuery.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "tests/app/DialogsSupport.h"
+#include "tests/support/ProgramRun.h"
 #include "views/CCtrlWorkspaceTree.h"
 
 #include <QCheckBox>
@@ -259,4 +260,19 @@ TEST_F(ContactWindows, PushedItemsShowTheSender) {
   Control<QPushButton>(*dialog, "ctl_2")->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(CDlgPushedItems::OpenCount(), 0);
+}
+
+// The windows as a user sees them, kept with the test artefacts.
+TEST_F(ContactWindows, TheChatAndOptionsWindowsOnScreenshots) {
+  StartWithPeer();
+  CDlgChat chat;
+  chat.resize(460, 260);
+  chat.AddParticipant(12, "Ann");
+  chat.AddParticipant(13, "Bob");
+  chat.AddLine("Ann", 12, "bon__jour");
+  chat.AddLine("ada", 42, "salut, on regarde la base ensemble ?");
+  chat.show();
+  const QImage chatImage = chat.grab().toImage();
+  EXPECT_TRUE(chatImage.save(QString::fromStdString(yvtest::ProgramRun::ArtefactsDir() + "/chat.png")));
+  EXPECT_EQ(QColor(chatImage.pixel(102, 2)), QColor(192, 192, 192));
 }

@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "pluginapi/CInfosClient.h"
 #include "tests/app/DialogsSupport.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -500,4 +501,15 @@ TEST_F(Options, LaunchAtStartWritesAndRemovesTheAutostartEntry) {
   Control<QCheckBox>(*sheet, "ctl_m_bLaunchAtStart")->setChecked(false);
   EXPECT_TRUE(sheet->ApplyOptions());
   EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+TEST_F(Options, TheUserPageOnAScreenshot) {
+  StartWithPeer();
+  auto sheet = Sheet(0);
+  sheet->resize(620, 520);
+  const QImage image = sheet->grab().toImage();
+  EXPECT_TRUE(image.save(QString::fromStdString(yvtest::ProgramRun::ArtefactsDir() + "/options-user.png")));
+  auto p2p = Sheet(2);
+  p2p->resize(620, 520);
+  EXPECT_TRUE(p2p->grab().toImage().save(QString::fromStdString(yvtest::ProgramRun::ArtefactsDir() + "/options-p2p.png")));
 }
