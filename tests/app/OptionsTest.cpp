@@ -1,6 +1,7 @@
 // The options sheet over the fake peer plug-in: which pages it has and which
 // it stores, the user page's validation and registration, the P2P page's
 // clamps and validation, the proxy and its password, launch at start.
+#include "app/CAppStrings.h"
 #include "app/CDlgOptions.h"
 #include "app/CDlgProxy.h"
 #include "app/CLaunchAtStart.h"
@@ -217,6 +218,17 @@ TEST_F(Options, ARegisteredUserChangingOnlyFlagsOrSpeedIsStoredWithoutAsking) {
   EXPECT_EQ(CYVRegistry().GetDWord("User Login", "bWeb", kAbsent), 1u);
   EXPECT_EQ(CYVRegistry().GetDWord("User Login", "Speed", kAbsent), 3u);
   EXPECT_FALSE(Control<QLabel>(*sheet, "ctl_stRegistered")->isHidden());
+}
+
+TEST_F(Options, WithoutAKeyringTheRecordIsStoredAndTheSheetSaysThePasswordIsNot) {
+  StartWithPeer();
+  m_secrets->SetAvailable(false);
+  auto sheet = Sheet();
+  Control<QCheckBox>(*sheet, "ctl_bName")->setChecked(true);
+  EXPECT_TRUE(sheet->ApplyOptions());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, CAppStrings::Load(62001));
+  EXPECT_EQ(CYVRegistry().GetDWord("User Login", "bName", kAbsent), 1u);
 }
 
 TEST_F(Options, AnUnregisteredUserAlwaysAsksTheServerToRestore) {
