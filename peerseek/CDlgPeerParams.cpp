@@ -31,9 +31,13 @@ CDlgPeerParams* currentPage() {
 
 }  // namespace
 
+// The page's texts are made on the heap (QString::fromLatin1), never as
+// literals of the library: the window library keeps some of them (a font
+// family in its font cache), and a literal's bytes would go with the
+// library when the program unloads it.
 CDlgPeerParams::CDlgPeerParams(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("dlg_%1").arg(kTemplateId));
-  QFont face(QStringLiteral("Sans Serif"), 8);
+  setObjectName(QString::fromLatin1("dlg_%1").arg(kTemplateId));
+  QFont face(QString::fromLatin1("Sans Serif"), 8);
   face.setStyleHint(QFont::SansSerif);
   setFont(face);
   // Dialog units: a quarter of the font's average character width across,
@@ -53,7 +57,7 @@ CDlgPeerParams::CDlgPeerParams(QWidget* parent) : QWidget(parent) {
 QCheckBox* CDlgPeerParams::Box(int id, const char* french, const char* english, int x, int y) {
   const bool inEnglish = CYVRegistry().GetDWord("Options", "Language", 1036) == kEnglish;
   auto* box = new QCheckBox(QString::fromLatin1(inEnglish ? english : french), this);
-  box->setObjectName(QStringLiteral("ctl_%1").arg(id));
+  box->setObjectName(QString::fromLatin1("ctl_%1").arg(id));
   box->move(x, y);
   box->adjustSize();
   return box;

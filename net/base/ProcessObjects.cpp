@@ -1,6 +1,8 @@
 /// @brief The framework's process-wide objects: made in a fixed order, destroyed by an explicit shut-down.
 #include "net/base/ProcessObjects.h"
 
+#include "net/base/TaskMemory.h"
+
 #include <mutex>
 
 #include "net/base/CallbackThread.h"
@@ -61,6 +63,7 @@ void ProcessObjects::shutdown() {
   recycleThread().destroy();
   Socket::release();
   Socket::resetProxy();
+  TaskMemory::releaseFree();
 }
 
 bool ProcessObjects::isStarted() {
