@@ -380,12 +380,14 @@ TEST_F(Routing, AQueryOfModeOneIsAnsweredButNotPassedOn) {
   EXPECT_TRUE(sent(YVMSG_QUERY).empty());
 
   // Nobody to pass it on to: said whatever the mode.
-  clear();
-  auto visited = Received(60);
-  visited->m_arVisited = {13};
-  receive(1, *visited);
-  settle();
-  EXPECT_EQ(notes().back(), "LOG_TEXT Pas de contact pertinent pour forwarder la requ\xEAte");
+  for (std::int32_t mode : {YVMODE_REQUEST, YVMODE_DEFAULT}) {
+    clear();
+    auto visited = Received(60, YVMSG_QUERY, mode);
+    visited->m_arVisited = {13};
+    receive(1, *visited);
+    settle();
+    EXPECT_EQ(notes().back(), "LOG_TEXT Pas de contact pertinent pour forwarder la requ\xEAte") << mode;
+  }
 }
 
 TEST_F(Routing, TheSecondFormIsAnsweredWithFullCardsAndPassedOnAsItself) {
