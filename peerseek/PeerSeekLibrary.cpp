@@ -77,6 +77,8 @@ __attribute__((destructor)) void Unloaded() {
     records().clear();
   }
   xnf::base::ProcessObjects::shutdown();
+  // What the framework kept for the process goes with the module.
+  xnf::base::ProcessObjects::release();
 }
 
 }  // namespace
