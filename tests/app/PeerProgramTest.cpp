@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -34,14 +37,62 @@ bool WaitForLine(const PluginSet& plugins, const std::string& line, int seconds)
   return false;
 }
 
+/// While it lives, children start with the sanitizers' fast unwinder. The
+/// folder's tests take full stacks on every allocation (for the program's Qt
+/// D-Bus), but the stand-in server hashes a password in 100,000 rounds of
+/// libcrypto, each of which allocates: with full stacks the restore takes
+/// longer than the program waits for its answer. The server runs no Qt.
+class FastUnwindForChildren {
+ public:
+  FastUnwindForChildren() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (options == nullptr) return;
+    m_saved = options;
+    m_had = true;
+    std::string fast = m_saved;
+    for (std::size_t at; (at = fast.find("fast_unwind_on_malloc=0")) != std::string::npos;) {
+      fast.replace(at, std::strlen("fast_unwind_on_malloc=0"), "fast_unwind_on_malloc=1");
+    }
+    setenv("ASAN_OPTIONS", fast.c_str(), 1);
+  }
+  ~FastUnwindForChildren() {
+    if (m_had) setenv("ASAN_OPTIONS", m_saved.c_str(), 1);
+  }
+  FastUnwindForChildren(const FastUnwindForChildren&) = delete;
+  FastUnwindForChildren& operator=(const FastUnwindForChildren&) = delete;
+
+ private:
+  bool m_had = false;
+  std::string m_saved;
+};
+
+/// What the program wrote on its standard output: the plug-in's traces.
+std::string TraceOf(const ProgramRun& run) {
+  std::ifstream in(run.Root() + "/logs/program.out");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The console lines the log book was handed, one a line.
+std::string ConsoleOf(const PluginSet& plugins) {
+  std::string out;
+  for (const std::string& line : plugins.Log("YVLogbook fWriteMessage(")) out += line + "\n";
+  return out;
+}
+
 }  // namespace
 
 TEST(PeerProgram, ARegisteredUserGoesOnLineWithTheCentralServer) {
   nettest::PrivateNetwork network;
   if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason();
   nettest::TempFolder folder;
-  nodetest::Process server(folder, "server", std::vector<std::string>{YV_CENTRAL, "--listen", "127.0.0.1:5466:tcp"});
-  ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
+  std::optional<nodetest::Process> server;
+  {
+    FastUnwindForChildren fast;
+    server.emplace(folder, "server", std::vector<std::string>{YV_CENTRAL, "--listen", "127.0.0.1:5466:tcp"});
+  }
+  ASSERT_TRUE(server->waitFor("user YVServer")) << server->log();
 
   // The installed peer plug-in, and a log book that writes down the console.
   PluginSet plugins({"full/libYVLogbook.so"});
@@ -62,9 +113,10 @@ TEST(PeerProgram, ARegisteredUserGoesOnLineWithTheCentralServer) {
   ASSERT_TRUE(run.WaitUntilCatching(SIGTERM, 60s)) << run.ProgramStderr();
   // The record restored (the server registers the login), the wake-up
   // accepted, and the node joined.
-  EXPECT_TRUE(WaitForLine(plugins, "Votre application est enregistr\xE9" "e. OK", 30)) << run.ProgramStderr();
+  EXPECT_TRUE(WaitForLine(plugins, "Votre application est enregistr\xE9" "e. OK", 30))
+      << ConsoleOf(plugins) << TraceOf(run) << run.ProgramStderr();
   EXPECT_TRUE(WaitForLine(plugins, "Connect\xE9 au r\xE9seau P2P", 30)) << run.ProgramStderr();
-  EXPECT_TRUE(server.waitFor("\tserve\tWAKE_UP ")) << server.log();
+  EXPECT_TRUE(server->waitFor("\tserve\tWAKE_UP ")) << server->log();
 
   const std::string window =
       run.FindWindow("Yolvane Community V2.3 : " + run.Home() + "/Documents/BasesYV/Exemple.yvs");
@@ -79,5 +131,5 @@ TEST(PeerProgram, ARegisteredUserGoesOnLineWithTheCentralServer) {
 
   // Closing goes off line: the server is told the user sleeps.
   EXPECT_EQ(run.Stop(30s), 0) << run.ProgramStderr();
-  EXPECT_TRUE(server.waitFor("\tserve\tASLEEP ")) << server.log();
+  EXPECT_TRUE(server->waitFor("\tserve\tASLEEP ")) << server->log();
 }
