@@ -1,6 +1,7 @@
 // The installed program with the real peer plug-in: a registered user whose
 // password is in a real keyring starts it, and it goes on line with the
 // stand-in central server, in a network of the test's own.
+#include "tests/app/FastUnwind.h"
 #include "tests/app/PluginSet.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/central/NodesSupport.h"
@@ -37,35 +38,6 @@ bool WaitForLine(const PluginSet& plugins, const std::string& line, int seconds)
   return false;
 }
 
-/// While it lives, children start with the sanitizers' fast unwinder. The
-/// folder's tests take full stacks on every allocation (for the program's Qt
-/// D-Bus), but the stand-in server hashes a password in 100,000 rounds of
-/// libcrypto, each of which allocates: with full stacks the restore takes
-/// longer than the program waits for its answer. The server runs no Qt.
-class FastUnwindForChildren {
- public:
-  FastUnwindForChildren() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    if (options == nullptr) return;
-    m_saved = options;
-    m_had = true;
-    std::string fast = m_saved;
-    for (std::size_t at; (at = fast.find("fast_unwind_on_malloc=0")) != std::string::npos;) {
-      fast.replace(at, std::strlen("fast_unwind_on_malloc=0"), "fast_unwind_on_malloc=1");
-    }
-    setenv("ASAN_OPTIONS", fast.c_str(), 1);
-  }
-  ~FastUnwindForChildren() {
-    if (m_had) setenv("ASAN_OPTIONS", m_saved.c_str(), 1);
-  }
-  FastUnwindForChildren(const FastUnwindForChildren&) = delete;
-  FastUnwindForChildren& operator=(const FastUnwindForChildren&) = delete;
-
- private:
-  bool m_had = false;
-  std::string m_saved;
-};
-
 /// What the program wrote on its standard output: the plug-in's traces.
 std::string TraceOf(const ProgramRun& run) {
   std::ifstream in(run.Root() + "/logs/program.out");
@@ -89,7 +61,7 @@ TEST(PeerProgram, ARegisteredUserGoesOnLineWithTheCentralServer) {
   nettest::TempFolder folder;
   std::optional<nodetest::Process> server;
   {
-    FastUnwindForChildren fast;
+    yvtest::FastUnwindForChildren fast;
     server.emplace(folder, "server", std::vector<std::string>{YV_CENTRAL, "--listen", "127.0.0.1:5466:tcp"});
   }
   ASSERT_TRUE(server->waitFor("user YVServer")) << server->log();
