@@ -274,6 +274,10 @@ CCtrlTreeList::~CCtrlTreeList() {
 
 void CCtrlTreeList::OnExpandRow(QTreeWidgetItem*) {}
 
+void CCtrlTreeList::WithdrawRequest(const CYVItem* item) {
+  if (theApp != nullptr && theApp->m_pMainWnd != nullptr) theApp->m_pMainWnd->WithdrawItemRequest(item);
+}
+
 int CCtrlTreeList::InsertColumn(int index, const std::string& text, int format, int width) {
   index = std::clamp(index, 0, m_nColumns);
   ++m_nColumns;
@@ -403,6 +407,7 @@ void CCtrlTreeList::FreeRecords(QTreeWidgetItem* row) {
   record->m_pItem = nullptr;
   if (m_combo->m_pItem == item) m_combo->m_pItem = nullptr;
   if (item == m_pHiddenRoot) return;
+  WithdrawRequest(item);
   if (CYVWorkSpace* base = Base()) {
     base->DeleteItem(item, 0);
   } else {
@@ -595,6 +600,8 @@ void CCtrlTreeList::ImportWalk(QTreeWidgetItem* row, bool& handed) {
     ImportRow(item, result);
     if (result.bHanded) {
       handed = true;
+      // The import's refresh asks again, as an item of the base.
+      WithdrawRequest(item);
       if (!result.bReplaced) record->m_pItem = nullptr;
       if (m_combo->m_pItem == item && !result.bReplaced) m_combo->m_pItem = nullptr;
       SetImported(row, true);

@@ -177,6 +177,7 @@ class CCtrlTreeList : public QTreeWidget {
  private:
   friend class CTreeListDelegate;
   void FreeRecords(QTreeWidgetItem* row);
+  static void WithdrawRequest(const CYVItem* item);
   QTreeWidgetItem* FindIn(QTreeWidgetItem* start, bool recursive,
                           const std::function<bool(const CYVItem*)>& match) const;
   bool ItemOfAnyRow(const CYVItem* item) const;

@@ -5,7 +5,9 @@
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
 #include "platform/CYVRegistry.h"
+#include "pluginapi/CPeerItemMessage.h"
 #include "pluginapi/CPeerPublicMessage2.h"
+#include "tests/app/fakes/FakePeerSeekControl.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlTreeListFavorites.h"
 #include "views/CCtrlTreeListHistory.h"
@@ -465,6 +467,50 @@ TEST_F(PeerList, SubscribeMakesOneContactPerTickedCategory) {
   EXPECT_EQ(TimesDeleted(jazzCategory), 1);
   EXPECT_EQ(TimesDeleted(list.m_pHiddenRoot), 0);
   EXPECT_FALSE(InBase(list.m_pHiddenRoot));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeerList, DetailsReachARowItemOnlyWhileItsRowLives) {
+  auto& list = static_cast<CCtrlTreeListPeer&>(Make(1));
+  const std::size_t before = m_plugins->Log().size();
+  list.OnCategoryDetails(Answer(7, 0, {{1, YVITEM_DOCUMENT, 0, "Blue"}, {2, YVITEM_DOCUMENT, 0, "Red"}}));
+  ASSERT_TRUE(FakeIdle());
+  std::vector<std::uint32_t> refs;
+  const std::vector<std::string> log = m_plugins->Log();
+  for (std::size_t i = before; i < log.size(); ++i) {
+    const std::string& line = log[i];
+    if (line.rfind("YVPeerSeek fGetItem(", 0) != 0) continue;
+    const auto comma = line.find(", ");
+    refs.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(comma + 2))));
+  }
+  ASSERT_EQ(refs.size(), 2U);
+  for (std::uint32_t ref : refs) EXPECT_NE(ref & 0x80000000U, 0U);  // never an identifier
+  CYVItem* blue = list.GetRowItem(Child(list, nullptr, "Blue"));
+  auto deliver = Fake<yvfake_DeliverItem_t>("yvfake_DeliverItem");
+  auto answer = [&](std::uint32_t ref, std::uint32_t owner, const std::string& name) {
+    CPeerItemMessage record;
+    record.m_hReplyWnd = Frame().Handle();
+    record.m_nItemRef = ref;
+    record.m_strName = name;
+    record.m_strURL = "www.example.org/blue";
+    record.m_nOwnerUID = owner;
+    deliver(Frame().Handle(), &record, true);
+    ASSERT_TRUE(FakeIdle());
+  };
+  Base().m_bModified = false;
+  answer(refs[0], 8, "Other owner");
+  EXPECT_EQ(blue->m_strName, "Blue");
+  answer(refs[0], 7, "Bleu");
+  EXPECT_EQ(blue->m_strName, "Bleu");
+  EXPECT_EQ(static_cast<CYVDocument*>(blue)->m_strURL, "www.example.org/blue");
+  EXPECT_FALSE(Base().m_bModified);
+  // Red's row is freed: its answer reaches nothing.
+  list.DeleteRow(Child(list, nullptr, "Red"));
+  answer(refs[1], 7, "Rouge");
+  EXPECT_EQ(list.FindRowByName("Rouge", nullptr, true), nullptr);
 }
 
 }  // namespace
