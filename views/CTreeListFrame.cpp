@@ -73,7 +73,7 @@ void CTreeListFrame::resizeEvent(QResizeEvent* event) {
 void CTreeListFrame::RecalcLayout() {
   if (m_pTreeList == nullptr) return;
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  const int clientWidth = width() - 5;
+  const int clientWidth = m_pTreeList->viewport()->width();
   const bool scroll = m_pTreeList->m_nTotalWidth > clientWidth;
   const int treeHeight = std::max(0, height() - (scroll ? bar + 4 : 0));
   m_pTreeList->setGeometry(0, 0, width(), treeHeight);

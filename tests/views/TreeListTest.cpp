@@ -19,7 +19,10 @@
 
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QScrollBar>
+#include <QTest>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QFile>
@@ -188,6 +191,23 @@ TEST_F(TreeList, FrameNeedsItsControlAndAKnownKind) {
   EXPECT_EQ(list.m_nTotalWidth, 350);
   EXPECT_EQ(list.GetColumnFormat(2), 1);
   EXPECT_EQ(list.GetColumnWidth(7), 0);
+}
+
+TEST_F(TreeList, ScrollBarOnlyForColumnsWiderThanTheTree) {
+  CCtrlTreeList& list = Make(3);
+  m_dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+  EXPECT_TRUE(m_frame->m_hScrollBar->isHidden());
+  EXPECT_EQ(list.m_nHOffset, 0);
+  m_dialog->findChild<QWidget*>(QStringLiteral("ctl_1285"))->resize(200, 300);
+  list.m_header->resizeSection(0, 300);
+  QApplication::processEvents();
+  ASSERT_TRUE(m_frame->m_hScrollBar->isVisible());
+  EXPECT_EQ(m_frame->m_hScrollBar->maximum(), list.m_nTotalWidth - list.viewport()->width());
+  m_frame->m_hScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(list.m_nHOffset, -6);
+  m_frame->m_hScrollBar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(list.m_nHOffset, -m_frame->m_hScrollBar->maximum());
 }
 
 /// A favourites folder: shortcuts, nested folders, hidden ones.
