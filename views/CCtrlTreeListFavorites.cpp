@@ -6,7 +6,14 @@
 #include "core/CYVDocument.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/CYVRegistry.h"
+#include "views/CBrowserFiles.h"
 #include "views/CCtrlTreeListUrls.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,6 +22,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -22,6 +31,15 @@ namespace {
 constexpr std::size_t kMaxFolder = 4096;
 constexpr std::size_t kMaxUrl = 2047;
 constexpr off_t kMaxShortcut = 64 * 1024;
+constexpr qint64 kMaxBookmarksFile = 32LL * 1024 * 1024;
+const std::string kFirefoxKey = "firefox-bookmarks:";
+const std::string kChromiumKey = "chromium-bookmarks:";
+
+/// UTF-8 from the browsers as Latin-1.
+std::string latin1(const QString& text) { return text.toLatin1().toStdString(); }
+std::string latin1(const std::string& utf8) {
+  return latin1(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
 
 std::string trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -121,11 +139,149 @@ void CCtrlTreeListFavorites::Fill(const std::string&) {
   SetSystemImageList();
   bool fromSetting = false;
   const std::string folder = FavoritesFolder(fromSetting);
-  if (!isDirectory(folder)) {
-    if (fromSetting) CMainFrame::ShowMessageText("Favorites folder not found\n", 0);
-    return;
+  if (isDirectory(folder))
+    ListFolder(folder, nullptr);
+  else if (fromSetting)
+    CMainFrame::ShowMessageText("Favorites folder not found\n", 0);
+  // Then the browsers' bookmarks, where there are any.
+  m_folders.clear();
+  const std::string profile = CBrowserFiles::FirefoxProfile();
+  m_firefox = profile.empty() ? CBookmark() : ReadFirefoxBookmarks(profile + "/places.sqlite");
+  m_chromium = ReadChromiumBookmarks(CBrowserFiles::ChromiumProfile() + "/Bookmarks");
+  IndexFolders(m_firefox, kFirefoxKey, kFirefoxKey);
+  IndexFolders(m_chromium, kChromiumKey, kChromiumKey);
+  if (!m_firefox.children.empty()) AddFolderRow("Firefox", kFirefoxKey, nullptr);
+  if (!m_chromium.children.empty()) AddFolderRow("Chromium", kChromiumKey, nullptr);
+}
+
+std::string CCtrlTreeListFavorites::BookmarkPath(const std::string& key, const std::string& parentPath,
+                                                 const std::string& title) {
+  return parentPath == key ? key + title : parentPath + "/" + title;
+}
+
+void CCtrlTreeListFavorites::IndexFolders(const CBookmark& folder, const std::string& key, const std::string& path) {
+  m_folders.emplace(path, &folder);
+  for (const CBookmark& child : folder.children)
+    if (child.bFolder) IndexFolders(child, key, BookmarkPath(key, path, child.strTitle));
+}
+
+CCtrlTreeListFavorites::CBookmark CCtrlTreeListFavorites::ReadFirefoxBookmarks(const std::string& places) {
+  struct CFlat {
+    std::int64_t id;
+    std::int64_t parent;
+    CBookmark mark;
+  };
+  std::vector<CFlat> flat;
+  CBrowserFiles::Query(places,
+                       "SELECT b.id, b.parent, b.type, COALESCE(b.title, ''), COALESCE(p.url, '') "
+                       "FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk ORDER BY b.parent, b.position",
+                       {}, [&](const CBrowserFiles::CRow& row) {
+                         CFlat entry{row.numbers[0], row.numbers[1], {}};
+                         entry.mark.bFolder = row.numbers[2] == 2;
+                         entry.mark.strTitle = latin1(row.texts[3]);
+                         entry.mark.strUrl = latin1(row.texts[4]);
+                         if (row.numbers[2] == 1 || entry.mark.bFolder) flat.push_back(std::move(entry));
+                       });
+  // The tree from the parent links, from the root (the folder without parent).
+  std::map<std::int64_t, std::vector<std::size_t>> byParent;
+  std::int64_t root = -1;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    byParent[flat[i].parent].push_back(i);
+    if (flat[i].parent == 0 && flat[i].mark.bFolder && root < 0) root = flat[i].id;
   }
-  ListFolder(folder, nullptr);
+  CBookmark tree;
+  tree.bFolder = true;
+  std::set<std::int64_t> seen;
+  std::function<void(std::int64_t, CBookmark&)> build = [&](std::int64_t id, CBookmark& into) {
+    if (!seen.insert(id).second) return;  // a loop in a damaged file
+    for (std::size_t i : byParent[id]) {
+      CBookmark child = flat[i].mark;
+      if (child.bFolder) build(flat[i].id, child);
+      into.children.push_back(std::move(child));
+    }
+  };
+  if (root >= 0) build(root, tree);
+  return tree;
+}
+
+CCtrlTreeListFavorites::CBookmark CCtrlTreeListFavorites::ReadChromiumBookmarks(const std::string& path) {
+  CBookmark tree;
+  tree.bFolder = true;
+  QFile file(QString::fromLocal8Bit(path.c_str()));
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBookmarksFile) return tree;
+  const QJsonDocument json = QJsonDocument::fromJson(file.read(kMaxBookmarksFile));
+  const QJsonObject roots = json.object().value(QStringLiteral("roots")).toObject();
+  std::function<void(const QJsonObject&, CBookmark&, int)> build = [&](const QJsonObject& node, CBookmark& into,
+                                                                         int depth) {
+    if (depth > 64) return;
+    for (const QJsonValue& value : node.value(QStringLiteral("children")).toArray()) {
+      const QJsonObject child = value.toObject();
+      CBookmark mark;
+      mark.strTitle = latin1(child.value(QStringLiteral("name")).toString());
+      const QString type = child.value(QStringLiteral("type")).toString();
+      if (type == QStringLiteral("folder")) {
+        mark.bFolder = true;
+        build(child, mark, depth + 1);
+      } else if (type == QStringLiteral("url")) {
+        mark.strUrl = latin1(child.value(QStringLiteral("url")).toString());
+      } else {
+        continue;
+      }
+      into.children.push_back(std::move(mark));
+    }
+  };
+  for (const char* name : {"bookmark_bar", "other", "synced"}) {
+    const QJsonObject root = roots.value(QLatin1String(name)).toObject();
+    if (root.isEmpty()) continue;
+    CBookmark folder;
+    folder.bFolder = true;
+    folder.strTitle = latin1(root.value(QStringLiteral("name")).toString());
+    build(root, folder, 1);
+    tree.children.push_back(std::move(folder));
+  }
+  return tree;
+}
+
+QTreeWidgetItem* CCtrlTreeListFavorites::AddFolderRow(const std::string& label, const std::string& path,
+                                                      QTreeWidgetItem* parent) {
+  CYVWorkSpace* base = Base();
+  QTreeWidgetItem* row = InsertRow(label, m_sysImageList.FolderIndex(), m_sysImageList.FolderOpenIndex(), parent);
+  if (CYVCenterOfInterest* known = base->CategoryIsKnown(path)) {
+    SetImported(row, true);
+    RecordOf(row)->m_pKnownItem = known;
+  } else {
+    auto* category = new CYVCenterOfInterest(base);
+    category->m_strName = label;
+    category->m_strPath = path;
+    SetRowItem(row, category);
+  }
+  InsertRow("...", row);
+  SetRowPath(row, path);
+  return row;
+}
+
+void CCtrlTreeListFavorites::ListBookmarks(const std::string& path, QTreeWidgetItem* parent) {
+  auto it = m_folders.find(path);
+  CYVWorkSpace* base = Base();
+  if (it == m_folders.end() || base == nullptr) return;
+  const std::string key = path.compare(0, kFirefoxKey.size(), kFirefoxKey) == 0 ? kFirefoxKey : kChromiumKey;
+  const int urlIcon = m_sysImageList.IndexOfFileName(QStringLiteral("test.url"));
+  const std::string login = LocalLogin();
+  for (const CBookmark& mark : it->second->children) {
+    if (mark.bFolder) continue;
+    QTreeWidgetItem* row = InsertRow(mark.strTitle.empty() ? mark.strUrl : mark.strTitle, urlIcon, urlIcon, parent);
+    if (!mark.strUrl.empty() && base->DocumentIsKnown(mark.strUrl) != nullptr) {
+      SetImported(row, true);
+      continue;
+    }
+    auto* document = new CYVDocument(base);
+    document->m_strName = mark.strTitle.empty() ? mark.strUrl : mark.strTitle;
+    document->SetURL(mark.strUrl.c_str());
+    document->m_strFrom = login;
+    SetRowItem(row, document);
+  }
+  for (const CBookmark& mark : it->second->children)
+    if (mark.bFolder) AddFolderRow(mark.strTitle, BookmarkPath(key, path, mark.strTitle), parent);
 }
 
 void CCtrlTreeListFavorites::ListFolder(const std::string& path, QTreeWidgetItem* parent) {
@@ -168,23 +324,7 @@ void CCtrlTreeListFavorites::ListFolder(const std::string& path, QTreeWidgetItem
     document->m_strFrom = LocalLogin();
     SetRowItem(row, document);
   }
-  const int closed = m_sysImageList.FolderIndex();
-  const int open = m_sysImageList.FolderOpenIndex();
-  for (const std::string& name : folders) {
-    const std::string full = folder + name;
-    QTreeWidgetItem* row = InsertRow(name, closed, open, parent);
-    if (CYVCenterOfInterest* known = base->CategoryIsKnown(full)) {
-      SetImported(row, true);
-      RecordOf(row)->m_pKnownItem = known;
-    } else {
-      auto* category = new CYVCenterOfInterest(base);
-      category->m_strName = name;
-      category->m_strPath = full;
-      SetRowItem(row, category);
-    }
-    InsertRow("...", row);
-    SetRowPath(row, full);
-  }
+  for (const std::string& name : folders) AddFolderRow(name, folder + name, parent);
 }
 
 void CCtrlTreeListFavorites::OnExpandRow(QTreeWidgetItem* row) {
@@ -192,7 +332,11 @@ void CCtrlTreeListFavorites::OnExpandRow(QTreeWidgetItem* row) {
   QTreeWidgetItem* first = row->child(0);
   if (!IsPlaceholder(first)) return;  // listed already
   while (row->childCount() > 0) DeleteRow(row->child(0));
-  ListFolder(GetRowPath(row), row);
+  const std::string path = GetRowPath(row);
+  if (path.rfind(kFirefoxKey, 0) == 0 || path.rfind(kChromiumKey, 0) == 0)
+    ListBookmarks(path, row);
+  else
+    ListFolder(path, row);
   CheckChildren(row, row->checkState(0) == Qt::Checked || IsImported(row));
 }
 

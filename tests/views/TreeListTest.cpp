@@ -534,3 +534,56 @@ TEST_F(PeerList, DetailsReachARowItemOnlyWhileItsRowLives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Favorites, BrowserBookmarksOneLevelAtATime) {
+  const std::string home = Home();
+  QDir(QString::fromStdString(home)).mkpath(QStringLiteral(".mozilla/firefox/abc.default"));
+  std::ofstream(home + "/.mozilla/firefox/profiles.ini")
+      << "[Profile0]\nName=default\nIsRelative=1\nPath=abc.default\nDefault=1\n";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((home + "/.mozilla/firefox/abc.default/places.sqlite").c_str(), &db), SQLITE_OK);
+  const char* sql =
+      "CREATE TABLE moz_places(id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
+      "CREATE TABLE moz_bookmarks(id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, parent INTEGER, position INTEGER,"
+      " title TEXT);"
+      "INSERT INTO moz_places VALUES(1, 'https://fx.example.org/', 'x'), (2, 'http://deep.example.org/', 'y');"
+      "INSERT INTO moz_bookmarks VALUES(1, 2, NULL, 0, 0, ''), (2, 2, NULL, 1, 0, 'menu'),"
+      " (3, 1, 1, 2, 0, 'Fx page'), (4, 2, NULL, 2, 1, 'Travail'), (5, 1, 2, 4, 0, 'Profond');";
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  QDir(QString::fromStdString(home)).mkpath(QStringLiteral(".config/chromium/Default"));
+  std::ofstream(home + "/.config/chromium/Default/Bookmarks")
+      << R"({"roots": {"bookmark_bar": {"name": "Barre", "type": "folder", "children": [
+           {"type": "url", "name": "Chr\u00f4me", "url": "https://chr.example.org/"}]}}})";
+  auto* filed = Add<CYVCenterOfInterest>("Travail connu");
+  filed->m_strPath = "firefox-bookmarks:menu/Travail";
+
+  CCtrlTreeList& list = Make(4);
+  list.Fill("");
+  const std::vector<std::string> top = Labels(list, nullptr);
+  ASSERT_GE(top.size(), 2U);
+  EXPECT_EQ(std::vector<std::string>(top.end() - 2, top.end()), (std::vector<std::string>{"Firefox", "Chromium"}));
+  QTreeWidgetItem* firefox = Child(list, nullptr, "Firefox");
+  EXPECT_EQ(Labels(list, firefox), (std::vector<std::string>{"..."}));
+  list.OnExpandRow(firefox);
+  QTreeWidgetItem* menu = Child(list, firefox, "menu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(static_cast<CYVCenterOfInterest*>(list.GetRowItem(menu))->m_strPath, "firefox-bookmarks:menu");
+  list.OnExpandRow(menu);
+  EXPECT_EQ(Labels(list, menu), (std::vector<std::string>{"Fx page", "Travail"}));
+  QTreeWidgetItem* work = Child(list, menu, "Travail");
+  EXPECT_TRUE(list.IsImported(work));
+  list.OnExpandRow(work);
+  QTreeWidgetItem* deep = Child(list, work, "Profond");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(list.GetRowItem(deep)->m_pBestCI, filed);  // the known folder's documents go there
+  QTreeWidgetItem* chromium = Child(list, nullptr, "Chromium");
+  list.OnExpandRow(chromium);
+  QTreeWidgetItem* bar = Child(list, chromium, "Barre");
+  list.OnExpandRow(bar);
+  EXPECT_EQ(Labels(list, bar), (std::vector<std::string>{"Chr\xF4me"}));
+}
+
+}  // namespace
