@@ -123,15 +123,18 @@ bool CBrowserFiles::Query(const std::string& database, const char* sql, const st
     CRow current;
     int step = 0;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-      const int columns = sqlite3_column_count(statement);
-      current.texts.assign(static_cast<std::size_t>(columns), std::string());
-      current.numbers.assign(static_cast<std::size_t>(columns), 0);
-      for (int c = 0; c < columns; ++c) {
-        const unsigned char* text = sqlite3_column_text(statement, c);
+      const auto columns = static_cast<std::size_t>(sqlite3_column_count(statement));
+      current.texts.resize(columns);
+      current.numbers.resize(columns);
+      for (std::size_t c = 0; c < columns; ++c) {
+        const int column = static_cast<int>(c);
+        const unsigned char* text = sqlite3_column_text(statement, column);
         if (text != nullptr)
-          current.texts[static_cast<std::size_t>(c)].assign(reinterpret_cast<const char*>(text),
-                                                           static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
-        current.numbers[static_cast<std::size_t>(c)] = sqlite3_column_int64(statement, c);
+          current.texts[c].assign(reinterpret_cast<const char*>(text),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+        else
+          current.texts[c].clear();
+        current.numbers[c] = sqlite3_column_int64(statement, column);
       }
       row(current);
     }

@@ -187,11 +187,28 @@ int CSysImageList::IndexOfIconName(const QString& name) {
 }
 
 int CSysImageList::IndexOfFileName(const QString& fileName) {
+  // By the name's extension: the type database is asked once per extension.
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+  const QString extension = dot > slash ? fileName.mid(dot).toLower() : QString();
+  auto cached = m_byExtension.find(extension);
+  if (cached != m_byExtension.end()) return cached->second;
+  const int index = IndexOfType(fileName);
+  m_byExtension.emplace(extension, index);
+  return index;
+}
+
+int CSysImageList::IndexOfType(const QString& fileName) {
   const QMimeType type = m_mime.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+  // The theme is searched once per type (each search reads the disk).
+  auto known = m_byMime.find(type.name());
+  if (known != m_byMime.end()) return known->second;
   const QString name = type.iconName();
-  if (!QIcon::hasThemeIcon(name) && QIcon::hasThemeIcon(type.genericIconName()))
-    return IndexOfIconName(type.genericIconName());
-  return IndexOfIconName(name);
+  const int index = !QIcon::hasThemeIcon(name) && QIcon::hasThemeIcon(type.genericIconName())
+                        ? IndexOfIconName(type.genericIconName())
+                        : IndexOfIconName(name);
+  m_byMime.emplace(type.name(), index);
+  return index;
 }
 
 QIcon CSysImageList::Icon(int index) const {
@@ -315,28 +332,29 @@ bool CCtrlTreeList::SetSystemImageList() {
 }
 
 void CCtrlTreeList::ApplyImage(QTreeWidgetItem* row, int image, int selectedImage) {
-  const std::vector<QIcon>* icons = nullptr;
-  std::vector<QIcon> system;
-  if (!m_imageList.empty()) {
-    icons = &m_imageList;
-  } else if (m_sysImageList.Count() > 0) {
-    for (int i = 0; i < m_sysImageList.Count(); ++i) system.push_back(m_sysImageList.Icon(i));
-    icons = &system;
-  }
-  if (icons == nullptr || image < 0 || image >= static_cast<int>(icons->size())) return;
-  QIcon icon = (*icons)[static_cast<std::size_t>(image)];
-  if (selectedImage >= 0 && selectedImage < static_cast<int>(icons->size()) && selectedImage != image)
-    icon.addPixmap((*icons)[static_cast<std::size_t>(selectedImage)].pixmap(16, 16), QIcon::Selected);
-  row->setIcon(0, icon);
+  // The item icons when the list made them, else the file icons.
+  const bool own = !m_imageList.empty();
+  const int count = own ? static_cast<int>(m_imageList.size()) : m_sysImageList.Count();
+  auto icon = [&](int index) { return own ? m_imageList[static_cast<std::size_t>(index)] : m_sysImageList.Icon(index); };
+  if (image < 0 || image >= count) return;
+  QIcon shown = icon(image);
+  if (selectedImage >= 0 && selectedImage < count && selectedImage != image)
+    shown.addPixmap(icon(selectedImage).pixmap(16, 16), QIcon::Selected);
+  row->setIcon(0, shown);
 }
 
-QTreeWidgetItem* CCtrlTreeList::InsertRow(const std::string& text, int image, int selectedImage,
-                                          QTreeWidgetItem* parent, QTreeWidgetItem* after) {
+QTreeWidgetItem* CCtrlTreeList::MakeRow(const std::string& text, int image, int selectedImage) {
   auto* row = new CTreeListRow;
   row->m_record.SetColumnText(0, text);
   row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
   row->setCheckState(0, Qt::Unchecked);
   ApplyImage(row, image, selectedImage);
+  return row;
+}
+
+QTreeWidgetItem* CCtrlTreeList::InsertRow(const std::string& text, int image, int selectedImage,
+                                          QTreeWidgetItem* parent, QTreeWidgetItem* after) {
+  QTreeWidgetItem* row = MakeRow(text, image, selectedImage);
   QTreeWidgetItem* holder = parent != nullptr ? parent : invisibleRootItem();
   const int at = after != nullptr ? holder->indexOfChild(after) + 1 : holder->childCount();
   holder->insertChild(at > 0 ? at : holder->childCount(), row);

@@ -51,6 +51,9 @@ class CSysImageList {
  private:
   std::vector<QIcon> m_icons;
   std::map<QString, int> m_byName;
+  std::map<QString, int> m_byMime;
+  std::map<QString, int> m_byExtension;
+  int IndexOfType(const QString& fileName);
   QMimeDatabase m_mime;
   bool m_bThemed = false;
 };
@@ -99,6 +102,9 @@ class CCtrlTreeList : public QTreeWidget {
   QTreeWidgetItem* InsertRow(const std::string& text, int image, int selectedImage, QTreeWidgetItem* parent,
                              QTreeWidgetItem* after = nullptr);
   QTreeWidgetItem* InsertRow(const std::string& text, QTreeWidgetItem* parent, QTreeWidgetItem* after = nullptr);
+  /// A row with its record, in no tree yet (a source that makes many rows
+  /// builds them apart and hands them to the tree at once).
+  QTreeWidgetItem* MakeRow(const std::string& text, int image, int selectedImage);
   void SetRowItem(QTreeWidgetItem* row, CYVItem* item);
   CYVItem* GetRowItem(QTreeWidgetItem* row) const;
   void SetImported(QTreeWidgetItem* row, bool flag);

@@ -6,6 +6,7 @@
 #include "core/CYVWorkSpace.h"
 #include "views/CBrowserFiles.h"
 #include "views/CCtrlTreeListUrls.h"
+#include "views/CTreeListFrame.h"
 
 #include <QString>
 
@@ -13,26 +14,53 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
 /// UTF-8 from the browsers as Latin-1 (what has no Latin-1 form becomes "?").
 std::string latin1(const std::string& utf8) {
+  // Most addresses and titles are ASCII, the same in both.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return utf8;
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   return text.toLatin1().toStdString();
 }
 
-/// The local day of a time, as a key.
-std::int64_t dayKey(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  return (local.tm_year + 1900) * 10000LL + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
+/// The local day of a time, as a key and as the text "%d/%d/%d" (day,
+/// month, year). Time zones change at whole hours: the conversion is made
+/// once per hour of the history.
+class CDays {
+ public:
+  std::int64_t Key(std::time_t when) { return Day(when).key; }
+  const std::string& Text(std::time_t when) { return Day(when).text; }
+
+ private:
+  struct CDay {
+    std::int64_t key;
+    std::string text;
+  };
+  const CDay& Day(std::time_t when) {
+    const std::int64_t hour = static_cast<std::int64_t>(when) / 3600 - (when % 3600 < 0 ? 1 : 0);
+    auto it = m_byHour.find(hour);
+    if (it != m_byHour.end()) return it->second;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%d/%d/%d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+    const std::int64_t key = (local.tm_year + 1900) * 10000LL + (local.tm_mon + 1) * 100 + local.tm_mday;
+    return m_byHour.emplace(hour, CDay{key, text}).first->second;
+  }
+  std::unordered_map<std::int64_t, CDay> m_byHour;
+};
 
 /// One entry per page and day: the latest visit of that day.
-void addVisit(std::map<std::pair<std::string, std::int64_t>, CCtrlTreeListHistory::CHistoryEntry>& days,
-              const std::string& url, const std::string& title, std::time_t when) {
-  auto& entry = days[{url, dayKey(when)}];
+using CDayMap = std::unordered_map<std::string, CCtrlTreeListHistory::CHistoryEntry>;
+
+void addVisit(CDayMap& days, CDays& calendar, const std::string& url, const std::string& title, std::time_t when) {
+  std::string key = url;
+  key += '\0';
+  key += std::to_string(calendar.Key(when));
+  auto& entry = days[std::move(key)];
   if (entry.strUrl.empty() || when > entry.tLastVisited) {
     entry.strUrl = latin1(url);
     entry.strTitle = latin1(title);
@@ -42,13 +70,14 @@ void addVisit(std::map<std::pair<std::string, std::int64_t>, CCtrlTreeListHistor
   }
 }
 
-std::vector<CCtrlTreeListHistory::CHistoryEntry> sorted(
-    std::map<std::pair<std::string, std::int64_t>, CCtrlTreeListHistory::CHistoryEntry>& days) {
+std::vector<CCtrlTreeListHistory::CHistoryEntry> sorted(CDayMap& days) {
   std::vector<CCtrlTreeListHistory::CHistoryEntry> entries;
   entries.reserve(days.size());
   for (auto& [key, entry] : days) entries.push_back(std::move(entry));
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.tLastVisited > b.tLastVisited; });
+  // Newest first; the same time in address order, whatever the map's order.
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.tLastVisited != b.tLastVisited ? a.tLastVisited > b.tLastVisited : a.strUrl < b.strUrl;
+  });
   return entries;
 }
 
@@ -57,26 +86,28 @@ std::vector<CCtrlTreeListHistory::CHistoryEntry> sorted(
 CCtrlTreeListHistory::CCtrlTreeListHistory(QWidget* parent) : CCtrlTreeList(parent) {}
 
 std::vector<CCtrlTreeListHistory::CHistoryEntry> CCtrlTreeListHistory::ReadFirefox(const std::string& places) {
-  std::map<std::pair<std::string, std::int64_t>, CHistoryEntry> days;
+  CDayMap days;
+  CDays calendar;
   // Visit dates are microseconds since 1970.
   CBrowserFiles::Query(places,
                        "SELECT p.url, COALESCE(p.title, ''), v.visit_date FROM moz_historyvisits v "
                        "JOIN moz_places p ON p.id = v.place_id",
                        {}, [&](const CBrowserFiles::CRow& row) {
-                         addVisit(days, row.texts[0], row.texts[1],
+                         addVisit(days, calendar, row.texts[0], row.texts[1],
                                   static_cast<std::time_t>(row.numbers[2] / 1000000));
                        });
   return sorted(days);
 }
 
 std::vector<CCtrlTreeListHistory::CHistoryEntry> CCtrlTreeListHistory::ReadChromium(const std::string& history) {
-  std::map<std::pair<std::string, std::int64_t>, CHistoryEntry> days;
+  CDayMap days;
+  CDays calendar;
   // Visit times are microseconds since 1601.
   constexpr std::int64_t kEpochShift = 11644473600LL;
   CBrowserFiles::Query(history,
                        "SELECT u.url, COALESCE(u.title, ''), v.visit_time FROM visits v JOIN urls u ON u.id = v.url",
                        {}, [&](const CBrowserFiles::CRow& row) {
-                         addVisit(days, row.texts[0], row.texts[1],
+                         addVisit(days, calendar, row.texts[0], row.texts[1],
                                   static_cast<std::time_t>(row.numbers[2] / 1000000 - kEpochShift));
                        });
   return sorted(days);
@@ -108,23 +139,30 @@ void CCtrlTreeListHistory::FillEntries(const std::vector<CHistoryEntry>& entries
   const int open = m_sysImageList.FolderOpenIndex();
   const int urlIcon = m_sysImageList.IndexOfFileName(QStringLiteral("test.url"));
   // The day and site rows are found through maps, not by walking siblings.
-  std::map<std::string, QTreeWidgetItem*> dayRows;
-  std::map<std::pair<QTreeWidgetItem*, std::string>, QTreeWidgetItem*> siteRows;
+  std::unordered_map<std::string, QTreeWidgetItem*> dayRows;
+  std::unordered_map<std::string, QTreeWidgetItem*> siteRows;  // by day, "\0" and host
+  std::string siteKey;
   const std::string login = LocalLogin();
-  setUpdatesEnabled(false);
+  CDays calendar;
+  // The rows are built apart from the tree and join it at once.
+  QList<QTreeWidgetItem*> days;
   for (const CHistoryEntry& entry : entries) {
     if (entry.strUrl.compare(0, 4, "http") != 0) continue;
-    std::tm local{};
-    localtime_r(&entry.tLastVisited, &local);
-    char day[40];
-    std::snprintf(day, sizeof day, "%d/%d/%d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+    const std::string& day = calendar.Text(entry.tLastVisited);
     const std::string label = entry.strTitle + " (" + entry.strUrl + ")";
     QTreeWidgetItem*& dayRow = dayRows[day];
-    if (dayRow == nullptr) dayRow = InsertRow(day, closed, open, nullptr);
+    if (dayRow == nullptr) {
+      dayRow = MakeRow(day, closed, open);
+      days.push_back(dayRow);
+    }
     const std::string host = HostOf(entry.strUrl);
-    QTreeWidgetItem*& siteRow = siteRows[{dayRow, host}];
+    siteKey.assign(day);
+    siteKey += '\0';
+    siteKey += host;
+    QTreeWidgetItem*& siteRow = siteRows[siteKey];
     if (siteRow == nullptr) {
-      siteRow = InsertRow(host, urlIcon, urlIcon, dayRow);
+      siteRow = MakeRow(host, urlIcon, urlIcon);
+      dayRow->addChild(siteRow);
       if (CYVCenterOfInterest* known = base->CategoryIsKnown(host)) {
         SetImported(siteRow, true);
         RecordOf(siteRow)->m_pKnownItem = known;
@@ -136,7 +174,8 @@ void CCtrlTreeListHistory::FillEntries(const std::vector<CHistoryEntry>& entries
       }
     }
     const int icon = GetUrlIconIndex(m_sysImageList, entry.strUrl);
-    QTreeWidgetItem* row = InsertRow(label, icon, icon, siteRow);
+    QTreeWidgetItem* row = MakeRow(label, icon, icon);
+    siteRow->addChild(row);
     if (base->DocumentIsKnown(entry.strUrl) != nullptr) {
       SetImported(row, true);
       continue;
@@ -149,7 +188,8 @@ void CCtrlTreeListHistory::FillEntries(const std::vector<CHistoryEntry>& entries
       document->m_pBestCI = static_cast<CYVCenterOfInterest*>(known);
     SetRowItem(row, document);
   }
-  setUpdatesEnabled(true);
+  addTopLevelItems(days);
+  if (m_pFrame != nullptr) m_pFrame->RecalcLayout();
 }
 
 bool CCtrlTreeListHistory::ImportRow(CYVItem* item, CImportResult& result) {

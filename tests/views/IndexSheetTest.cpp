@@ -44,7 +44,7 @@ class IndexSheet : public ViewsTest {
   }
   void TearDown() override {
     // Workers still running post to the lists: let them end first.
-    QTest::qWaitFor([] { return CCtrlTreeListUrls::RunningWorkers() == 0; }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CCtrlTreeListUrls::RunningWorkers() == 0; }, 10000));
     CCtrlTreeList::SetGoUpdate(nullptr);
     ViewsTest::TearDown();
   }
