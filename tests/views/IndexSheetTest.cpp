@@ -92,6 +92,35 @@ TEST_F(IndexSheet, OkImportsOnlyThePagesShown) {
   EXPECT_EQ(favourites->topLevelItemCount(), 0);
 }
 
+/// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  int m_nPaints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++m_nPaints;
+    return false;
+  }
+};
+
+TEST_F(IndexSheet, TheTimerRepaintsTheShownLists) {
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  QApplication::processEvents();
+  CCtrlTreeList* favourites = sheet.m_pageIE.TreeList();
+  ASSERT_NE(favourites, nullptr);
+  PaintCounter counter;
+  favourites->viewport()->installEventFilter(&counter);
+  // A worker advances a row's progress: nothing asks for a paint but the timer.
+  favourites->GetRowItem(favourites->topLevelItem(0))->m_nStepTotal = 6;
+  sheet.OnTimer();
+  EXPECT_GE(counter.m_nPaints, 1);
+  favourites->viewport()->removeEventFilter(&counter);
+  favourites->GetRowItem(favourites->topLevelItem(0))->m_nStepTotal = 0;
+}
+
 TEST_F(IndexSheet, NothingTickedStartsNoBatch) {
   CDlgDocumentIndex sheet;
   sheet.show();

@@ -13,6 +13,7 @@
 #include "views/CCtrlTreeListHistory.h"
 #include "views/CCtrlTreeListPeer.h"
 #include "views/CCtrlTreeListUrls.h"
+#include "views/CCtrlCategoryCombo.h"
 #include "views/CTreeListFrame.h"
 
 #include <gtest/gtest.h>
@@ -584,6 +585,48 @@ TEST_F(Favorites, BrowserBookmarksOneLevelAtATime) {
   QTreeWidgetItem* bar = Child(list, chromium, "Barre");
   list.OnExpandRow(bar);
   EXPECT_EQ(Labels(list, bar), (std::vector<std::string>{"Chr\xF4me"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeList, TheChooserEditsTheSelectedRowsDestination) {
+  CCtrlTreeList& list = Make(3);
+  m_dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+  auto* document = new CYVDocument(&Base());
+  document->m_strName = "page";
+  QTreeWidgetItem* row = list.InsertRow("page", nullptr);
+  list.SetRowItem(row, document);
+  list.setCurrentItem(row);
+  ASSERT_TRUE(list.m_combo->isVisible());
+  EXPECT_EQ(list.m_combo->geometry().left(), list.header()->sectionViewportPosition(2));
+  EXPECT_EQ(list.m_combo->m_pItem, document);
+  list.m_combo->OnChoose(m_music);
+  EXPECT_EQ(document->m_pBestCI, m_music);
+  Grab(m_dialog.get(), "tree_list_chooser");
+  list.verticalScrollBar()->setValue(1);
+  list.SetImported(row, true);
+  list.setCurrentItem(nullptr);
+  EXPECT_FALSE(list.m_combo->isVisible());
+}
+
+TEST_F(TreeList, ADeletedDestinationFallsBackToTheRoot) {
+  CCtrlTreeList& list = Make(3);
+  m_dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+  auto* gone = Add<CYVCenterOfInterest>("Gone");
+  auto* document = new CYVDocument(&Base());
+  document->m_pBestCI = gone;
+  QTreeWidgetItem* row = list.InsertRow("page", nullptr);
+  list.SetRowItem(row, document);
+  row->setCheckState(0, Qt::Checked);
+  Base().DeleteItem(gone, 0);
+  Base().UpdateCIProfile();  // destroyed while the row still names it
+  list.viewport()->repaint();
+  EXPECT_TRUE(list.ImportCheckedItems());
+  EXPECT_EQ(document->m_lstParents, (std::vector<CYVItem*>{Base().m_pRoot}));
 }
 
 }  // namespace
