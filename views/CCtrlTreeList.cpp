@@ -291,6 +291,8 @@ CCtrlTreeList::~CCtrlTreeList() {
 
 void CCtrlTreeList::OnExpandRow(QTreeWidgetItem*) {}
 
+void CCtrlTreeList::Fill(CYVContact*) {}
+
 void CCtrlTreeList::WithdrawRequest(const CYVItem* item) {
   if (theApp != nullptr && theApp->m_pMainWnd != nullptr) theApp->m_pMainWnd->WithdrawItemRequest(item);
 }

@@ -20,6 +20,7 @@
 class CCtrlCategoryCombo;
 class CTreeListFrame;
 class CYVCenterOfInterest;
+class CYVContact;
 class CYVItem;
 class CYVWorkSpace;
 
@@ -83,8 +84,11 @@ class CCtrlTreeList : public QTreeWidget {
   ~CCtrlTreeList() override;
 
   // The kinds' three operations.
-  /// Fills from the kind's source (the argument's meaning is the kind's).
-  virtual void Fill(const std::string& argument) = 0;
+  /// Fills from the kind's source: a typed address, nothing for the
+  /// favourites and the history.
+  virtual void Fill(const std::string& argument = {}) = 0;
+  /// The peer kind's form: the public categories of a contact's user.
+  virtual void Fill(CYVContact* contact);
   /// Hands one ticked row's item to the base.
   virtual bool ImportRow(CYVItem* item, CImportResult& result) = 0;
   /// Fills a row's children when it is expanded or ticked.

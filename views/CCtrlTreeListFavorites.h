@@ -13,6 +13,7 @@ class CCtrlTreeListFavorites : public CCtrlTreeList {
  public:
   explicit CCtrlTreeListFavorites(QWidget* parent = nullptr);
 
+  using CCtrlTreeList::Fill;
   /// argument: unused. The folder of the "Options" "Favorites" setting.
   void Fill(const std::string& argument) override;
   /// One level of the folder under the parent (null: the top level).

@@ -22,6 +22,7 @@ class CCtrlTreeListHistory : public CCtrlTreeList {
 
   explicit CCtrlTreeListHistory(QWidget* parent = nullptr);
 
+  using CCtrlTreeList::Fill;
   /// argument: unused. Reads both browsers' history, then makes the rows.
   void Fill(const std::string& argument) override;
   /// The rows of entries, newest first.

@@ -21,7 +21,7 @@ CCtrlTreeListPeer::CCtrlTreeListPeer(QWidget* parent)
 
 void CCtrlTreeListPeer::Fill(const std::string&) {}
 
-void CCtrlTreeListPeer::FillContact(CYVContact* contact) {
+void CCtrlTreeListPeer::Fill(CYVContact* contact) {
   if (contact != nullptr) FillFromContact(contact, contact->m_nCIID);
 }
 

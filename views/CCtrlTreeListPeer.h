@@ -14,9 +14,11 @@ class CCtrlTreeListPeer : public CCtrlTreeList {
  public:
   explicit CCtrlTreeListPeer(QWidget* parent = nullptr);
 
-  /// argument: unused; FillContact is the kind's own form.
+  using CCtrlTreeList::Fill;
+  /// The peer kind is filled from a contact only.
   void Fill(const std::string& argument) override;
-  void FillContact(CYVContact* contact);
+  /// FillFromContact with the contact's category.
+  void Fill(CYVContact* contact) override;
   /// With a contact, frees every row and asks its user for the category's sons.
   void FillFromContact(CYVContact* contact, std::uint32_t categoryID);
   /// Asks the user for the sons of a category; the answers arrive later.

@@ -11,6 +11,7 @@ class CCtrlTreeListUrls : public CCtrlTreeList {
  public:
   explicit CCtrlTreeListUrls(QWidget* parent = nullptr);
 
+  using CCtrlTreeList::Fill;
   /// One address row at the top level.
   void Fill(const std::string& address) override;
   /// A known address gives a marked row with its links; a new one a ticked

@@ -630,3 +630,21 @@ TEST_F(TreeList, ADeletedDestinationFallsBackToTheRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PeerList, FillFromAContactAsksItsUserForItsCategory) {
+  auto& list = static_cast<CCtrlTreeListPeer&>(Make(1));
+  list.OnCategoryDetails(Answer(7, 0, {{1, YVITEM_CATEGORY, 0, "Old"}}));
+  m_alice->m_nCIID = 33;
+  const std::size_t before = m_plugins->Log().size();
+  list.Fill(m_alice);
+  ASSERT_TRUE(FakeIdle());
+  EXPECT_EQ(list.topLevelItemCount(), 0);
+  const std::vector<std::string> log = m_plugins->Log();
+  ASSERT_GT(log.size(), before);
+  const std::string handle = std::to_string(list.Handle());
+  EXPECT_EQ(log.back().rfind("YVPeerSeek fGetPublicCIEx(" + handle + ", 11, 42, 33, 15)", 0), 0U) << log.back();
+}
+
+}  // namespace
