@@ -31,7 +31,7 @@ QIcon CCtrlItemListBox::TypeIcon(int type) const {
 }
 
 void CCtrlItemListBox::AddItemRow(const std::string& text, int type) {
-  auto* row = new QListWidgetItem(TypeIcon(type), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                                  this);
+  auto* row =
+      new QListWidgetItem(TypeIcon(type), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), this);
   row->setData(Qt::UserRole, type);
 }

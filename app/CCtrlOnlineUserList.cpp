@@ -3,4 +3,6 @@
 
 CCtrlOnlineUserList::CCtrlOnlineUserList(QWidget* parent) : QListWidget(parent) {}
 
-void CCtrlOnlineUserList::Refresh() { clear(); }
+void CCtrlOnlineUserList::Refresh() {
+  clear();
+}

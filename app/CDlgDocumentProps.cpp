@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 
 namespace {
-std::string latin1(const QString& text) { return text.toLatin1().toStdString(); }
+std::string latin1(const QString& text) {
+  return text.toLatin1().toStdString();
+}
 }  // namespace
 
 CDlgDocumentProps::CDlgDocumentProps(QWidget* parent, CYVDocument* document) : QDialog(parent), m_pDocument(document) {

@@ -58,7 +58,8 @@ void CDlgRemoveItems::accept() {
   for (int i = 0; i < count && base != nullptr; ++i) {
     CYVItem* item = m_arrItems[static_cast<size_t>(i)];
     CMainFrame* frame = theApp->m_pMainWnd;
-    if (frame != nullptr && frame->GetListItems()->m_pCurrentItem == item) frame->GetListItems()->m_pCurrentItem = nullptr;
+    if (frame != nullptr && frame->GetListItems()->m_pCurrentItem == item)
+      frame->GetListItems()->m_pCurrentItem = nullptr;
     CYVItem* firstParent = item->GetParent(0);
     if (base->m_pSelected == item) theApp->UpdateViews(firstParent);
     if (!recursive) {

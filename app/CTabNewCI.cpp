@@ -16,8 +16,12 @@
 #include <QVBoxLayout>
 
 namespace {
-std::string latin1(const QString& text) { return text.toLatin1().toStdString(); }
-CYVWorkSpace* appBase() { return theApp != nullptr ? &theApp->m_workspace : nullptr; }
+std::string latin1(const QString& text) {
+  return text.toLatin1().toStdString();
+}
+CYVWorkSpace* appBase() {
+  return theApp != nullptr ? &theApp->m_workspace : nullptr;
+}
 }  // namespace
 
 CTabNewCIGeneral::CTabNewCIGeneral(CTabNewCI* sheet) : m_pSheet(sheet) {
@@ -29,7 +33,10 @@ CTabNewCIGeneral::CTabNewCIGeneral(CTabNewCI* sheet) : m_pSheet(sheet) {
   m_editName = new QLineEdit(this);
   m_editName->setObjectName(QStringLiteral("ctl_1129"));
   form->addRow(CDialogTools::Pick("Nom de la cat\xE9gorie", "Category's name"), m_editName);
-  m_chkPrivate = new QCheckBox(CDialogTools::Pick("Cat\xE9gorie priv\xE9" "e", "Private Category"), this);
+  m_chkPrivate = new QCheckBox(CDialogTools::Pick("Cat\xE9gorie priv\xE9"
+                                                  "e",
+                                                  "Private Category"),
+                               this);
   m_chkPrivate->setObjectName(QStringLiteral("ctl_1151"));
   form->addRow(m_chkPrivate);
   m_editComment = new QPlainTextEdit(this);
@@ -95,7 +102,7 @@ CTabNewCI::CTabNewCI(CYVCenterOfInterest* category, QWidget* parent)
     m_bNew = true;
   }
   setWindowTitle(m_bNew || m_pCategory == nullptr ? CDialogTools::Latin1("Nouvelle cat\xE9gorie")
-                                                   : CDialogTools::Latin1(m_pCategory->m_strName));
+                                                  : CDialogTools::Latin1(m_pCategory->m_strName));
   auto* layout = new QVBoxLayout(this);
   m_tabs = new QTabWidget(this);
   m_tabs->addTab(&m_pageGeneral, CDialogTools::Pick("G\xE9n\xE9ral", "General"));
@@ -143,9 +150,10 @@ void CTabNewCI::Apply() {
   const cRgbColor color{static_cast<std::uint8_t>(page.m_color.red()), static_cast<std::uint8_t>(page.m_color.green()),
                         static_cast<std::uint8_t>(page.m_color.blue())};
   // An edit of a field marks the base, so that closing asks to save it.
-  if (!m_bNew && (category->m_strName != page.m_strName || category->m_bPrivate != page.m_bPrivate ||
-                  category->m_strComment != page.m_strComment || category->m_color.r != color.r ||
-                  category->m_color.g != color.g || category->m_color.b != color.b || !category->m_lstRootWords.empty()))
+  if (!m_bNew &&
+      (category->m_strName != page.m_strName || category->m_bPrivate != page.m_bPrivate ||
+       category->m_strComment != page.m_strComment || category->m_color.r != color.r ||
+       category->m_color.g != color.g || category->m_color.b != color.b || !category->m_lstRootWords.empty()))
     base->m_bModified = true;
   category->m_strName = page.m_strName;
   category->m_lstRootWords.clear();

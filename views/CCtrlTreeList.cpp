@@ -10,9 +10,9 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "views/CCtrlCategoryCombo.h"
+#include "views/CCtrlTreeListUrls.h"
 #include "views/CCtrlWorkspaceTree.h"
 #include "views/CTreeHit.h"
-#include "views/CCtrlTreeListUrls.h"
 #include "views/CTreeListFrame.h"
 
 #include <QApplication>
@@ -41,7 +41,9 @@ CCtrlTreeList::GoUpdateFn& goUpdate() {
   return fn;
 }
 
-QString latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin1(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 constexpr QRgb kGrey = qRgb(0xC0, 0xC0, 0xC0);
 
@@ -101,9 +103,8 @@ class CTreeListDelegate : public QStyledItemDelegate {
       text = record->GetColumnText(column);
     }
     const QFontMetrics metrics(font);
-    const std::string fitted = treelist::FitText(text, cell.width(), [&](const std::string& t) {
-      return metrics.horizontalAdvance(latin1(t));
-    });
+    const std::string fitted = treelist::FitText(
+        text, cell.width(), [&](const std::string& t) { return metrics.horizontalAdvance(latin1(t)); });
     if (!fitted.empty()) {
       QRect target = cell;
       target.setRight(cell.left() + cell.width() - 4);
@@ -240,7 +241,9 @@ void CCtrlTreeList::SetGoUpdate(GoUpdateFn fn) {
     goUpdate() = std::move(fn);
 }
 
-CYVWorkSpace* CCtrlTreeList::Base() { return theApp != nullptr ? &theApp->m_workspace : nullptr; }
+CYVWorkSpace* CCtrlTreeList::Base() {
+  return theApp != nullptr ? &theApp->m_workspace : nullptr;
+}
 
 bool CCtrlTreeList::ProfileHasWords(CYVItem* item) {
   if (item == nullptr || item->m_pProfile == nullptr) return false;
@@ -320,7 +323,9 @@ int CCtrlTreeList::GetColumnFormat(int index) const {
   return index >= 0 && index < static_cast<int>(m_formats.size()) ? m_formats[static_cast<std::size_t>(index)] : 0;
 }
 
-void CCtrlTreeList::CreateImageList() { m_imageList = CCtrlWorkspaceTree::MakeImageList(); }
+void CCtrlTreeList::CreateImageList() {
+  m_imageList = CCtrlWorkspaceTree::MakeImageList();
+}
 
 bool CCtrlTreeList::SetSystemImageList() {
   m_sysImageList.FolderIndex();
@@ -337,7 +342,9 @@ void CCtrlTreeList::ApplyImage(QTreeWidgetItem* row, int image, int selectedImag
   // The item icons when the list made them, else the file icons.
   const bool own = !m_imageList.empty();
   const int count = own ? static_cast<int>(m_imageList.size()) : m_sysImageList.Count();
-  auto icon = [&](int index) { return own ? m_imageList[static_cast<std::size_t>(index)] : m_sysImageList.Icon(index); };
+  auto icon = [&](int index) {
+    return own ? m_imageList[static_cast<std::size_t>(index)] : m_sysImageList.Icon(index);
+  };
   if (image < 0 || image >= count) return;
   QIcon shown = icon(image);
   if (selectedImage >= 0 && selectedImage < count && selectedImage != image)
@@ -414,9 +421,8 @@ bool CCtrlTreeList::IsPlaceholder(QTreeWidgetItem* row) const {
   const CYVItem* item = GetRowItem(row);
   CTreeListItem* record = RecordOf(row);
   // The favourites' placeholder has no item: a "..." row without one.
-  return item == m_pHiddenRoot ||
-         (item == nullptr && record != nullptr && record->m_pKnownItem == nullptr && record->GetColumnText(0) == "..." &&
-          row->childCount() == 0 && !record->m_bImported);
+  return item == m_pHiddenRoot || (item == nullptr && record != nullptr && record->m_pKnownItem == nullptr &&
+                                   record->GetColumnText(0) == "..." && row->childCount() == 0 && !record->m_bImported);
 }
 
 void CCtrlTreeList::FreeRecords(QTreeWidgetItem* row) {
@@ -468,9 +474,8 @@ QTreeWidgetItem* CCtrlTreeList::FindIn(QTreeWidgetItem* start, bool recursive,
 
 QTreeWidgetItem* CCtrlTreeList::FindRow(std::uint32_t originUID, std::uint32_t originID, QTreeWidgetItem* start,
                                         bool recursive) const {
-  return FindIn(start, recursive, [&](const CYVItem* item) {
-    return item->m_nOriginUID == originUID && item->m_nOriginID == originID;
-  });
+  return FindIn(start, recursive,
+                [&](const CYVItem* item) { return item->m_nOriginUID == originUID && item->m_nOriginID == originID; });
 }
 
 QTreeWidgetItem* CCtrlTreeList::FindRowByName(const std::string& name, QTreeWidgetItem* start, bool recursive) const {
@@ -573,7 +578,8 @@ void CCtrlTreeList::CheckChildren(QTreeWidgetItem* row, bool flag) {
         OnExpandRow(child);
         child = row->child(i);  // the kind may have rebuilt it
         child->setExpanded(true);
-        if (childRecord->m_pItem != nullptr) childRecord->m_pItem->m_pBestCI = static_cast<CYVCenterOfInterest*>(destination);
+        if (childRecord->m_pItem != nullptr)
+          childRecord->m_pItem->m_pBestCI = static_cast<CYVCenterOfInterest*>(destination);
       } else if (childRecord->m_pItem != nullptr) {
         childRecord->m_pItem->m_pBestCI = static_cast<CYVCenterOfInterest*>(root);
       }
@@ -607,8 +613,8 @@ void CCtrlTreeList::ReplaceDestination(QTreeWidgetItem* start, CYVItem* oldCateg
 
 void CCtrlTreeList::ImportWalk(QTreeWidgetItem* row, bool& handed) {
   CTreeListItem* record = RecordOf(row);
-  if (record != nullptr && row->checkState(0) == Qt::Checked && record->m_pItem != nullptr &&
-      !record->m_bImported && !IsPlaceholder(row)) {
+  if (record != nullptr && row->checkState(0) == Qt::Checked && record->m_pItem != nullptr && !record->m_bImported &&
+      !IsPlaceholder(row)) {
     CYVItem* item = record->m_pItem;
     item->m_bNew = true;
     // Only a category of the base can take the item: one that stayed with

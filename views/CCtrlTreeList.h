@@ -5,9 +5,9 @@
 
 #include "views/CTreeListItem.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QIcon>
-#include <QFont>
 #include <QMimeDatabase>
 #include <QTreeWidget>
 
@@ -122,7 +122,8 @@ class CCtrlTreeList : public QTreeWidget {
   void DeleteRow(QTreeWidgetItem* row);
   /// The first row below start (null: the top level), depth first, whose
   /// item has the origin pair; only start's children unless recursive.
-  QTreeWidgetItem* FindRow(std::uint32_t originUID, std::uint32_t originID, QTreeWidgetItem* start, bool recursive) const;
+  QTreeWidgetItem* FindRow(std::uint32_t originUID, std::uint32_t originID, QTreeWidgetItem* start,
+                           bool recursive) const;
   QTreeWidgetItem* FindRowByName(const std::string& name, QTreeWidgetItem* start, bool recursive) const;
   /// A row for a peer's item; null when a row with that pair exists.
   QTreeWidgetItem* AddRemoteItem(std::uint32_t originUID, std::uint32_t parentID, const std::string& name,

@@ -36,7 +36,9 @@ const std::string kFirefoxKey = "firefox-bookmarks:";
 const std::string kChromiumKey = "chromium-bookmarks:";
 
 /// UTF-8 from the browsers as Latin-1.
-std::string latin1(const QString& text) { return text.toLatin1().toStdString(); }
+std::string latin1(const QString& text) {
+  return text.toLatin1().toStdString();
+}
 std::string latin1(const std::string& utf8) {
   return latin1(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
@@ -212,7 +214,7 @@ CCtrlTreeListFavorites::CBookmark CCtrlTreeListFavorites::ReadChromiumBookmarks(
   const QJsonDocument json = QJsonDocument::fromJson(file.read(kMaxBookmarksFile));
   const QJsonObject roots = json.object().value(QStringLiteral("roots")).toObject();
   std::function<void(const QJsonObject&, CBookmark&, int)> build = [&](const QJsonObject& node, CBookmark& into,
-                                                                         int depth) {
+                                                                       int depth) {
     if (depth > 64) return;
     for (const QJsonValue& value : node.value(QStringLiteral("children")).toArray()) {
       const QJsonObject child = value.toObject();

@@ -18,7 +18,9 @@ namespace {
 std::atomic<int> g_nWorkers{0};
 }  // namespace
 
-std::string LocalLogin() { return theApp != nullptr ? theApp->m_user.m_strLogin : std::string(); }
+std::string LocalLogin() {
+  return theApp != nullptr ? theApp->m_user.m_strLogin : std::string();
+}
 
 bool LocalImportRow(CCtrlTreeList& list, CYVItem* item, CCtrlTreeList::CImportResult& result) {
   CYVWorkSpace* base = CCtrlTreeList::Base();
@@ -31,7 +33,9 @@ bool LocalImportRow(CCtrlTreeList& list, CYVItem* item, CCtrlTreeList::CImportRe
   return true;
 }
 
-int CCtrlTreeListUrls::RunningWorkers() { return g_nWorkers.load(); }
+int CCtrlTreeListUrls::RunningWorkers() {
+  return g_nWorkers.load();
+}
 
 void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
                      std::function<void(CCtrlTreeList*, bool)> done) {
@@ -62,9 +66,13 @@ void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
 
 CCtrlTreeListUrls::CCtrlTreeListUrls(QWidget* parent) : CCtrlTreeList(parent) {}
 
-void CCtrlTreeListUrls::Fill(const std::string& address) { AddUrl(address, nullptr); }
+void CCtrlTreeListUrls::Fill(const std::string& address) {
+  AddUrl(address, nullptr);
+}
 
-bool CCtrlTreeListUrls::ImportRow(CYVItem* item, CImportResult& result) { return LocalImportRow(*this, item, result); }
+bool CCtrlTreeListUrls::ImportRow(CYVItem* item, CImportResult& result) {
+  return LocalImportRow(*this, item, result);
+}
 
 void CCtrlTreeListUrls::AddUrl(const std::string& address, QTreeWidgetItem* parent) {
   CYVWorkSpace* base = Base();

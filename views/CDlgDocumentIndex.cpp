@@ -17,7 +17,9 @@ CDlgDocumentIndexPage::CDlgDocumentIndexPage(int idd, int kind, bool fill)
   m_pHolder->setObjectName(QStringLiteral("ctl_1285"));
 }
 
-CCtrlTreeList* CDlgDocumentIndexPage::TreeList() const { return m_bCreated ? m_pFrame->m_pTreeList : nullptr; }
+CCtrlTreeList* CDlgDocumentIndexPage::TreeList() const {
+  return m_bCreated ? m_pFrame->m_pTreeList : nullptr;
+}
 
 void CDlgDocumentIndexPage::OnInitDialog() {
   if (m_bCreated) return;
@@ -45,7 +47,9 @@ void CDlgDocumentIndexPage::resizeEvent(QResizeEvent* event) {
   Layout();
 }
 
-void CDlgDocumentIndexPage::Layout() { m_pHolder->setGeometry(0, 0, width(), std::max(0, height() - 20)); }
+void CDlgDocumentIndexPage::Layout() {
+  m_pHolder->setGeometry(0, 0, width(), std::max(0, height() - 20));
+}
 
 CDlgDocumentIndexTabIE::CDlgDocumentIndexTabIE() : CDlgDocumentIndexPage(IDD, 4, true) {}
 
@@ -100,17 +104,21 @@ CDlgDocumentIndex::~CDlgDocumentIndex() {
   m_timer.stop();
   // The pages are members: out of the tab widget before it goes.
   while (m_tabs->count() > 0) m_tabs->removeTab(0);
-  for (QWidget* page : {static_cast<QWidget*>(&m_pageIE), static_cast<QWidget*>(&m_pageHistory),
-                        static_cast<QWidget*>(&m_pageURL)})
+  for (QWidget* page :
+       {static_cast<QWidget*>(&m_pageIE), static_cast<QWidget*>(&m_pageHistory), static_cast<QWidget*>(&m_pageURL)})
     page->setParent(nullptr);
 }
 
 CDlgDocumentIndexPage* CDlgDocumentIndex::Page(int index) {
   switch (index) {
-    case 0: return &m_pageIE;
-    case 1: return &m_pageHistory;
-    case 2: return &m_pageURL;
-    default: return nullptr;
+    case 0:
+      return &m_pageIE;
+    case 1:
+      return &m_pageHistory;
+    case 2:
+      return &m_pageURL;
+    default:
+      return nullptr;
   }
 }
 

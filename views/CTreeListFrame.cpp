@@ -97,13 +97,26 @@ void CTreeListFrame::OnScrollAction(int action) {
   using treelist::ScrollRequest;
   ScrollRequest request = ScrollRequest::Thumb;
   switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: request = ScrollRequest::LineLeft; break;
-    case QAbstractSlider::SliderSingleStepAdd: request = ScrollRequest::LineRight; break;
-    case QAbstractSlider::SliderPageStepSub: request = ScrollRequest::PageLeft; break;
-    case QAbstractSlider::SliderPageStepAdd: request = ScrollRequest::PageRight; break;
-    case QAbstractSlider::SliderToMinimum: request = ScrollRequest::LeftEnd; break;
-    case QAbstractSlider::SliderToMaximum: request = ScrollRequest::RightEnd; break;
-    default: break;
+    case QAbstractSlider::SliderSingleStepSub:
+      request = ScrollRequest::LineLeft;
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      request = ScrollRequest::LineRight;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      request = ScrollRequest::PageLeft;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      request = ScrollRequest::PageRight;
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      request = ScrollRequest::LeftEnd;
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      request = ScrollRequest::RightEnd;
+      break;
+    default:
+      break;
   }
   const int from = request == ScrollRequest::Thumb ? m_hScrollBar->sliderPosition() : -m_pTreeList->m_nHOffset;
   const int limit = m_hScrollBar->maximum() + 1;

@@ -47,7 +47,9 @@ int compareNoCase(const std::string& a, const std::string& b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 /// The text before the first digit, and the digit run that starts there.
 void split(const std::string& text, std::string& head, std::string& run) {

@@ -173,8 +173,10 @@ int main(int argc, char** argv) {
   return yvbench::RunAndSummarise(argc, argv, [](const yvbench::RecordingReporter& r) {
     const double ours = r.Counter("BM_HistoryFillBesideRows/ours_ms");
     const double reference = r.Counter("BM_HistoryFillBesideRows/reference_ms");
-    std::printf("history %.1f ms (of which the read %.1f ms), statement and as many plain rows %.1f ms (%.0f rows)\n", ours,
-                r.Counter("BM_HistoryFillBesideRows/read_ms"), reference, r.Counter("BM_HistoryFillBesideRows/rows"));
-    if (reference > 0) yvbench::PrintRatio("the history page filled beside its visits read and listed", ours / reference, kTarget);
+    std::printf("history %.1f ms (of which the read %.1f ms), statement and as many plain rows %.1f ms (%.0f rows)\n",
+                ours, r.Counter("BM_HistoryFillBesideRows/read_ms"), reference,
+                r.Counter("BM_HistoryFillBesideRows/rows"));
+    if (reference > 0)
+      yvbench::PrintRatio("the history page filled beside its visits read and listed", ours / reference, kTarget);
   });
 }

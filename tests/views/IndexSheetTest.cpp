@@ -5,8 +5,8 @@
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
-#include "pluginapi/CPeerPublicMessage2.h"
 #include "platform/CYVRegistry.h"
+#include "pluginapi/CPeerPublicMessage2.h"
 #include "tests/core/LoopbackHttpServer.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlTreeListPeer.h"
@@ -35,9 +35,8 @@ class IndexSheet : public ViewsTest {
     ViewsTest::SetUp();
     StartWith();
     BuildFixture();
-    CCtrlTreeList::SetGoUpdate([this](std::vector<CYVItem*>* items, CYVWorkSpace*, CYVItem*, bool) {
-      m_batches.push_back(*items);
-    });
+    CCtrlTreeList::SetGoUpdate(
+        [this](std::vector<CYVItem*>* items, CYVWorkSpace*, CYVItem*, bool) { m_batches.push_back(*items); });
     ASSERT_TRUE(m_folder.isValid());
     std::ofstream(m_folder.path().toStdString() + "/News.url") << "[InternetShortcut]\nURL=http://news.example.org\n";
     CYVRegistry().SetString("Options", "Favorites", m_folder.path().toStdString());

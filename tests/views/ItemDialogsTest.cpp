@@ -46,9 +46,7 @@ class ItemDialogs : public ViewsTest {
     return texts;
   }
   /// Gone from the base (the profile pass that follows a deletion frees it).
-  bool Deleted(CYVItem* item) {
-    return std::count(Base().m_arItems.begin(), Base().m_arItems.end(), item) == 0;
-  }
+  bool Deleted(CYVItem* item) { return std::count(Base().m_arItems.begin(), Base().m_arItems.end(), item) == 0; }
   /// The documents given as the selection of a shown document list.
   void Select(std::initializer_list<CYVItem*> items) {
     m_app->m_bListDoc = true;
@@ -135,11 +133,21 @@ TEST_F(ItemDialogs, ContactPropertiesShowFifteenFields) {
   auto field = [&](const char* name) {
     return dialog.findChild<QLineEdit*>(QStringLiteral("ctl_") + QLatin1String(name))->text().toStdString();
   };
-  const std::vector<std::pair<const char*, std::string>> expected = {
-      {"pseudo", "alice"},      {"uid", "-294967296"},   {"group", "info9"},     {"category", "Jazz"},
-      {"name1", "info0"},       {"name2", "info1"},      {"company", "info2"},   {"address1", "info3"},
-      {"address2", "info4"},    {"address3", "info5"},   {"country", "info6"},   {"phone", "info7"},
-      {"email", "alice@example.org"}, {"web", "info8"}, {"resume", "Pianiste"}};
+  const std::vector<std::pair<const char*, std::string>> expected = {{"pseudo", "alice"},
+                                                                     {"uid", "-294967296"},
+                                                                     {"group", "info9"},
+                                                                     {"category", "Jazz"},
+                                                                     {"name1", "info0"},
+                                                                     {"name2", "info1"},
+                                                                     {"company", "info2"},
+                                                                     {"address1", "info3"},
+                                                                     {"address2", "info4"},
+                                                                     {"address3", "info5"},
+                                                                     {"country", "info6"},
+                                                                     {"phone", "info7"},
+                                                                     {"email", "alice@example.org"},
+                                                                     {"web", "info8"},
+                                                                     {"resume", "Pianiste"}};
   for (const auto& [name, text] : expected) EXPECT_EQ(field(name), text) << name;
   m_alice->m_strPseudo = "alice2";
   dialog.show();
@@ -193,8 +201,9 @@ TEST_F(ItemDialogs, ShareDialogTakesTheFirstDocumentsModeAndEditsTheList) {
     dialog.m_editUID->setText(QString::fromLatin1(text));
     dialog.OnAdd();
   }
-  EXPECT_EQ(ListTexts(*dialog.m_listUsers), (std::vector<std::string>{"Utilisateur 11 (Alice)", "Utilisateur 99",
-                                                                      "Utilisateur 12 (Bob)", "Utilisateur 7 (Inconnu)"}));
+  EXPECT_EQ(ListTexts(*dialog.m_listUsers),
+            (std::vector<std::string>{"Utilisateur 11 (Alice)", "Utilisateur 99", "Utilisateur 12 (Bob)",
+                                      "Utilisateur 7 (Inconnu)"}));
   dialog.m_listUsers->setCurrentRow(1);
   dialog.OnRemove();
   EXPECT_EQ(dialog.m_lstUsers, (std::vector<std::int32_t>{11, 12, 7}));
@@ -264,7 +273,11 @@ TEST_F(ItemDialogs, NewCategoryFilesTheSelectedDocuments) {
 
 TEST_F(ItemDialogs, CategorySheetCancelLeavesTheBase) {
   const size_t before = Base().m_arItems.size();
-  { CTabNewCI sheet; sheet.OnInitDialog(); sheet.reject(); }
+  {
+    CTabNewCI sheet;
+    sheet.OnInitDialog();
+    sheet.reject();
+  }
   EXPECT_EQ(Base().m_arItems.size(), before);
   {
     CTabNewCI sheet(m_foot);

@@ -9,11 +9,11 @@
 #include "pluginapi/CPeerPublicMessage2.h"
 #include "tests/app/fakes/FakePeerSeekControl.h"
 #include "tests/views/ViewsSupport.h"
+#include "views/CCtrlCategoryCombo.h"
 #include "views/CCtrlTreeListFavorites.h"
 #include "views/CCtrlTreeListHistory.h"
 #include "views/CCtrlTreeListPeer.h"
 #include "views/CCtrlTreeListUrls.h"
-#include "views/CCtrlCategoryCombo.h"
 #include "views/CTreeListFrame.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +22,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScrollBar>
-#include <QTest>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <ctime>
@@ -35,8 +35,8 @@
 #include <set>
 #include <tuple>
 
-using yvtest::ViewsTest;
 using treelist::ScrollRequest;
+using yvtest::ViewsTest;
 
 namespace {
 
@@ -79,9 +79,10 @@ TEST(TreeListItem, NaturalOrder) {
     int ascending;  // sign of the ascending comparison
   };
   const std::vector<Case> cases = {
-      {"x9", "x10", -1},     {"abc", "ABC", 0},       {"abc", "abd", -1},  {"x007", "x7", -1},
-      {"x08", "x7", 1},      {"a", "a1", -1},         {"b1", "a2", 1},
-      {"n123456789012345678901234567890", "n99999999999999999999999999999", 1},
+      {"x9", "x10", -1},  {"abc", "ABC", 0},
+      {"abc", "abd", -1}, {"x007", "x7", -1},
+      {"x08", "x7", 1},   {"a", "a1", -1},
+      {"b1", "a2", 1},    {"n123456789012345678901234567890", "n99999999999999999999999999999", 1},
   };
   auto sign = [](int v) { return (v > 0) - (v < 0); };
   for (const Case& c : cases) {
@@ -98,10 +99,10 @@ TEST(TreeListItem, ScrollSteps) {
   };
   // Limit 100, page 40.
   const std::vector<Case> cases = {
-      {ScrollRequest::LineLeft, 3, 0},     {ScrollRequest::LineRight, 95, 99}, {ScrollRequest::LineRight, 10, 16},
-      {ScrollRequest::PageLeft, 30, 0},    {ScrollRequest::PageRight, 30, 70}, {ScrollRequest::PageRight, 80, 99},
-      {ScrollRequest::Thumb, 0, 0},        {ScrollRequest::Thumb, 6, 12},      {ScrollRequest::Thumb, 7, 12},
-      {ScrollRequest::Thumb, 98, 99},      {ScrollRequest::LeftEnd, 50, 0},    {ScrollRequest::RightEnd, 50, 99},
+      {ScrollRequest::LineLeft, 3, 0},  {ScrollRequest::LineRight, 95, 99}, {ScrollRequest::LineRight, 10, 16},
+      {ScrollRequest::PageLeft, 30, 0}, {ScrollRequest::PageRight, 30, 70}, {ScrollRequest::PageRight, 80, 99},
+      {ScrollRequest::Thumb, 0, 0},     {ScrollRequest::Thumb, 6, 12},      {ScrollRequest::Thumb, 7, 12},
+      {ScrollRequest::Thumb, 98, 99},   {ScrollRequest::LeftEnd, 50, 0},    {ScrollRequest::RightEnd, 50, 99},
   };
   for (const Case& c : cases)
     EXPECT_EQ(treelist::ScrollStep(c.request, c.position, 100, 40), c.expected) << static_cast<int>(c.request);
