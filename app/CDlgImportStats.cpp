@@ -1,4 +1,5 @@
-/// @brief CDlgImportStats: the stand-in counters window.
+/// @brief CDlgImportStats: the counters window of a stopped query, one per
+/// query, each deleting itself when closed.
 #include "app/CDlgImportStats.h"
 
 #include "app/CDialogTools.h"
@@ -19,7 +20,7 @@ CDlgImportStats::CDlgImportStats(const std::string& title, const std::string& te
   setWindowTitle(CDialogTools::Latin1(title));
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(CDialogTools::Latin1(text), this);
-  label->setObjectName(QStringLiteral("ctl_1001"));
+  label->setObjectName(QStringLiteral("ctl_1280"));
   layout->addWidget(label);
   layout->addWidget(CDialogTools::Buttons(this, QDialogButtonBox::Ok));
   stats().Add(this);

@@ -1,6 +1,5 @@
-/// @brief CDlgImportStats: the modeless counters window of a stopped query.
-/// For now a stand-in with its title, its text and OK; the item-dialog work
-/// completes it under this name.
+/// @brief CDlgImportStats: the modeless counters window of a stopped query:
+/// its text (static 1280) and OK. French only; its title is the query's name.
 #pragma once
 
 #include <QDialog>

@@ -685,6 +685,8 @@ void CMainFrame::ReleaseViewItems() {
   m_pListItems->ReleaseItems();
   m_wndMiniTree->ReleaseItems();
   m_pDlgGetItems->Reset();
+  // The new-contact window's rows hold items made for the base.
+  m_pDlgNewContact->ReleaseItems();
   // The alerts hold a query and a document of the base too.
   CDlgAlert::ReleaseAllItems();
   // The next base numbers its items from 0 again: an answer asked for an

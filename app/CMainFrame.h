@@ -282,6 +282,13 @@ class CMainFrame : public QMainWindow {
   void OnRedrawItem(CYVItem* item);
   void OnItemUpdateRemote(CYVItem* item);
   void OnItemDetails(const CPeerItemMessage* record);
+
+ public:
+  /// An item outside the base leaves its row (freed or imported): its
+  /// outstanding request is forgotten.
+  void WithdrawItemRequest(const CYVItem* item);
+
+ private:
   void OnSonAttached(CYVItem* son, CYVItem* parent);
   void OnSonDetached(CYVItem* son, CYVItem* parent);
   void OnBaseReset();
@@ -302,8 +309,16 @@ class CMainFrame : public QMainWindow {
   /// Every command's menu entries and tool-bar buttons.
   std::vector<QPointer<QAction>> m_menuActions;
   std::vector<QPointer<QAction>> m_barActions;
-  /// The items whose fGetItem is outstanding, by identifier, oldest first.
-  std::deque<std::int32_t> m_itemRequests;
+  /// An outstanding fGetItem: the reference that travels (an item's
+  /// identifier, or for an item outside the base, the row item of a tree
+  /// list, a number of our own with the top bit set) and that item.
+  struct CItemRequest {
+    std::int32_t nRef;
+    CYVItem* pOutside;
+  };
+  /// The outstanding requests, oldest first.
+  std::deque<CItemRequest> m_itemRequests;
+  std::uint32_t m_nNextOutsideRef = 0;
   bool m_bClosed = false;
   bool m_bWrapQueued = false;
   CMessageReceiver m_receiver;  // last: unregistered before the widgets go

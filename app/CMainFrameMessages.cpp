@@ -20,6 +20,7 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/UiHooks.h"
+#include "views/CCtrlTreeList.h"
 #include "pluginapi/CPeerChatMessage.h"
 #include "pluginapi/CPeerItemMessage.h"
 #include "pluginapi/CPeerPushMessage.h"
@@ -284,11 +285,23 @@ void CMainFrame::OnRedrawItem(CYVItem* item) {
 void CMainFrame::OnItemUpdateRemote(CYVItem* item) {
   if (item == nullptr || theApp == nullptr) return;
   // The reference that travels is the item's identifier, which a peer can
-  // only hand back: the answer is matched against what was asked.
-  m_itemRequests.push_back(item->m_nIdent);
+  // only hand back: the answer is matched against what was asked. An item
+  // outside the base (a tree list's row) has no identifier: it gets a
+  // reference of its own, which no identifier can equal.
+  CItemRequest request{item->m_nIdent, nullptr};
+  if (!theApp->m_workspace.IsKnownItem(item)) {
+    WithdrawItemRequest(item);
+    m_nNextOutsideRef = (m_nNextOutsideRef + 1) & 0x7FFFFFFFU;
+    request = {static_cast<std::int32_t>(0x80000000U | m_nNextOutsideRef), item};
+  }
+  m_itemRequests.push_back(request);
   if (m_itemRequests.size() > kMaxItemRequests) m_itemRequests.pop_front();
-  theApp->m_pPeerSeek->fGetItem(Handle(), static_cast<std::uint32_t>(item->m_nIdent), item->m_nOriginID,
+  theApp->m_pPeerSeek->fGetItem(Handle(), static_cast<std::uint32_t>(request.nRef), item->m_nOriginID,
                                 theApp->m_user.m_nUID, item->m_nOriginUID);
+}
+
+void CMainFrame::WithdrawItemRequest(const CYVItem* item) {
+  std::erase_if(m_itemRequests, [item](const CItemRequest& r) { return r.pOutside == item; });
 }
 
 void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
@@ -296,12 +309,18 @@ void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
   CYVWorkSpace& base = theApp->m_workspace;
   const auto ident = static_cast<std::int32_t>(record->m_nItemRef);
   // Applied only as the answer of a request of ours, for an item still in
-  // the base, from the user the item came from; any peer could otherwise
-  // overwrite any local item.
-  auto asked = std::find(m_itemRequests.begin(), m_itemRequests.end(), ident);
+  // the base (or still a live row's), from the user the item came from; any
+  // peer could otherwise overwrite any local item.
+  auto asked = std::find_if(m_itemRequests.begin(), m_itemRequests.end(),
+                            [ident](const CItemRequest& r) { return r.nRef == ident; });
   if (asked == m_itemRequests.end()) return;
+  CYVItem* const outside = asked->pOutside;
+  if (outside != nullptr && CCtrlTreeList::FindRowOwner(outside) == nullptr) {
+    m_itemRequests.erase(asked);
+    return;
+  }
   base.Lock();
-  CYVItem* item = base.FindItemByIdent(ident);
+  CYVItem* item = outside != nullptr ? outside : base.FindItemByIdent(ident);
   if (item == nullptr || item->m_nOriginUID != record->m_nOwnerUID) {
     base.Unlock();
     return;
@@ -341,7 +360,7 @@ void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
     default: break;
   }
   // What was refreshed is saved: closing asks about it.
-  base.m_bModified = true;
+  if (outside == nullptr) base.m_bModified = true;
   base.Unlock();
   item->CreateProfileFromWords(record->m_lstWords, record->m_arWeights);
   item->ComputeNodeDistanceToCIs();

@@ -628,7 +628,11 @@ void CAddDocuments::RefreshDocument(CYVDocument* document) {
     if (kind != YVDOC_OTHER) {
       std::string install = base != nullptr ? base->m_strInstallPath : std::string();
       std::string pages = base != nullptr ? base->m_strPagesPath : std::string();
-      if (!reader.Load(install, pages)) return;
+      if (!reader.Load(install, pages)) {
+        // A failed download ends the progress too, or the item shows it for ever.
+        document->SetStep(document->m_nStepTotal - document->m_nStep);
+        return;
+      }
     }
     reader.Parse(0);
     document->SetStep(1);
@@ -658,6 +662,7 @@ void CAddDocuments::RefreshDocument(CYVDocument* document) {
     document->RecursiveAddProfile(&presence);
     document->SetStep(1);
   } catch (...) {
+    if (document->m_nStepTotal != 0) document->SetStep(document->m_nStepTotal - document->m_nStep);
   }
 }
 

@@ -455,14 +455,46 @@ bool CYVWorkSpace::RecomputeProfiles(bool bQueries) {
 
 void CYVWorkSpace::PurgeMarkedOutsideArrays() {
   // Items that were marked without ever being added (the rows of a list
-  // that the user did not import) belong to the base from then on.
+  // that the user did not import) belong to the base from then on. A list
+  // frees tens of thousands at once (a browser's history): they go in one
+  // batch, each list of the base walked once for all of them rather than
+  // once for each.
   CPurge purge;
   {
     std::lock_guard lock(m_hMutex);
     m_pIndex->Sync(*this);
-    std::vector<CYVItem*> marked = m_lstDeleted;
-    for (CYVItem* item : marked)
-      if (IsMarked(item) && !IsPinned(item) && !m_pIndex->Contains(item)) CleanLocked(item, true, purge);
+    std::unordered_set<CYVItem*> outside;
+    bool categories = false;
+    for (CYVItem* item : m_lstDeleted) {
+      if (IsPinned(item) || m_pIndex->Contains(item)) continue;
+      outside.insert(item);
+      categories = categories || IsCategoryOrQuery(item);
+    }
+    if (outside.empty()) return;
+    for (CYVItem* item : m_lstDeleted) {
+      if (outside.count(item) == 0) continue;
+      std::vector<CYVItem*> parents(item->m_lstParents.rbegin(), item->m_lstParents.rend());
+      for (CYVItem* parent : parents)
+        if (parent->DetachLocked(item, true)) purge.notices.push_back({item, parent});
+      std::vector<CYVItem*> sons(item->m_lstSons.rbegin(), item->m_lstSons.rend());
+      for (CYVItem* son : sons)
+        if (item->DetachLocked(son, false)) purge.notices.push_back({son, item});
+      purge.doomed.push_back(item);
+    }
+    std::erase_if(m_lstDeleted, [&outside](CYVItem* item) { return outside.count(item) != 0; });
+    for (CYVItem* item : outside) m_setDeleted.erase(item);
+    if (categories) {
+      // A destroyed category is nobody's best category nor score any more.
+      auto forget = [this, &outside](CYVItem* other) {
+        if (outside.count(static_cast<CYVItem*>(other->m_pBestCI)) != 0) other->m_pBestCI = m_pRoot;
+        std::lock_guard itemLock(other->m_hMutex);
+        std::erase_if(other->m_lstScores, [&outside](const CYVScore& score) {
+          return outside.count(static_cast<CYVItem*>(score.pCategory)) != 0;
+        });
+      };
+      for (CYVItem* other : m_arItems) forget(other);
+      for (CYVItem* other : m_lstDeleted) forget(other);
+    }
   }
   Finish(purge);
 }

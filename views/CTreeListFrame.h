@@ -1,17 +1,42 @@
-/// @brief CTreeListFrame: stand-in of the frame that holds a tree list in a
-/// dialog's custom control (the tree-list work replaces it).
+/// @brief CTreeListFrame: the frame a dialog places at one of its controls,
+/// holding a tree list of a chosen kind, its header and its horizontal
+/// scroll bar.
 #pragma once
 
 #include <QWidget>
 
 class CCtrlTreeList;
-class QDialog;
+class QScrollBar;
 
 class CTreeListFrame : public QWidget {
+  Q_OBJECT
+
  public:
-  explicit CTreeListFrame(QWidget* parent = nullptr) : QWidget(parent) {}
-  /// Builds the tree list of the kind in the dialog's control; false, with
-  /// nothing built, when it cannot.
-  bool SubclassDlgItem(int /*id*/, QDialog* /*parent*/, int /*kind*/) { return false; }
+  static constexpr int kScrollBarId = 377;
+  explicit CTreeListFrame(QWidget* parent = nullptr);
+  ~CTreeListFrame() override;
+
+  /// Builds the frame inside the dialog's placeholder widget "ctl_<id>";
+  /// false, nothing built, when the dialog has none.
+  bool SubclassDlgItem(int id, QWidget* dialog, int kind);
+  /// Makes the tree list of the kind (1 peer, 3 typed addresses, 4
+  /// favourites, 5 history; another kind makes nothing), with the dialog's font.
+  bool Initialize(int kind);
+  /// The header, the tree and the scroll bar laid out again.
+  void RecalcLayout();
+
   CCtrlTreeList* m_pTreeList = nullptr;
+  QScrollBar* m_hScrollBar = nullptr;
+
+ signals:
+  /// The tree's notices, passed on to the dialog.
+  void RowClicked();
+  void RowChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void OnScrollAction(int action);
+  void SetPosition(int position);
 };

@@ -140,8 +140,12 @@ TEST_F(ContactWindows, OnlineUsersAnswerFromThePlugInsThreadWithAStarForAContact
   list.addItem(QStringLiteral("stale"));
   list.Refresh();
   EXPECT_EQ(list.count(), 0);
-  EXPECT_EQ(PeerCalls("fSendOnline"),
-            std::vector<std::string>{"fSendOnline(" + std::to_string(list.Handle()) + ", 42, ada)"});
+  // The frame's new-contact window asked already when it was made; this list
+  // asks once, from its own window.
+  const std::vector<std::string> asked = PeerCalls("fSendOnline");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "fSendOnline(" + std::to_string(list.Handle()) + ", 42, ada)");
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), asked.back()), 1);
   auto deliver = Fake<yvfake_DeliverOnline_t>("yvfake_DeliverOnline");
   deliver(list.Handle(), 12, "Ann");
   deliver(list.Handle(), 13, "Bob");

@@ -101,11 +101,20 @@ TEST_F(StartUp, LoadsThePlugInsInOrderAndPicksTheFrameAndTitle) {
     std::vector<std::string> log = m_plugins->Log();
     const std::string connected = "YVLogbook fWriteMessage(Connect\xE9 au r\xE9seau P2P)";
     const auto hellos = std::count(log.begin(), log.end(), "YVPeerSeek fSendHello()");
+    // The new-contact window, made hidden with the frame, asks who is on line
+    // from its own list's window, before anybody is logged in.
+    const std::string online = "YVPeerSeek fSendOnline(";
+    const auto asks = std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+      return l.rfind(online, 0) == 0 && l.size() > 6 && l.compare(l.size() - 6, 6, ", 0, )") == 0;
+    });
     log.erase(std::remove_if(log.begin(), log.end(),
-                             [&](const std::string& l) { return l == connected || l == "YVPeerSeek fSendHello()"; }),
+                             [&](const std::string& l) {
+                               return l == connected || l == "YVPeerSeek fSendHello()" || l.rfind(online, 0) == 0;
+                             }),
               log.end());
     EXPECT_EQ(log, expected);
     EXPECT_EQ(hellos, peer ? 1 : 0);
+    EXPECT_EQ(asks, peer ? 1 : 0);
     EXPECT_EQ(m_app->m_pMainWnd->m_nIDResource, c.resource);
     EXPECT_EQ(m_app->m_bReaderMode, c.reader);
     EXPECT_EQ(m_app->m_pMainWnd->windowTitle().toStdString(),

@@ -277,6 +277,33 @@ TEST_F(WorkSpaceTest, APinnedItemOutlivesItsDeletionUntilReleased) {
   EXPECT_EQ(m_receiver.Count(WM_YV_UPDATE_DONE), 1u);
 }
 
+TEST_F(WorkSpaceTest, UnimportedRowItemsGoInOneBatch) {
+  // A list frees its rows' categories and documents: the documents may name
+  // those categories as best, and so may an item of the base; a pinned one
+  // (a worker still reads it) waits for its pin.
+  CYVDocument* filed = Document("piano", "a/piano");
+  auto* site = new Counted<CYVCenterOfInterest>(&m_base);
+  auto* page = new Counted<CYVDocument>(&m_base);
+  page->m_pBestCI = site;
+  filed->m_pBestCI = site;
+  filed->Lock();
+  filed->m_lstScores.push_back({5, site});
+  filed->Unlock();
+  auto* busy = new Counted<CYVDocument>(&m_base);
+  {
+    CYVWorkSpace::CItemPin pin(&m_base, busy);
+    for (CYVItem* item : std::initializer_list<CYVItem*>{site, page, busy}) m_base.DeleteItem(item, 0);
+    m_base.UpdateItemProfiles();
+    EXPECT_EQ(g_destroyed, 2);
+    EXPECT_EQ(filed->m_pBestCI, m_root);
+    EXPECT_TRUE(filed->m_lstScores.empty());
+    EXPECT_EQ(m_base.m_lstDeleted, std::vector<CYVItem*>{busy});
+  }
+  m_base.UpdateItemProfiles();
+  EXPECT_EQ(g_destroyed, 3);
+  EXPECT_TRUE(m_base.m_lstDeleted.empty());
+}
+
 TEST_F(WorkSpaceTest, MarkedItemsOutsideTheArraysAreFreedToo) {
   Category("Musique");
   Document("piano", "a/piano");

@@ -1,0 +1,251 @@
+// The document-index sheet, typed addresses read on a worker against a
+// loopback server, and the new-contact window.
+#include "app/CCtrlOnlineUserList.h"
+#include "app/CDlgNewContact.h"
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVContact.h"
+#include "core/CYVDocument.h"
+#include "platform/CYVRegistry.h"
+#include "pluginapi/CPeerPublicMessage2.h"
+#include "tests/core/LoopbackHttpServer.h"
+#include "tests/views/ViewsSupport.h"
+#include "views/CCtrlTreeListPeer.h"
+#include "views/CCtrlTreeListUrls.h"
+#include "views/CDlgDocumentIndex.h"
+#include "views/CTreeListFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+using yvtest::ViewsTest;
+
+namespace {
+
+class IndexSheet : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    StartWith();
+    BuildFixture();
+    CCtrlTreeList::SetGoUpdate(
+        [this](std::vector<CYVItem*>* items, CYVWorkSpace*, CYVItem*, bool) { m_batches.push_back(*items); });
+    ASSERT_TRUE(m_folder.isValid());
+    std::ofstream(m_folder.path().toStdString() + "/News.url") << "[InternetShortcut]\nURL=http://news.example.org\n";
+    CYVRegistry().SetString("Options", "Favorites", m_folder.path().toStdString());
+  }
+  void TearDown() override {
+    // Workers still running post to the lists: let them end first.
+    EXPECT_TRUE(QTest::qWaitFor([] { return CCtrlTreeListUrls::RunningWorkers() == 0; }, 10000));
+    CCtrlTreeList::SetGoUpdate(nullptr);
+    ViewsTest::TearDown();
+  }
+  static std::vector<std::string> Labels(CCtrlTreeList& list, QTreeWidgetItem* row) {
+    std::vector<std::string> labels;
+    QTreeWidgetItem* holder = row != nullptr ? row : list.invisibleRootItem();
+    for (int i = 0; i < holder->childCount(); ++i) labels.push_back(list.GetRowColumnText(holder->child(i), 0));
+    return labels;
+  }
+  static bool WorkersDone() {
+    return QTest::qWaitFor([] { return CCtrlTreeListUrls::RunningWorkers() == 0; }, 15000);
+  }
+  QTemporaryDir m_folder;
+  std::vector<std::vector<CYVItem*>> m_batches;
+};
+
+TEST_F(IndexSheet, OkImportsOnlyThePagesShown) {
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Indexer de nouveaux documents"));
+  EXPECT_EQ(sheet.m_tabs->tabText(0), QStringLiteral("Favoris"));
+  EXPECT_EQ(sheet.m_tabs->tabText(2), QStringLiteral("Document Internet"));
+  EXPECT_FALSE(sheet.m_btnApply->isEnabled());
+  EXPECT_TRUE(sheet.m_pageIE.IsCreated());
+  EXPECT_FALSE(sheet.m_pageHistory.IsCreated());
+  EXPECT_EQ(sheet.m_timer.interval(), 2000);
+  CCtrlTreeList* favourites = sheet.m_pageIE.TreeList();
+  ASSERT_NE(favourites, nullptr);
+  ASSERT_EQ(Labels(*favourites, nullptr), (std::vector<std::string>{"News"}));
+  QTreeWidgetItem* news = favourites->topLevelItem(0);
+  CYVItem* document = favourites->GetRowItem(news);
+  news->setCheckState(0, Qt::Checked);
+  sheet.resize(700, 500);
+  QApplication::processEvents();
+  const QRect client = sheet.rect();
+  EXPECT_EQ(sheet.m_btnApply->geometry(), QRect(client.width() - 80, client.height() - 25, 60, 20));
+  EXPECT_EQ(sheet.m_btnOK->geometry().topLeft(), QPoint(client.width() - 240, client.height() - 25));
+  Grab(&sheet, "index_sheet");
+  sheet.accept();
+  EXPECT_FALSE(sheet.m_pageHistory.IsCreated());
+  ASSERT_EQ(m_batches.size(), 1U);
+  EXPECT_EQ(m_batches[0], (std::vector<CYVItem*>{document}));
+  EXPECT_TRUE(Base().IsKnownItem(document));
+  EXPECT_EQ(favourites->topLevelItemCount(), 0);
+}
+
+/// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  int m_nPaints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++m_nPaints;
+    return false;
+  }
+};
+
+TEST_F(IndexSheet, TheTimerRepaintsTheShownLists) {
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  QApplication::processEvents();
+  CCtrlTreeList* favourites = sheet.m_pageIE.TreeList();
+  ASSERT_NE(favourites, nullptr);
+  PaintCounter counter;
+  favourites->viewport()->installEventFilter(&counter);
+  // A worker advances a row's progress: nothing asks for a paint but the timer.
+  favourites->GetRowItem(favourites->topLevelItem(0))->m_nStepTotal = 6;
+  sheet.OnTimer();
+  EXPECT_GE(counter.m_nPaints, 1);
+  favourites->viewport()->removeEventFilter(&counter);
+  favourites->GetRowItem(favourites->topLevelItem(0))->m_nStepTotal = 0;
+}
+
+TEST_F(IndexSheet, NothingTickedStartsNoBatch) {
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  sheet.m_tabs->setCurrentIndex(1);
+  EXPECT_TRUE(sheet.m_pageHistory.IsCreated());
+  sheet.accept();
+  EXPECT_TRUE(m_batches.empty());
+}
+
+TEST_F(IndexSheet, TypedAddressesAreReadOnAWorker) {
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply page;
+  page.contentType = "text/html";
+  page.body = "<html><head><title>Page</title></head><body>football stade <a href=\"http://" +
+              server.Address("/a.html") + "\">a</a> <a href=\"http://" + server.Address("/b.html") +
+              "\">b</a></body></html>";
+  page.delay = std::chrono::milliseconds(2000);
+  server.Serve("/page.html", page);
+  yvtest::HttpReply known;
+  known.contentType = "text/html";
+  known.body = "<html><body>connu <a href=\"http://" + server.Address("/c.html") + "\">c</a> <a href=\"http://" +
+               server.Address("/a.html") + "\">a</a></body></html>";
+  server.Serve("/known.html", known);
+  auto* knownDoc = Add<CYVDocument>("Known");
+  knownDoc->SetURL(server.Address("/known.html").c_str());
+
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  sheet.m_tabs->setCurrentIndex(2);
+  CCtrlTreeList* list = sheet.m_pageURL.TreeList();
+  ASSERT_NE(list, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  sheet.m_pageURL.m_editURL->setText(QString::fromStdString(server.Address("/page.html")));
+  sheet.m_pageURL.m_btnAdd->click();
+  EXPECT_LT(clock.elapsed(), 1500);  // the press returns while the server waits
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  QTreeWidgetItem* row = list->topLevelItem(0);
+  EXPECT_EQ(row->checkState(0), Qt::Checked);
+  EXPECT_NE(list->GetRowItem(row)->m_nStepTotal, 0);  // the row shows the progress
+  sheet.m_pageURL.m_editURL->setText(QString::fromStdString(server.Address("/missing.html")));
+  sheet.m_pageURL.OnAdd();
+  ASSERT_TRUE(WorkersDone());
+  QApplication::processEvents();
+  sheet.m_pageURL.m_editURL->setText(QString::fromStdString(server.Address("/known.html")));
+  sheet.m_pageURL.OnAdd();
+  ASSERT_TRUE(WorkersDone());
+  QApplication::processEvents();
+  ASSERT_EQ(list->topLevelItemCount(), 2);  // the missing page gives no row
+  row = list->topLevelItem(0);
+  EXPECT_EQ(list->GetRowItem(row)->m_nStepTotal, 0);
+  const std::vector<std::string> links = {"http://" + server.Address("/a.html"), "http://" + server.Address("/b.html")};
+  EXPECT_EQ(Labels(*list, row), links);
+  for (int i = 0; i < row->childCount(); ++i) EXPECT_EQ(row->child(i)->checkState(0), Qt::Unchecked);
+  QTreeWidgetItem* knownRow = list->topLevelItem(1);
+  EXPECT_TRUE(list->IsImported(knownRow));
+  // Its links but the one a row shows already.
+  EXPECT_EQ(Labels(*list, knownRow), std::vector<std::string>{"http://" + server.Address("/c.html")});
+  Grab(&sheet, "index_sheet_urls");
+  CYVItem* pageDoc = list->GetRowItem(row);
+  sheet.accept();
+  EXPECT_TRUE(Base().IsKnownItem(pageDoc));
+  EXPECT_EQ(pageDoc->m_lstParents, (std::vector<CYVItem*>{Base().m_pRoot}));
+}
+
+// The new-contact window -----------------------------------------------------------------------
+
+class NewContact : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    StartWith();
+    BuildFixture();
+    CCtrlTreeList::SetGoUpdate([](std::vector<CYVItem*>*, CYVWorkSpace*, CYVItem*, bool) {});
+  }
+  void TearDown() override {
+    CCtrlTreeList::SetGoUpdate(nullptr);
+    ViewsTest::TearDown();
+  }
+};
+
+TEST_F(NewContact, LayoutRequestImportAndChat) {
+  CDlgNewContact dialog;
+  dialog.resize(600, 400);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.m_listUsers->geometry(), QRect(10, 40, 130, 320));
+  EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("ctl_1286"))->geometry(), QRect(150, 40, 440, 320));
+  EXPECT_EQ(dialog.m_btnClose->geometry(), QRect(520, 370, 70, 20));
+  CCtrlTreeListPeer* list = dialog.TreeList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->m_bSubscribe);
+  EXPECT_EQ(list->m_nTypeMask, 2U);
+
+  const std::size_t before = m_plugins->Log().size();
+  auto* user = new QListWidgetItem(QStringLiteral("carol (7)"), dialog.m_listUsers);
+  user->setData(Qt::UserRole, 7U);
+  dialog.m_listUsers->setCurrentItem(user);
+  ASSERT_TRUE(FakeIdle());
+  const std::vector<std::string> log = m_plugins->Log();
+  ASSERT_GT(log.size(), before);
+  EXPECT_NE(log.back().find("fGetPublicCIEx(" + std::to_string(list->Handle()) + ", 7, "), std::string::npos)
+      << log.back();
+
+  CPeerPublicMessage2 record;
+  record.m_nSenderUID = 7;
+  record.m_nSons = 1;
+  record.m_arSonIDs = {3};
+  record.m_arSonTypes = {YVITEM_CATEGORY};
+  record.m_arSonHasSons = {0};
+  record.m_lstSonNames = {"Jazz"};
+  list->OnCategoryDetails(record);
+  QTreeWidgetItem* jazz = list->topLevelItem(0);
+  jazz->setCheckState(0, Qt::Checked);
+  list->GetRowItem(jazz)->m_pBestCI = m_music;
+  dialog.OnAddContacts();
+  dialog.OnAddContacts();
+  int contacts = 0;
+  for (CYVContact* contact : Base().m_arContacts) contacts += contact->m_nUID == 7 && contact->m_nCIID == 3 ? 1 : 0;
+  EXPECT_EQ(contacts, 1);
+  EXPECT_TRUE(dialog.isVisible());
+
+  dialog.OnChat();
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"OnChatToContacts carol"}));
+  dialog.m_btnClose->click();
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+/// @brief CCtrlTreeListUrls: the tree list of addresses the user types.
+#pragma once
+
+#include "views/CCtrlTreeList.h"
+
+class CYVDocument;
+
+class CCtrlTreeListUrls : public CCtrlTreeList {
+  Q_OBJECT
+
+ public:
+  explicit CCtrlTreeListUrls(QWidget* parent = nullptr);
+
+  using CCtrlTreeList::Fill;
+  /// One address row at the top level.
+  void Fill(const std::string& address) override;
+  /// A known address gives a marked row with its links; a new one a ticked
+  /// row whose document is checked and read on a worker, and dropped when
+  /// it is no Internet address.
+  void AddUrl(const std::string& address, QTreeWidgetItem* parent);
+  bool ImportRow(CYVItem* item, CImportResult& result) override;
+
+  /// Workers still running (for the tests and the sheet's close).
+  static int RunningWorkers();
+};
+
+/// The local import shared by the kinds of typed addresses, favourites and
+/// history: an item with a best category enters the base under it.
+bool LocalImportRow(CCtrlTreeList& list, CYVItem* item, CCtrlTreeList::CImportResult& result);
+/// The login of the local user, the origin of the documents the sources make.
+std::string LocalLogin();
+/// Refreshes a document on a worker that holds the base's token and a pin
+/// of it, first checking that the address answers when bCheck; done runs
+/// on the user-interface thread with the answer, only while list lives.
+void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
+                     std::function<void(CCtrlTreeList*, bool)> done);
