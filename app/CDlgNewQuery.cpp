@@ -138,7 +138,7 @@ CDlgNewQuery::CDlgNewQuery(QWidget* parent, CYVQuery* query)
   layout->addLayout(periodic);
   layout->addWidget(m_tabPlugins, 1);
   layout->addLayout(buttons);
-  m_tabPlugins->setMinimumSize(420, 200);
+  m_tabPlugins->setMinimumSize(600, 200);  // the six captions side by side
 
   // Window creation: each loaded plug-in makes its page in its slot, as a
   // child of the dialog.

@@ -3,12 +3,14 @@
 #include "app/CDlgNewQuery.h"
 #include "app/CommandIds.h"
 #include "tests/app/CommandSupport.h"
+#include "tests/support/ProgramRun.h"
 #include "views/CCtrlCategoryCombo.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTabWidget>
@@ -66,6 +68,11 @@ TEST_F(QueryDialog, OneTabPerPlugInInItsOrderAndThePlugInsCalledInTheirs) {
   dialog.m_tabPlugins->setCurrentIndex(2);
   EXPECT_EQ(dialog.m_pPageLocal->isVisibleTo(&dialog), true);
   EXPECT_EQ(dialog.m_pPagePeer->isVisibleTo(&dialog), false);
+  // As the user sees it (kept in the artefacts).
+  dialog.show();
+  const QImage shot = dialog.grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  shot.save(QString::fromStdString(yvtest::ProgramRun::ArtefactsDir() + "/query-dialog.png"));
   dialog.OnOK();
   EXPECT_EQ(CallsOf("fSetParams", from), (std::vector<std::string>{"YVMultiSeek", "YVHubSeek", "YVPeerSeek", "YVDbSeek",
                                                                    "YVLocalSeek", "YVPageSeek"}));
