@@ -138,7 +138,9 @@ CDlgNewQuery::CDlgNewQuery(QWidget* parent, CYVQuery* query)
   layout->addLayout(periodic);
   layout->addWidget(m_tabPlugins, 1);
   layout->addLayout(buttons);
-  m_tabPlugins->setMinimumSize(600, 200);  // the six captions side by side
+  // The six captions side by side, never behind scroll buttons.
+  m_tabPlugins->setUsesScrollButtons(false);
+  m_tabPlugins->setMinimumHeight(200);
 
   // Window creation: each loaded plug-in makes its page in its slot, as a
   // child of the dialog.

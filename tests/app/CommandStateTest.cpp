@@ -274,6 +274,13 @@ TEST_F(CommandTest, DisplayCommandsSwitchTheirSettings) {
   m_app->OnCommand(ID_VIEW_ONLYNEW);
   EXPECT_TRUE(m_app->m_bOnlyNewItems);
   EXPECT_EQ(PaneLog::With("Redraw").size(), 2u);  // the command's, then Refresh's
+  // Survey boxes: every item shows while their mode is off, else only the unchecked ones.
+  m_d1->m_bChecked = true;
+  EXPECT_TRUE(m_app->IsItemVisible(m_d1));
+  m_app->m_bSurveyBoxes = true;
+  EXPECT_FALSE(m_app->IsItemVisible(m_d1));
+  EXPECT_TRUE(m_app->IsItemVisible(m_d2));
+  m_app->m_bSurveyBoxes = false;
   // The tutorial: the setting's address, opened by the desktop.
   CYVRegistry().SetString("Options", "TutorialUrl", "https://help.example.org/Help/");
   m_app->OnCommand(ID_HELP_TUTORIAL);
