@@ -146,6 +146,11 @@ class CYolvaneApp {
   /// Loads the base at path in place of the current one; false when refused
   /// or not done (the base then stays as it was).
   bool LoadBase(const std::string& path);
+  /// The base's own load with the views around it: they let go of the items
+  /// the load destroys first; a load refused (a worker runs) leaves the base
+  /// as it was, and the views show it again; a done one becomes the current
+  /// path and "Current Base". Answers the base's Load.
+  int ReplaceBase(const std::string& path);
 
   /// The example base: the user's documents folder + "/BasesYV/Exemple.yvs"
   /// (file-system bytes).
@@ -288,8 +293,8 @@ class CYolvaneApp {
   std::vector<CYVItem*> Selection(int mask);
   /// Every contact's presence asked of the peer plug-in (on line only).
   void RefreshContactsOnline();
-  /// The views let go of the base before a load (the alerts close).
-  void ReleaseViewsForLoad();
+  /// The alert windows close before a load.
+  void CloseAlertsForLoad();
   /// After a load, loaded or not: the map again, the root current, the title.
   void AfterLoad();
   std::unique_ptr<CCommandState> m_pPassState;

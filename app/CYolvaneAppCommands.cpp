@@ -255,11 +255,8 @@ void CYolvaneApp::RefreshContactsOnline() {
   if (m_pMainWnd != nullptr) m_pMainWnd->GetListItems()->repaint();
 }
 
-void CYolvaneApp::ReleaseViewsForLoad() {
-  if (m_pMainWnd == nullptr) return;
-  // Load and Clean need every view to have let go of the items; an alert
-  // shows an item of the base that is going away.
-  m_pMainWnd->ReleaseViewItems();
+void CYolvaneApp::CloseAlertsForLoad() {
+  // An alert shows a query and a document of the base that is going away.
   CDlgAlert::DestroyAll();
 }
 
@@ -290,11 +287,11 @@ void CYolvaneApp::OnFileOpen() {
   request.file = QFileInfo(current).fileName();
   QString chosen;
   if (CFileChooser::Choose(request, chosen, m_pMainWnd) && !chosen.isEmpty()) {
-    ReleaseViewsForLoad();
+    CloseAlertsForLoad();
+    // Its OK loads the base (ReplaceBase, which releases the views first).
     CDlgLoadBase window(m_pMainWnd);
     window.m_strPath = encodePath(chosen);
-    if (CModalRunner::Run(window) != QDialog::Accepted && m_pMainWnd != nullptr)
-      m_pMainWnd->GetTreeItems()->m_pTree->InsertItems(m_workspace.m_pRoot, true);
+    CModalRunner::Run(window);
   }
   AfterLoad();
 }
@@ -309,14 +306,8 @@ bool CYolvaneApp::LoadBase(const std::string& path) {
     if (answer == IDCANCEL) return false;
     if (answer == IDYES && !SaveBase(m_strBasePath)) return false;
   }
-  ReleaseViewsForLoad();
-  if (m_workspace.Load(path) == 0) {
-    if (m_pMainWnd != nullptr) m_pMainWnd->GetTreeItems()->m_pTree->InsertItems(m_workspace.m_pRoot, true);
-    UpdateViews(m_workspace.m_pRoot);
-    return false;
-  }
-  m_strBasePath = path;
-  CYVRegistry().SetString("", "Current Base", path);
+  CloseAlertsForLoad();
+  if (ReplaceBase(path) == 0) return false;
   AfterLoad();
   return true;
 }
