@@ -455,6 +455,14 @@ void CYolvaneApp::OnMergeCategories() {
     for (CYVItem* son : sons) son->Move(target, true);
     m_workspace.DeleteItem(other, 0);
   }
+  // The pass below destroys the merged categories: no pane may still show one.
+  if (m_pMainWnd != nullptr) {
+    auto merged = [&](CYVItem* item) {
+      return item != target && std::find(categories.begin(), categories.end(), item) != categories.end();
+    };
+    if (merged(m_pMainWnd->GetListItems()->m_pCurrentItem)) m_pMainWnd->GetListItems()->m_pCurrentItem = target;
+    ShowProperties(target);
+  }
   m_workspace.Lock();
   target->m_bPrivate = isPrivate ? 1 : 0;
   target->m_strName = name;
