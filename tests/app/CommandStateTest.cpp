@@ -209,6 +209,9 @@ TEST_F(CommandTest, MenusAndBarsShowTheRulesAfterAnUpdatePassInBothLanguages) {
   for (UINT language : {CAppStrings::kFrench, CAppStrings::kEnglish}) {
     StartWith({"full/libYVPeerSeek.so"}, language);
     auto entry = [this](UINT id) { return Frame().menuBar()->findChild<QAction*>(QStringLiteral("ctl_%1").arg(id)); };
+    EXPECT_EQ(entry(ID_FILE_OPEN)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(entry(ID_FILE_SAVE)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(entry(ID_APP_EXIT)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     Frame().UpdateCommandUI();
     EXPECT_FALSE(entry(ID_FILE_GOONLINE)->isEnabled()) << language;
     EXPECT_EQ(Text(entry(ID_FILE_GOONLINE)->text()), "Passer Online") << language;

@@ -336,6 +336,24 @@ TEST_F(CommandTest, UpdateSendsTheDocumentsThenTheContactsAsRemote) {
   CXmlReader::SetTransport(nullptr);
 }
 
+TEST_F(CommandTest, HyperlinksIndexEachMarkedDocumentsLinksAndTheLastBecomesCurrent) {
+  StartFixture();
+  RecordingTransport transport;
+  CXmlReader::SetTransport(&transport);
+  m_d1->m_lstLinks = {"http://127.0.0.1:9/l1.html"};
+  m_d2->m_lstLinks = {"http://127.0.0.1:9/l2.html", "http://127.0.0.1:9/l3.html"};
+  m_app->m_user.m_strLogin = "moi";
+  Mark({m_d1, m_d2});
+  m_app->OnCommand(ID_DOCUMENTS_HYPERLINKS);
+  EXPECT_EQ(Base().m_pSelected, m_d2);
+  EXPECT_TRUE(yvtest::PumpUntil([this] { return Base().RunningWorkers() == 0; }));
+  std::vector<std::string> urls = transport.Urls();
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://127.0.0.1:9/l1.html", "http://127.0.0.1:9/l2.html",
+                                            "http://127.0.0.1:9/l3.html"}));
+  CXmlReader::SetTransport(nullptr);
+}
+
 TEST_F(CommandTest, LaunchSendsTheQueryToThePlugIns) {
   StartFixture();
   auto calls = [this] { return m_plugins->Log("YVPeerSeek fNewQuery"); };
