@@ -1,18 +1,34 @@
-/// @brief CDlgAbout: the About window. For now a stand-in that holds what its callers fill
-/// and answers Cancel; the dialog's own work completes it under this name.
+/// @brief CDlgAbout: the About box: the program's name and version over the
+/// animated credits of YVCanvas.
+///
+/// Controls: the credits area ctl_credits, the static text ctl_static, OK ctl_1.
 #pragma once
 
-#include "app/CDialogTools.h"
+#include "canvas/cCredits.h"
 
-#include <QVBoxLayout>
+#include <QDialog>
 
 class CDlgAbout : public QDialog {
+  Q_OBJECT
+
  public:
   static constexpr int IDD = 100;
-  explicit CDlgAbout(QWidget* parent = nullptr) : QDialog(parent) {
-    setObjectName(QStringLiteral("dlg_100"));
-    setWindowTitle(CDialogTools::Pick("About", "About"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(CDialogTools::Buttons(this, QDialogButtonBox::Cancel));
-  }
+  explicit CDlgAbout(QWidget* parent = nullptr);
+  ~CDlgAbout() override;
+
+  /// The credits opened on the credits area with the install folder; no
+  /// focus is set.
+  void OnInitDialog();
+
+  /// Made and destroyed with the dialog.
+  cCredits m_credits;
+  /// Where the credits draw; each of its paints runs them.
+  QWidget* m_pCredits;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool m_bInitialised = false;
 };

@@ -1,18 +1,37 @@
-/// @brief CDlgExportItems: the modal dialog that sends items to the selected contacts. For now a stand-in that holds
-/// what its callers fill and answers Cancel; the dialog's own work completes it under this name.
+/// @brief CDlgExportItems: the modal dialog that pushes the ticked items of
+/// the base to the selected contacts.
+///
+/// Controls: the tree ctl_tree (a CCtrlWorkspaceTree with check boxes), the
+/// read-only edit ctl_1004 (left empty), "Envoi des élements sélectionnés"
+/// ctl_1, "Fermer" ctl_2.
 #pragma once
 
-#include "app/CDialogTools.h"
+#include <QDialog>
 
-#include <QVBoxLayout>
+class CCtrlWorkspaceTree;
+class CYVWorkSpace;
 
 class CDlgExportItems : public QDialog {
+  Q_OBJECT
+
  public:
   static constexpr int IDD = 524;
-  explicit CDlgExportItems(QWidget* parent = nullptr) : QDialog(parent) {
-    setObjectName(QStringLiteral("dlg_524"));
-    setWindowTitle(CDialogTools::Pick("Envoi d'\xE9l\xE9ments vers un contact", "Export items towards a contact"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(CDialogTools::Buttons(this, QDialogButtonBox::Cancel));
-  }
+  CDlgExportItems(CYVWorkSpace* base, QWidget* parent = nullptr);
+
+  /// The tree with check boxes, documents but no contacts nor queries,
+  /// filled with every category under the root and all below.
+  void OnInitDialog();
+  /// Each selected contact gets the ticked items but those private for it
+  /// (fPushCI once per contact); then closes.
+  void OnOK();
+
+  CCtrlWorkspaceTree* m_pTree;
+
+ protected:
+  void accept() override { OnOK(); }
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  CYVWorkSpace* m_pBase;
+  bool m_bInitialised = false;
 };

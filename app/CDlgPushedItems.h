@@ -1,15 +1,17 @@
-/// @brief CDlgPushedItems: the modeless dialog of items a contact pushed.
-/// For now a stand-in listing the sender and the items' names; the contacts
-/// work completes it under this name.
+/// @brief CDlgPushedItems: the modeless dialog of the items a contact pushed,
+/// in a tree list from which the user inserts the ticked ones.
+///
+/// Controls: the sender ctl_1004 (read-only), the tree list in the custom
+/// control ctl_1285, "Insérér les éléments dans la base" ctl_1, "Fermer" ctl_2.
 #pragma once
+
+#include "views/CTreeListFrame.h"
 
 #include <QDialog>
 
 #include <string>
-#include <vector>
 
 class CPeerPushMessage;
-class QListWidget;
 class QLineEdit;
 
 class CDlgPushedItems : public QDialog {
@@ -21,8 +23,13 @@ class CDlgPushedItems : public QDialog {
   CDlgPushedItems();
   ~CDlgPushedItems() override;
 
-  /// Copies the rows of the record (which the caller deletes afterwards).
+  /// One row per pushed item, from the record (which the caller deletes
+  /// afterwards).
   void Fill(const CPeerPushMessage& record);
+  /// Inserts the ticked rows and closes.
+  void OnOK();
+  /// Empties the tree list and closes.
+  void OnClose();
 
   /// How many are open.
   static int OpenCount();
@@ -31,9 +38,12 @@ class CDlgPushedItems : public QDialog {
 
   /// "%s(%d)": the sender's name and identifier.
   std::string m_strFrom;
-  std::vector<std::string> m_lstNames;
+  CTreeListFrame m_wndTreeList;
+
+ protected:
+  void accept() override { OnOK(); }
+  void reject() override { OnClose(); }
 
  private:
   QLineEdit* m_editFrom;
-  QListWidget* m_lstItems;
 };

@@ -1,23 +1,46 @@
-/// @brief CDlgSendMail: the stand-in mail dialog and its recipients.
+/// @brief CDlgSendMail: its controls and the sending.
 #include "app/CDlgSendMail.h"
 
 #include "app/CDialogTools.h"
+#include "app/CMapiMail.h"
 
+#include <QFormLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-CDlgSendMail::CDlgSendMail(QWidget* parent) : QDialog(parent) {
+CDlgSendMail::CDlgSendMail(QWidget* parent)
+    : QDialog(parent), m_editTo(new QLineEdit(this)), m_editSubject(new QLineEdit(this)), m_editBody(new QPlainTextEdit(this)) {
   CDialogTools::Name(this, IDD);
   setWindowTitle(CDialogTools::Pick("Envoyer un email", "Send an email"));
+  m_editTo->setObjectName(QStringLiteral("ctl_1005"));
+  m_editTo->setReadOnly(true);
+  m_editSubject->setObjectName(QStringLiteral("ctl_1254"));
+  m_editBody->setObjectName(QStringLiteral("ctl_1255"));
+  auto* form = new QFormLayout;
+  form->addRow(CDialogTools::Pick("A", "To"), m_editTo);
+  form->addRow(CDialogTools::Pick("Titre", "Title"), m_editSubject);
+  auto* buttons = CDialogTools::Buttons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ctl_1"));
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("ctl_2"));
   auto* layout = new QVBoxLayout(this);
-  auto* to = new QLineEdit(this);
-  to->setObjectName(QStringLiteral("ctl_1005"));
-  to->setReadOnly(true);
-  layout->addWidget(to);
-  layout->addWidget(CDialogTools::Buttons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+  layout->addLayout(form);
+  layout->addWidget(m_editBody);
+  layout->addWidget(buttons);
 }
 
 void CDlgSendMail::showEvent(QShowEvent* event) {
-  findChild<QLineEdit*>(QStringLiteral("ctl_1005"))->setText(CDialogTools::Latin1(m_strTo));
+  m_editTo->setText(CDialogTools::Latin1(m_strTo));
   QDialog::showEvent(event);
+}
+
+void CDlgSendMail::OnOK() {
+  m_strSubject = m_editSubject->text().toLatin1().toStdString();
+  m_strBody = m_editBody->toPlainText().toLatin1().toStdString();
+  CMapiMail mail;
+  if (m_pAddresses != nullptr)
+    for (const std::string& address : *m_pAddresses)
+      if (!mail.Send(address, m_strSubject, m_strBody)) break;
+  QDialog::accept();
 }

@@ -1,11 +1,13 @@
-/// @brief CDlgSplash: the start-up window shown while the program starts.
-/// For now a stand-in: a frameless window saying "Yolvane Community V2.3".
+/// @brief CDlgSplash: the start-up window shown while the main window is
+/// being filled: frameless, centred, visible from its creation, picture 307
+/// in its static ctl_1210.
 #pragma once
 
 #include <QWidget>
 
 class CDlgSplash : public QWidget {
  public:
-  /// Frameless, without parent, centred on the screen.
-  CDlgSplash();
+  static constexpr int IDD = 291;
+  /// Shown at once, centred on the screen.
+  explicit CDlgSplash(QWidget* parent = nullptr);
 };

@@ -287,7 +287,7 @@ bool CYolvaneApp::InitInstance() {
     m_pPeerSeek->fInitialise(&m_workspace, &m_user);
     m_user.LoadFromRegistry();
     if (m_user.m_nUID == 0) {
-      CDlgOptions options(m_user, m_pMainWnd);
+      CDlgOptions options("Options", nullptr, 0);
       CModalRunner::Run(options);
     } else if (m_user.m_bLoginAtStart == 0 || !m_user.m_bPasswordKnown) {
       // Also when the remembered password cannot be read (no keyring): the

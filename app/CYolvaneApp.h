@@ -213,9 +213,6 @@ class CYolvaneApp {
   /// The state the update rules read: the snapshot of the update pass that
   /// runs, else one taken now.
   const CCommandState& CommandState();
-  /// The tutorial's address: the setting "Options" "TutorialUrl", by default
-  /// the help page installed with the program.
-  static std::string TutorialUrl();
 
   // The class library's part ---------------------------------------------------------------
 

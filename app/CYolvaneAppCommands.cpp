@@ -14,6 +14,7 @@
 #include "app/CDlgDocumentProps.h"
 #include "app/CDlgExportItems.h"
 #include "app/CDlgGetItems.h"
+#include "app/CDlgIntro.h"
 #include "app/CDlgLoadBase.h"
 #include "app/CDlgMoveItems.h"
 #include "app/CDlgNewContact.h"
@@ -51,10 +52,6 @@
 
 #include <algorithm>
 #include <cctype>
-
-#ifndef YV_TUTORIAL_URL
-#define YV_TUTORIAL_URL ""
-#endif
 
 using namespace yvcmd;
 
@@ -103,10 +100,6 @@ const CCommandState& CYolvaneApp::CommandState() {
   return *m_pLastState;
 }
 
-std::string CYolvaneApp::TutorialUrl() {
-  return CYVRegistry().GetString("Options", "TutorialUrl", YV_TUTORIAL_URL);
-}
-
 bool CYolvaneApp::OnCommand(UINT id) {
   return CCommandRouter::Instance().Execute(id);
 }
@@ -142,7 +135,7 @@ void CYolvaneApp::RegisterCommands(bool on) {
       {ID_FILE_SAVE, [this] { OnFileSave(); }},
       {ID_FILE_OPTIONS,
        [this] {
-         CDlgOptions sheet(m_user, m_pMainWnd);
+         CDlgOptions sheet("Options", nullptr, 0);
          CModalRunner::Run(sheet);
        }},
       {ID_APP_EXIT, [this] { OnAppExit(); }},
@@ -205,7 +198,7 @@ void CYolvaneApp::RegisterCommands(bool on) {
       {ID_REPORT_SYNTHESIS, [this] { OnSynthesisReport(); }},
       {ID_HELP_TUTORIAL,
        [this] {
-         std::string url = TutorialUrl();
+         std::string url = CDlgIntro::TutorialUrl();
          OpenUrl(url);
        }},
       {ID_APP_ABOUT,
@@ -655,7 +648,7 @@ void CYolvaneApp::OnSendEmail(CYVItem* contact) {
 }
 
 void CYolvaneApp::OnExportItems() {
-  CDlgExportItems dialog(m_pMainWnd);
+  CDlgExportItems dialog(&m_workspace, m_pMainWnd);
   CModalRunner::Run(dialog);
 }
 

@@ -22,6 +22,8 @@
 #include "peerseek/CPeerItemWire.h"
 #include "peerseek/CPeerPublicMessage.h"
 #include "peerseek/CPeerPushWire.h"
+#include "peerseek/CPeerQueryAnswerMessage.h"
+#include "peerseek/CPeerQueryMessage.h"
 #include "peerseek/CPeerTakeContactMessage.h"
 #include "peerseek/CYVComponent.h"
 #include "peerseek/MessageCounter.h"
@@ -43,11 +45,11 @@ constexpr std::size_t kLengthOffset = 10;
 constexpr int kLargestLength = 99999999;
 
 /// The record of the kind, read from the frame's body.
-template <class Wire>
-std::unique_ptr<CPeerMessage> readAs(const CPeerFrame& frame) {
+template <class Wire, class... Extra>
+std::unique_ptr<CPeerMessage> readAs(const CPeerFrame& frame, Extra... extra) {
   auto record = std::make_unique<Wire>(frame.serial, frame.kind, frame.mode);
   CPeerBodyReader in(frame.body, static_cast<std::size_t>(frame.length));
-  if (!record->read(in)) return nullptr;
+  if (!record->read(in, extra...)) return nullptr;
   return record;
 }
 
@@ -111,8 +113,13 @@ PeerCheck CPeerSearchCore::checkReceived(std::int32_t sender, const xnf::base::S
   return PeerCheck::kAccepted;
 }
 
-std::unique_ptr<CPeerMessage> CPeerSearchCore::readRecord(const CPeerFrame& frame) {
+std::unique_ptr<CPeerMessage> CPeerSearchCore::readRecord(const CPeerFrame& frame, CYVWorkSpace* base) {
   switch (frame.kind) {
+    case YVMSG_QUERY:
+    case YVMSG_QUERY2:
+      return readAs<CPeerQueryMessage>(frame);
+    case YVMSG_QUERY_ANSWER:
+      return readAs<CPeerQueryAnswerMessage>(frame, base);
     case YVMSG_PUSH_CI:
       return readAs<CPeerPushWire>(frame);
     case YVMSG_TAKE_CONTACT:
@@ -146,10 +153,11 @@ std::unique_ptr<CPeerMessage> CPeerSearchCore::readRecord(const CPeerFrame& fram
   }
 }
 
-std::unique_ptr<CPeerMessage> CPeerSearchCore::readReceived(std::int32_t sender, const xnf::base::String& text) {
+std::unique_ptr<CPeerMessage> CPeerSearchCore::readReceived(std::int32_t sender, const xnf::base::String& text,
+                                                            CYVWorkSpace* base) {
   CPeerFrame frame;
   if (checkReceived(sender, text, frame) != PeerCheck::kAccepted) return nullptr;
-  return readRecord(frame);
+  return readRecord(frame, base);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -445,11 +453,6 @@ void CPeerSearchCore::threadGetPublicCIEx(yv::WindowId reply, std::uint32_t peer
   request.m_nRecipient = peerUID;
   m_requests.nameWindow(reply);
   sendRecord(request);
-}
-
-void CPeerSearchCore::launchQuery(CYVQuery*, CInfosClient*, std::uint8_t, std::uint8_t, std::uint8_t) {
-  // The routing of queries from contact to contact is not built yet: a
-  // launched query reaches no peer.
 }
 
 // ---------------------------------------------------------------- notices

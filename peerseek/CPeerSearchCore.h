@@ -31,6 +31,8 @@ class CPeerGetPublicMessage2;
 class CPeerItemWire;
 class CPeerPublicMessage;
 class CPeerPushWire;
+class CPeerQueryAnswerMessage;
+class CPeerQueryMessage;
 class CPeerTakeContactMessage;
 class CYVContact;
 class CYVItem;
@@ -85,10 +87,12 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   static PeerCheck checkReceived(std::int32_t sender, const xnf::base::String& text, CPeerFrame& frame);
   /// The record of the frame's kind, made with its serial, kind and mode,
   /// with the body read into it; null for a kind that has no record, or a
-  /// body that does not read completely.
-  static std::unique_ptr<CPeerMessage> readRecord(const CPeerFrame& frame);
+  /// body that does not read completely. A query answer (kind 21) makes
+  /// its document in the base, when one is given.
+  static std::unique_ptr<CPeerMessage> readRecord(const CPeerFrame& frame, CYVWorkSpace* base = nullptr);
   /// The checks, then the record: what a received text gives, or null.
-  static std::unique_ptr<CPeerMessage> readReceived(std::int32_t sender, const xnf::base::String& text);
+  static std::unique_ptr<CPeerMessage> readReceived(std::int32_t sender, const xnf::base::String& text,
+                                                    CYVWorkSpace* base = nullptr);
 
   /// Neither is owned. Sends nothing; needs the "callback" thread.
   CPeerSearchCore(CYVWorkSpace* base, CInfosClient* me);
@@ -250,6 +254,9 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   void onPublicCI2(std::int32_t sender, CPeerWire<CPeerPublicMessage2>& answer);
   void onChat(std::int32_t sender, std::unique_ptr<CPeerWire<CPeerChatMessage>> chat);
   void onOnline(std::int32_t sender, std::unique_ptr<CPeerWire<CPeerOnlineMessage>> online);
+  void onQuery(std::int32_t sender, CPeerQueryMessage& query);
+  void onQuery2(std::int32_t sender, CPeerQueryMessage& query);
+  void onQueryAnswer(std::int32_t sender, CPeerQueryAnswerMessage& answer);
 
   /// What the kinds share: the card of a take-contact request sent back,
   /// a card filed, item details answered or handed over.
@@ -257,6 +264,9 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   void fileCard(std::int32_t sender, CPeerContactMessage& card);
   void answerGetItem(std::int32_t sender, CPeerGetItemMessage& request, bool second);
   void deliverItemInfo(std::int32_t sender, CPeerItemWire& details, UINT msg);
+  /// A received query of either kind: answered from the base, then passed
+  /// on unless its mode is 1.
+  void answerQuery(std::int32_t sender, CPeerQueryMessage& query, bool second);
 
   // Sending and notifying -------------------------------------------------------
 

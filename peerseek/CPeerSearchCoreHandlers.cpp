@@ -13,6 +13,8 @@
 #include "peerseek/CPeerItemWire.h"
 #include "peerseek/CPeerPublicMessage.h"
 #include "peerseek/CPeerPushWire.h"
+#include "peerseek/CPeerQueryAnswerMessage.h"
+#include "peerseek/CPeerQueryMessage.h"
 #include "peerseek/CPeerSearchCore.h"
 #include "peerseek/CPeerTakeContactMessage.h"
 #include "peerseek/PeerExchangeBodies.h"
@@ -39,14 +41,21 @@ bool sentBy(std::uint32_t bodySender, std::int32_t sender) {
 }  // namespace
 
 void CPeerSearchCore::handleText(std::int32_t sender, const xnf::base::String& text) {
-  std::unique_ptr<CPeerMessage> record = readReceived(sender, text);
+  std::unique_ptr<CPeerMessage> record = readReceived(sender, text, m_pWorkSpace);
   if (record != nullptr) dispatch(sender, std::move(record));
 }
 
 void CPeerSearchCore::dispatch(std::int32_t sender, std::unique_ptr<CPeerMessage> record) {
-  // Kinds 20, 21 and 23 (queries and their answers) have no record yet:
-  // readRecord drops them.
   switch (record->m_nKind) {
+    case YVMSG_QUERY:
+      onQuery(sender, static_cast<CPeerQueryMessage&>(*record));
+      break;
+    case YVMSG_QUERY_ANSWER:
+      onQueryAnswer(sender, static_cast<CPeerQueryAnswerMessage&>(*record));
+      break;
+    case YVMSG_QUERY2:
+      onQuery2(sender, static_cast<CPeerQueryMessage&>(*record));
+      break;
     case YVMSG_PUSH_CI:
       onPushCI(sender, as<CPeerPushWire>(std::move(record)));
       break;
@@ -199,9 +208,12 @@ void CPeerSearchCore::onContactInfo2(std::int32_t sender, CPeerContactMessage& c
 }
 
 void CPeerSearchCore::fileCard(std::int32_t sender, CPeerContactMessage& card) {
-  // The card's owner becomes the contact's user: both it and the sender
-  // must be the user the route names, as every card a node builds says.
-  if (!sentBy(card.m_nSenderUID, sender) || !sentBy(card.m_nOwnerUID, sender)) return;
+  // The card's sender must be the user the route names. Its owner becomes
+  // the contact's user: outside a query that is the sender itself, as
+  // every card answering a take-contact request says; a query's answer
+  // also describes the answering node's own contacts, owned by others.
+  if (!sentBy(card.m_nSenderUID, sender)) return;
+  if (card.m_nQueryID == 0 && !sentBy(card.m_nOwnerUID, sender)) return;
   // A card that answers no query is taken only as the answer to this
   // node's own request: otherwise anyone could file contacts in the base.
   if (card.m_nQueryID == 0 && !m_requests.takeContactCard(card.m_nOwnerUID, card.m_nCategoryID)) return;

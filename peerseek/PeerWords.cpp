@@ -41,7 +41,8 @@ void writeWordList(CPeerBodyWriter& out, const std::vector<std::string>& words, 
   }
 }
 
-bool readWordList(CPeerBodyReader& in, std::vector<std::string>& words, std::vector<float>& weights, int maximum) {
+bool readWordList(CPeerBodyReader& in, std::vector<std::string>& words, std::vector<float>& weights, int maximum,
+                  PeerWordField field, std::size_t textMaximum) {
   words.clear();
   weights.clear();
   std::int32_t count = 0;
@@ -49,7 +50,9 @@ bool readWordList(CPeerBodyReader& in, std::vector<std::string>& words, std::vec
   for (std::int32_t i = 0; i < count; ++i) {
     std::string word;
     double weight = 0;
-    if (!in.readTextPlus(word) || !in.readReal(weight)) return false;
+    const bool read =
+        field == PeerWordField::kWord ? in.readWord(word, textMaximum) : in.readTextPlus(word, textMaximum);
+    if (!read || !in.readReal(weight)) return false;
     words.push_back(std::move(word));
     weights.push_back(static_cast<float>(weight));
   }

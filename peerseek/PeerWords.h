@@ -1,6 +1,7 @@
 /// @brief The word lists of the peer messages: a profile's heaviest words, and their fields on the wire.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,8 +27,13 @@ void HeaviestWords(CYVWorkSpace& base, CYVProfile* profile, int n, std::vector<s
 /// at most maximum of them (the shorter list decides how many).
 void writeWordList(CPeerBodyWriter& out, const std::vector<std::string>& words, const std::vector<float>& weights,
                    int maximum = kPeerProfileWords);
+/// How the words of a list are read: as TEXT+ (the cards, the item
+/// details, the query answers) or as WORD (the queries).
+enum class PeerWordField { kTextPlus, kWord };
+
 /// The same fields: false for a count above maximum or a field that does
 /// not read. Each word is read before it is stored, so a large count sizes
-/// nothing.
+/// nothing. Texts longer than textMaximum reject the body.
 bool readWordList(CPeerBodyReader& in, std::vector<std::string>& words, std::vector<float>& weights,
-                  int maximum = kPeerProfileWords);
+                  int maximum = kPeerProfileWords, PeerWordField field = PeerWordField::kTextPlus,
+                  std::size_t textMaximum = 1023);

@@ -20,6 +20,18 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "  or with no window at all:   QT_QPA_PLATFORM=offscreen $prefix/bin/yolvane"
   exit 0
 fi
+# With the peer plug-in installed, a first start without a registered user
+# opens the options sheet, which cannot register one yet, and the program
+# ends. Until it can, such a user gets the program without its plug-ins: a
+# reader.
+settings="${YV_CONFIG_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/Kestrova/Yolvane}/user.reg"
+registered=$(awk '/^\[/ {section = $0} section == "[User Login]" && /^"UID"=dword:/ {
+  sub(/^"UID"=dword:/, ""); if ($0 !~ /^0+$/) print "yes" }' "$settings" 2>/dev/null || true)
+if [ -z "$registered" ] && [ -z "${YV_PLUGIN_DIR:-}" ]; then
+  echo "No registered user in $settings yet: starting Yolvane as a reader, without its plug-ins."
+  YV_PLUGIN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/yolvane-reader-XXXXXX")
+  export YV_PLUGIN_DIR
+fi
 # The program serves its automation object on the user's session bus; without
 # one (no DBUS_SESSION_BUS_ADDRESS and no $XDG_RUNTIME_DIR/bus) it gets a bus
 # of its own, which the clients started from it can reach.

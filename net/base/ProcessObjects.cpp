@@ -1,6 +1,8 @@
 /// @brief The framework's process-wide objects: made in a fixed order, destroyed by an explicit shut-down.
 #include "net/base/ProcessObjects.h"
 
+#include "net/base/TaskMemory.h"
+
 #include <mutex>
 
 #include "net/base/CallbackThread.h"
@@ -20,6 +22,17 @@ namespace {
 
 constinit std::mutex g_lock;
 bool g_started = false;
+
+/// The objects kept to the end of the process, in the order they were made
+/// (a fixed table: nothing here may be destroyed when the process ends).
+struct Kept {
+  void* object;
+  void (*destroy)(void*);
+};
+constexpr int kMaxKept = 32;
+constinit std::mutex g_keptLock;
+Kept g_kept[kMaxKept] = {};
+int g_keptCount = 0;
 
 }  // namespace
 
@@ -61,6 +74,21 @@ void ProcessObjects::shutdown() {
   recycleThread().destroy();
   Socket::release();
   Socket::resetProxy();
+  TaskMemory::releaseFree();
+}
+
+void ProcessObjects::enlist(void* object, void (*destroy)(void*)) {
+  std::lock_guard<std::mutex> guard(g_keptLock);
+  // Past the table an object is kept without being freed at release.
+  if (g_keptCount < kMaxKept) g_kept[g_keptCount++] = Kept{object, destroy};
+}
+
+void ProcessObjects::release() {
+  std::lock_guard<std::mutex> guard(g_keptLock);
+  while (g_keptCount > 0) {
+    const Kept kept = g_kept[--g_keptCount];
+    kept.destroy(kept.object);
+  }
 }
 
 bool ProcessObjects::isStarted() {

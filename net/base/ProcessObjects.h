@@ -14,10 +14,12 @@ namespace xnf::base {
 ///
 /// Only the start-up of the socket layer and the three threads have
 /// anything to undo. The other objects are constants or are made on first
-/// use and never destroyed: they hold no thread, descriptor or lock that
-/// anyone waits for, and a thread still ending as the process exits may
-/// read them. Nothing is left to the order in which the static objects of
-/// different files would be destroyed.
+/// use and kept (keep) until the process ends: they hold no thread,
+/// descriptor or lock that anyone waits for, and a thread still ending as
+/// the process exits may read them. Nothing is left to the order in which
+/// the static objects of different files would be destroyed. A module that
+/// carries the framework and is unloaded frees them (release) once its
+/// threads are gone, since its unload would otherwise leak them.
 ///
 /// The event threads and the timer thread are made here and start on
 /// first use.
@@ -33,6 +35,21 @@ class ProcessObjects {
   /// setting (its password cleared). A second call does nothing.
   static void shutdown();
   static bool isStarted();
+
+  /// Takes an object made on first use and kept to the end of the process;
+  /// returns it.
+  template <class T>
+  static T* keep(T* object) {
+    enlist(object, [](void* kept) { delete static_cast<T*>(kept); });
+    return object;
+  }
+  /// Deletes every kept object, the last kept first: the unload of a
+  /// module that carries the framework, after shutdown(). Nothing of the
+  /// framework may be used afterwards.
+  static void release();
+
+ private:
+  static void enlist(void* object, void (*destroy)(void*));
 };
 
 }  // namespace xnf::base

@@ -25,6 +25,7 @@
 #include "net/base/LockGuard.h"
 #include "net/base/Log.h"
 #include "net/base/NetworkBuffer.h"
+#include "net/base/ProcessObjects.h"
 #include "net/base/ProxyConnector.h"
 #include "net/base/Serialisable.h"
 #include "net/base/SharedLockGuard.h"
@@ -43,11 +44,12 @@ struct Socket::Registry {
 };
 
 // The process-wide parts of the socket layer are made on first use and
-// never destroyed: the unload stops every thread first and clears what
-// matters (ProcessObjects::shutdown), and nothing is left to the order in
-// which static objects of different files would be destroyed.
+// kept to the end of the process: the unload stops every thread first and
+// clears what matters (ProcessObjects::shutdown), then frees them
+// (ProcessObjects::release), and nothing is left to the order in which
+// static objects of different files would be destroyed.
 Socket::Registry& Socket::registry() {
-  static Registry* const instance = new Registry;
+  static Registry* const instance = ProcessObjects::keep(new Registry);
   return *instance;
 }
 
@@ -65,7 +67,7 @@ struct Process {
 };
 
 Process& process() {
-  static Process* const instance = new Process;
+  static Process* const instance = ProcessObjects::keep(new Process);
   return *instance;
 }
 
@@ -76,7 +78,7 @@ struct ProxyStore {
 };
 
 ProxyStore& proxyStore() {
-  static ProxyStore* const instance = new ProxyStore;
+  static ProxyStore* const instance = ProcessObjects::keep(new ProxyStore);
   return *instance;
 }
 

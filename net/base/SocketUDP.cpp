@@ -9,6 +9,7 @@
 #include "net/base/Log.h"
 #include "net/base/Packet.h"
 #include "net/base/Port.h"
+#include "net/base/ProcessObjects.h"
 #include "net/base/Socket.h"
 #include "net/base/SocketUDPListener.h"
 
@@ -23,7 +24,7 @@ constexpr std::uint32_t kEventCapacity = 2;
 
 const Peer& defaultLocalPeer() {
   // Never destroyed: read by any thread until the process ends.
-  static const Peer* const peer = new Peer(String("0.0.0.0:5467:udp"));
+  static const Peer* const peer = ProcessObjects::keep(new Peer(String("0.0.0.0:5467:udp")));
   return *peer;
 }
 

@@ -52,31 +52,50 @@ struct Depot {
 
 constinit Depot g_depot;
 
-/// The calling thread's free blocks; handed to the depot when it ends.
+/// The calling thread's free blocks, handed to the depot when the thread
+/// ends. Trivially destructible on purpose: a thread-local object with a
+/// destructor in a loaded module keeps the loader from unloading it while
+/// any thread that touched it lives (the program's own thread included),
+/// so the plug-in's unload would never run.
 struct Cache {
-  Block* heads[kClasses] = {};
-  std::uint32_t lengths[kClasses] = {};
-
-  ~Cache();
+  Block* heads[kClasses];
+  std::uint32_t lengths[kClasses];
 };
 
-thread_local Cache t_cache;
-// Stays readable after t_cache is destroyed at the thread's end, when other
-// thread-local objects may still free tasks.
-thread_local bool t_cacheGone = false;
-
-Cache::~Cache() {
-  t_cacheGone = true;
-  for (std::size_t c = 0; c < kClasses; ++c) {
-    if (heads[c] != nullptr) g_depot.put(c, heads[c], lengths[c]);
-  }
-}
+thread_local Cache t_cache{};
+/// Only the framework's own threads cache blocks (they say so as they
+/// start and end, see Thread); any other thread takes and gives back
+/// straight to the C++ allocator.
+thread_local bool t_cacheOn = false;
 
 }  // namespace
 
+void TaskMemory::threadStarted() { t_cacheOn = true; }
+
+void TaskMemory::threadEnding() {
+  t_cacheOn = false;
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    if (t_cache.heads[c] != nullptr) g_depot.put(c, t_cache.heads[c], t_cache.lengths[c]);
+    t_cache.heads[c] = nullptr;
+    t_cache.lengths[c] = 0;
+  }
+}
+
+void TaskMemory::releaseFree() {
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    while (Block* batch = g_depot.take(c)) {
+      for (Block* block = batch; block != nullptr;) {
+        Block* const next = block->next;
+        ::operator delete(block);
+        block = next;
+      }
+    }
+  }
+}
+
 void* TaskMemory::allocate(std::size_t size) {
   const std::size_t c = classOf(size);
-  if (c == kClasses || t_cacheGone) return ::operator new(c == kClasses ? size : kSizes[c]);
+  if (c == kClasses || !t_cacheOn) return ::operator new(c == kClasses ? size : kSizes[c]);
   Cache& cache = t_cache;
   if (cache.heads[c] == nullptr) {
     Block* const batch = g_depot.take(c);
@@ -92,7 +111,7 @@ void* TaskMemory::allocate(std::size_t size) {
 
 void TaskMemory::release(void* memory, std::size_t size) {
   const std::size_t c = classOf(size);
-  if (c == kClasses || t_cacheGone) {
+  if (c == kClasses || !t_cacheOn) {
     ::operator delete(memory);
     return;
   }

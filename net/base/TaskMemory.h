@@ -14,7 +14,7 @@ namespace xnf::base {
 /// 64 through a common depot: one lock per batch instead of two per block.
 ///
 /// Blocks come from ::operator new and may always be given back to it. The
-/// depot keeps what it holds for reuse until the end of the process.
+/// depot keeps what it holds for reuse until the framework shuts down.
 class TaskMemory {
  public:
   /// Larger requests go straight to ::operator new.
@@ -23,6 +23,15 @@ class TaskMemory {
   static void* allocate(std::size_t size);
   /// size: what was asked of allocate.
   static void release(void* block, std::size_t size);
+
+  /// A framework thread begins to cache blocks; as it ends, its cache goes
+  /// to the depot. Other threads never cache.
+  static void threadStarted();
+  static void threadEnding();
+  /// Gives every block of the depot back to the C++ allocator: the
+  /// framework's shut-down, once its threads have ended (the depot goes
+  /// with the plug-in's module when that is unloaded).
+  static void releaseFree();
 };
 
 }  // namespace xnf::base

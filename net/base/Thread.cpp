@@ -1,6 +1,8 @@
 /// @brief An operating-system thread with a start handshake.
 #include "net/base/Thread.h"
 
+#include "net/base/TaskMemory.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -81,6 +83,7 @@ void Thread::MainThreadProc(const std::shared_ptr<State>& state, Thread* self) {
   state->started.release();
   state->go.wait(Semaphore::kInfinite);
 
+  TaskMemory::threadStarted();
   try {
     self->body();
   } catch (const Exception&) {
@@ -88,6 +91,7 @@ void Thread::MainThreadProc(const std::shared_ptr<State>& state, Thread* self) {
   } catch (...) {
     // Other exceptions end the body without a trace.
   }
+  TaskMemory::threadEnding();
 
   state->running = false;
   state->runLock.unlock();

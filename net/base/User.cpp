@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "net/base/ProcessObjects.h"
 #include "net/base/Reader.h"
 #include "net/base/TextReader.h"
 #include "net/base/TextWriter.h"
@@ -11,7 +12,7 @@
 namespace xnf::base {
 
 const User& emptyUser() {
-  static const User* const user = new User;
+  static const User* const user = ProcessObjects::keep(new User);
   return *user;
 }
 

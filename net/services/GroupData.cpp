@@ -1,6 +1,7 @@
 /// @brief The record of a group of the domain: name, creator, date and state.
 #include "net/services/GroupData.h"
 
+#include "net/base/ProcessObjects.h"
 #include "net/base/Reader.h"
 #include "net/base/TextReader.h"
 #include "net/base/TextWriter.h"
@@ -8,7 +9,8 @@
 
 namespace xnf::framework {
 
-const GroupData& GroupData::empty = *new GroupData();
+// Kept to the end of the process (freed with the module that carries it).
+const GroupData& GroupData::empty = *xnf::base::ProcessObjects::keep(new GroupData());
 
 void GroupData::writeText(xnf::base::TextWriter& out) const {
   out.child("name").writeString(name);

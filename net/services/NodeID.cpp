@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "net/base/ProcessObjects.h"
 #include "net/base/Reader.h"
 #include "net/base/TextReader.h"
 #include "net/base/TextWriter.h"
@@ -19,7 +20,8 @@ constexpr char kTerminatorText[] = "\r\n";
 
 }  // namespace
 
-const NodeID& NodeID::terminator = *new NodeID();
+// Kept to the end of the process (freed with the module that carries it).
+const NodeID& NodeID::terminator = *xnf::base::ProcessObjects::keep(new NodeID());
 
 NodeID::NodeID() : m_text(kTerminatorText) {}
 

@@ -106,3 +106,23 @@ TEST(Keyring, WithoutASecretServiceNothingOfThePasswordIsWrittenAnywhere) {
     EXPECT_EQ(loaded.out, "known 0\npassword \n") << loaded.err;
   }
 }
+
+// The options' proxy password: in the keyring and nowhere in the settings;
+// with no Secret Service the dialog says so and writes nothing of it.
+TEST(Keyring, TheProxyPasswordLivesInTheKeyringOnly) {
+  {
+    ProgramRun run(withKeyring(true));
+    ASSERT_TRUE(run.Ready()) << run.Error();
+    CommandResult saved = run.Run({kProbe, "proxy", "proxy-" + kPassword});
+    EXPECT_EQ(saved.out, "boxes 0\n") << saved.err;
+    CommandResult lookup = run.Run({"secret-tool", "lookup", "application", "Yolvane", "key", "P2P/ProxyPW"});
+    EXPECT_EQ(lookup.out, "proxy-" + kPasswordUtf8) << lookup.err;
+    EXPECT_TRUE(filesHolding(run.ConfigDir(), "OuvreToi").empty());
+    EXPECT_EQ(run.Run({kProbe, "proxyread"}).out, "proxy proxy-" + kPassword + "\n");
+  }
+  ProgramRun run(withKeyring(false));
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  EXPECT_EQ(run.Run({kProbe, "proxy", "proxy-" + kPassword}).out, "boxes 1\n");
+  EXPECT_TRUE(filesHolding(run.Root(), "OuvreToi").empty());
+  EXPECT_EQ(run.Run({kProbe, "proxyread"}).out, "proxy \n");
+}

@@ -7,12 +7,23 @@
 //   app_secret_probe plant <password>   writes it the way earlier versions did
 //                                       (scrambled into the settings file)
 //   app_secret_probe load               prints "known 0|1" and "password <it>"
+//   app_secret_probe proxy <password>   the options' proxy dialog, "Login"
+//                                       ticked, the password typed, OK:
+//                                       prints "boxes <n>" (the boxes shown)
+//   app_secret_probe proxyread          prints "proxy <password>"
+#include "app/CDlgProxy.h"
 #include "app/CSecretServiceStore.h"
 #include "platform/CYVRegistry.h"
 #include "platform/SecretStore.h"
+#include "platform/UiHooks.h"
 #include "pluginapi/CInfosClient.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -31,6 +42,26 @@ int main(int argc, char** argv) {
     std::printf("saved %d\n", user.SaveToRegistry() ? 1 : 0);
   } else if (std::strcmp(argv[1], "plant") == 0 && argc == 3) {
     CYVRegistry().SetString("User Login", "Password", CInfosClient::ScramblePassword(argv[2]));
+  } else if (std::strcmp(argv[1], "proxy") == 0 && argc == 3) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    int boxes = 0;
+    yv::SetMessageBoxHook([&boxes](const std::string&, const std::string&, UINT) {
+      ++boxes;
+      return IDOK;
+    });
+    {
+      CDlgProxy proxy;
+      proxy.OnInitDialog();
+      proxy.findChild<QCheckBox*>(QStringLiteral("ctl_m_bUseLogin"))->setChecked(true);
+      proxy.findChild<QLineEdit*>(QStringLiteral("ctl_m_strProxyPW"))->setText(QString::fromLatin1(argv[2]));
+      proxy.OnOK();
+    }
+    yv::SetMessageBoxHook({});
+    std::printf("boxes %d\n", boxes);
+  } else if (std::strcmp(argv[1], "proxyread") == 0) {
+    std::printf("proxy %s\n", CDlgProxy::ProxyPassword().c_str());
   } else if (std::strcmp(argv[1], "load") == 0) {
     CInfosClient user;
     user.LoadFromRegistry();

@@ -198,7 +198,7 @@ TEST_F(StartUp, FirstRunAndLoginDecideWhetherTheProgramGoesOn) {
     if (c.setup == kOffLineAtStart) CYVRegistry().SetDWord("P2P", "bOnlineAtStart", 0);
     dialogAnswer = [&](QDialog& dialog) {
       if (c.dialogSetsUid) {
-        if (auto* options = dynamic_cast<CDlgOptions*>(&dialog)) options->m_user.m_nUID = 77;
+        if (dynamic_cast<CDlgOptions*>(&dialog) != nullptr && theApp != nullptr) theApp->m_user.m_nUID = 77;
       }
       return c.dialogAnswer;
     };

@@ -48,13 +48,15 @@ def program_environment(work):
     """What the bus hands the program it starts: private folders, the
     offscreen platform, no display."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-    for name in ("home", "runtime", "tmp"):
+    for name in ("home", "runtime", "tmp", "plugins"):
         os.makedirs(os.path.join(work, name), mode=0o700, exist_ok=True)
     home = os.path.join(work, "home")
     env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
                XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
                YV_CONFIG_DIR=os.path.join(work, "settings"), TMPDIR=os.path.join(work, "tmp"),
                QT_QPA_PLATFORM="offscreen",
+               # No plug-in: a reader, whose start asks for no login.
+               YV_PLUGIN_DIR=os.path.join(work, "plugins"),
                DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "bus", "bus"),
                ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":log_path=" + os.path.join(work, "asan-program"))
     return env

@@ -7,19 +7,24 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/net/NetworkNamespace.h"
 #include "tests/net/ServerProcess.h"
 
 namespace peertest {
 
 class CoreHost {
  public:
-  /// Started with the arguments, its output to <name>.log in the folder.
-  CoreHost(nettest::TempFolder& folder, const std::string& name, const std::vector<std::string>& arguments)
+  /// Started with the arguments, its output to <name>.log in the folder;
+  /// in the named network namespace with its local address fixed, when
+  /// they are given.
+  CoreHost(nettest::TempFolder& folder, const std::string& name, const std::vector<std::string>& arguments,
+           const std::string& netns = "", const std::string& localIp = "")
       : m_folder(folder), m_log(name + ".log") {
     // A host that ended early must not end the test with its pipe.
     signal(SIGPIPE, SIG_IGN);
@@ -27,7 +32,12 @@ class CoreHost {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) return;
+    std::unique_ptr<nettest::NamespacePair::Inside> inside;
+    if (!netns.empty()) inside = std::make_unique<nettest::NamespacePair::Inside>(netns);
+    // The child takes the environment as it is at the spawn.
+    if (!localIp.empty()) setenv("YV_LOCAL_IP", localIp.c_str(), 1);
     m_process = std::make_unique<nettest::ServerProcess>(argv, folder.path(m_log), input[0]);
+    if (!localIp.empty()) unsetenv("YV_LOCAL_IP");
     ::close(input[0]);
     m_input = input[1];
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Sent {
   }
 };
 
-/// Every send succeeds and is recorded.
+/// Every send succeeds and is recorded, but to a user made absent.
 class RecordingCore : public CPeerSearchCore {
  public:
   using CPeerSearchCore::CPeerSearchCore;
@@ -41,6 +42,7 @@ class RecordingCore : public CPeerSearchCore {
   bool sendMessage(std::int32_t recipient, std::int32_t kind, short mode, std::int32_t bodyLength,
                    const char* body) override {
     std::lock_guard lock(m_lock);
+    if (m_absent.count(recipient) != 0) return false;
     m_sent.push_back(
         {recipient, kind, mode, body != nullptr ? std::string(body, static_cast<std::size_t>(bodyLength)) : ""});
     return true;
@@ -54,10 +56,20 @@ class RecordingCore : public CPeerSearchCore {
     std::lock_guard lock(m_lock);
     m_sent.clear();
   }
+  /// Sends to that user fail from now on, as to a user who is not present.
+  void setAbsent(std::int32_t uid, bool absent = true) {
+    std::lock_guard lock(m_lock);
+    if (absent) {
+      m_absent.insert(uid);
+    } else {
+      m_absent.erase(uid);
+    }
+  }
 
  private:
   std::mutex m_lock;
   std::vector<Sent> m_sent;
+  std::set<std::int32_t> m_absent;
 };
 
 /// Runs the work on the "callback" thread, after what was posted there

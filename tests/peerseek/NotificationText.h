@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/CYVDocument.h"
+#include "core/CYVQuery.h"
 #include "peerseek/CPeerPublicMessage.h"
 #include "platform/Messages.h"
 #include "pluginapi/CPeerChatMessage.h"
@@ -45,7 +47,14 @@ inline std::string wordsText(const std::vector<std::string>& words, const std::v
 
 /// The fields a test looks at, in a fixed order; pointers are read during
 /// the send only.
-inline std::string notificationText(UINT msg, WPARAM wParam, LPARAM) {
+inline std::string notificationText(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_YV_DOCUMENT_INSERTED) {
+    // The query found (or none) and the received document.
+    const auto* query = reinterpret_cast<const CYVQuery*>(wParam);
+    const auto* document = reinterpret_cast<const CYVDocument*>(lParam);
+    return "[" + (query != nullptr ? query->m_strName : std::string()) + "] " +
+           (document != nullptr ? "[" + document->m_strName + "] " + document->m_strURL : std::string());
+  }
   if (wParam == 0) return "";
   switch (msg) {
     case WM_YV_LOG_TEXT:

@@ -27,7 +27,7 @@ class PeerCores : public ::testing::Test {
                                        std::vector<std::string>{YV_CENTRAL, "--listen", kServer, "--community", "lab"});
     ASSERT_TRUE(server->waitFor("user YVServer")) << server->log();
     alpha = start("alpha", 1, {});
-    beta = start("beta", 2, {"hide=address", "contact=3:1:Jazz"});
+    beta = start("beta", 2, {"hide=address"}, {"contact 6 0 uid=3 ciid=1 label=Jazz pseudo=peer3 name=peer3:Jazz"});
     gamma = start("gamma", 3, {});
     ASSERT_TRUE(alpha && beta && gamma);
     // Everyone knows everyone before a request goes out.
@@ -42,8 +42,26 @@ class PeerCores : public ::testing::Test {
 
   std::vector<CoreHost*> hosts() { return {alpha.get(), beta.get(), gamma.get()}; }
 
-  std::unique_ptr<CoreHost> start(const std::string& login, int uid, const std::vector<std::string>& extra) {
+  /// The base of every host: 0 Racine; 1 Jazz, a public category; under
+  /// it 2 "Jazz page", a public document, 3 "Secret page", a private one,
+  /// and 5 "JazzQ", a query; 4 Journal, a private category; then the
+  /// contacts given, under the root.
+  std::string baseOf(const std::string& login, const std::vector<std::string>& contacts) {
+    std::string text =
+        "root Racine\n"
+        "category 1 0 words=jazz:7,swing:3,blues:1 name=Jazz\n"
+        "document 2 1 url=jazz.example/" + login + " words=jazz:1,swing:2 name=Jazz page\n"
+        "document 3 1 url=jazz.example/" + login + "/secret sharing=1 name=Secret page\n"
+        "category 4 0 private=1 name=Journal\n"
+        "query 5 1 name=JazzQ\n";
+    for (const std::string& contact : contacts) text += contact + "\n";
+    return folder.write(login + ".base", text);
+  }
+
+  std::unique_ptr<CoreHost> start(const std::string& login, int uid, const std::vector<std::string>& extra,
+                                  const std::vector<std::string>& contacts = {}) {
     std::vector<std::string> arguments{
+        std::string("plugin=") + YV_PEERSEEK, "base=" + baseOf(login, contacts),
         std::string("server=") + kServer, "login=" + login, "password=secret-" + login, "community=lab",
         "email=" + login + "@example.org", "info=un amateur", "first=Jean", "last=Dupont", "company=Swing SA",
         "address=1 rue", "zip=75001", "city=Paris", "country=France", "phone=0102", "web=" + login + ".example.org"};
@@ -119,7 +137,7 @@ TEST_F(PeerCores, ContactsItemDetailsPublicCategoriesAndSonsCrossBetweenNodes) {
 TEST_F(PeerCores, AChatAPushAndAnOnlineAnnouncementReachTheirWindows) {
   alpha->command("chat 2 beta bonjour tout le monde");
   EXPECT_TRUE(beta->waitFor("main CHAT_RECEIVED from 1 alpha [bonjour__tout__le__monde]")) << beta->log();
-  alpha->command("push 2");
+  alpha->command("push 1 2");
   EXPECT_TRUE(beta->waitFor("main ITEMS_PUSHED from 1 alpha [Jazz:2:1:0,Jazz page:1:2:1,Secret page:1:3:1,"
                             "JazzQ:4:5:1]"))
       << beta->log();

@@ -110,7 +110,7 @@ ProgramRun::ProgramRun(ProgramRunOptions options) : m_options(options) {
   namespace fs = std::filesystem;
   std::error_code ec;
   for (const char* dir : {"home", "home/.config", "home/.local/share", "home/.cache", "config", "runtime", "work",
-                          "tmp", "logs", "bus/services"}) {
+                          "tmp", "logs", "bus/services", "plugins"}) {
     fs::create_directories(m_root + "/" + dir, ec);
   }
   fs::permissions(RuntimeDir(), fs::perms::owner_all, ec);
@@ -151,6 +151,11 @@ std::vector<std::string> ProgramRun::Environment() const {
   env.push_back("XDG_CACHE_HOME=" + Home() + "/.cache");
   env.push_back("XDG_RUNTIME_DIR=" + RuntimeDir());
   env.push_back("YV_CONFIG_DIR=" + ConfigDir());
+  // A test that chose its plug-ins named their folder; otherwise the
+  // program finds none, unless the test wants the installed ones.
+  if (std::getenv("YV_PLUGIN_DIR") == nullptr && !m_options.installedPlugins) {
+    env.push_back("YV_PLUGIN_DIR=" + PluginDir());
+  }
   env.push_back("TMPDIR=" + m_root + "/tmp");
   env.push_back("DBUS_SESSION_BUS_ADDRESS=" +
                 (m_busAddress.empty() ? "unix:path=" + RuntimeDir() + "/no-bus" : m_busAddress));

@@ -31,6 +31,11 @@ struct ProgramRunOptions {
   /// A window manager on the virtual X server (Xvfb only), for what only a
   /// window manager does: minimising, restoring, the active window.
   bool windowManager = false;
+  /// The plug-ins installed beside the program (the peer plug-in among
+  /// them). Without it, and unless the test points YV_PLUGIN_DIR at a
+  /// folder of its own, the program's plug-in folder is an empty one of
+  /// the run: a reader.
+  bool installedPlugins = false;
 };
 
 struct CommandResult {
@@ -61,6 +66,8 @@ class ProgramRun {
   std::string ConfigDir() const { return m_root + "/config"; }
   std::string RuntimeDir() const { return m_root + "/runtime"; }
   std::string WorkDir() const { return m_root + "/work"; }
+  /// The empty plug-in folder the program gets by default.
+  std::string PluginDir() const { return m_root + "/plugins"; }
   /// The folder whose files the private bus may activate (empty unless a
   /// test puts a service file there).
   std::string ServiceDir() const { return m_root + "/bus/services"; }

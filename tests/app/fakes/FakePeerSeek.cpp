@@ -213,6 +213,14 @@ void SendLine(CYVWorkSpace* base, const std::string& text) {
   yv::SendMessage(base->m_hWnd, WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line), 0);
 }
 
+void WriteTexts(const std::array<std::string, 13>& texts, CInfosClient* user) {
+  std::string* fields[13] = {&user->m_strPassword, &user->m_strEmail,   &user->m_strLogin,   &user->m_strUserInfo,
+                             &user->m_strAddress,  &user->m_strCity,    &user->m_strCompany, &user->m_strCountry,
+                             &user->m_strPhone,    &user->m_strWeb,     &user->m_strZip,     &user->m_strFirstName,
+                             &user->m_strLastName};
+  for (int i = 0; i < 13; ++i) *fields[i] = texts[static_cast<std::size_t>(i)];
+}
+
 /// The answer written into the record under the event's guard, then the
 /// signal; only while the waiter has not given up.
 void WriteAnswer(const YvFakeAnswer& answer, CInfosClient* user, yv::RequestEvent* event) {
@@ -220,6 +228,7 @@ void WriteAnswer(const YvFakeAnswer& answer, CInfosClient* user, yv::RequestEven
   if (!guard.Active()) return;
   if (answer.status >= 0) user->m_nRequestStatus = answer.status;
   if (answer.uid) user->m_nUID = *answer.uid;
+  if (answer.status == 1 && answer.texts) WriteTexts(*answer.texts, user);
   if (answer.signal) guard.Set();
 }
 
@@ -386,8 +395,18 @@ extern "C" bool fStatQuery(CInfosClient* user, yv::RequestEvent* event) {
 }
 
 extern "C" bool fSendChat(CPeerChatMessage* chat) {
-  g_fake->Call("fSendChat(" + (chat != nullptr ? Num(chat->m_nRecipientUID) + ", " + chat->m_strText : "null") + ")");
-  if (!g_fake->m_bCore || chat == nullptr) return false;
+  std::string args = "null";
+  if (chat != nullptr) {
+    args = "to=" + Num(chat->m_nRecipientUID) + " " + chat->m_strRecipientName + ", from=" + Num(chat->m_nSenderUID) +
+           " " + chat->m_strSenderName + ", conversation=" + Num(chat->m_nConversation) + ", participants=";
+    for (std::size_t i = 0; i < chat->m_lstParticipantUIDs.size(); ++i)
+      args += (i > 0 ? "," : "") + Num(chat->m_lstParticipantUIDs[i]) + ":" +
+              (i < chat->m_lstParticipantNames.size() ? chat->m_lstParticipantNames[i] : "?");
+    args += ", text=" + chat->m_strText;
+  }
+  g_fake->Call("fSendChat(" + args + ")");
+  // "fSendChat status=0" in the script: refused, the record stays the caller's.
+  if (!g_fake->m_bCore || chat == nullptr || g_fake->AnswerFor("fSendChat").status == 0) return false;
   auto owned = std::make_shared<COwned<CPeerChatMessage>>(chat);
   g_fake->Post([owned] {});  // sent, then freed with the job
   return true;
@@ -405,10 +424,23 @@ extern "C" bool fGetPublicCIEx(yv::WindowId reply, std::uint32_t peerUID, std::u
 
 extern "C" bool fPushCI(std::vector<CYVItem*>* items, std::vector<CYVContact*>* contacts, std::uint32_t ownUID,
                         std::string* login) {
-  g_fake->Call("fPushCI(" + Num(items != nullptr ? static_cast<std::int64_t>(items->size()) : -1) + ", " +
-               Num(contacts != nullptr ? static_cast<std::int64_t>(contacts->size()) : -1) + ", " + Num(ownUID) + ", " +
-               yvfake::Text(login) + ")");
-  if (!g_fake->m_bCore) return false;
+  // The items by name and the contacts by user identifier, each list in brackets.
+  std::string list = "null";
+  if (items != nullptr) {
+    list = "[";
+    for (std::size_t i = 0; i < items->size(); ++i) list += (i > 0 ? "," : "") + yvfake::Item((*items)[i]);
+    list += "]";
+  }
+  std::string to = "null";
+  if (contacts != nullptr) {
+    to = "[";
+    for (std::size_t i = 0; i < contacts->size(); ++i)
+      to += (i > 0 ? "," : "") + ((*contacts)[i] != nullptr ? Num((*contacts)[i]->m_nUID) : std::string("null"));
+    to += "]";
+  }
+  g_fake->Call("fPushCI(" + list + ", " + to + ", " + Num(ownUID) + ", " + yvfake::Text(login) + ")");
+  // "fPushCI status=0" in the script: refused, the lists stay the caller's.
+  if (!g_fake->m_bCore || g_fake->AnswerFor("fPushCI").status == 0) return false;
   auto ownedItems = std::make_shared<COwned<std::vector<CYVItem*>>>(items);
   auto ownedContacts = std::make_shared<COwned<std::vector<CYVContact*>>>(contacts);
   g_fake->Post([ownedItems, ownedContacts] {});  // both lists freed with the job
@@ -464,14 +496,7 @@ extern "C" bool fRestoreMeEx(CInfosClient* user, yv::RequestEvent* event) {
     if (answer.status == 1) {
       if (answer.uid) user->m_nUID = *answer.uid;
       user->m_nRequestStatus = user->m_nUID != 0 ? 1 : 0;
-      if (answer.texts) {
-        std::string* fields[13] = {&user->m_strPassword, &user->m_strEmail,   &user->m_strLogin,
-                                   &user->m_strUserInfo, &user->m_strAddress, &user->m_strCity,
-                                   &user->m_strCompany,  &user->m_strCountry, &user->m_strPhone,
-                                   &user->m_strWeb,      &user->m_strZip,     &user->m_strFirstName,
-                                   &user->m_strLastName};
-        for (int i = 0; i < 13; ++i) *fields[i] = (*answer.texts)[i];
-      }
+      if (answer.texts) WriteTexts(*answer.texts, user);
       user->m_bRestored = answer.restored;
       restored = true;
     } else if (answer.status == 0) {
