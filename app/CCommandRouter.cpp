@@ -40,3 +40,13 @@ void CCommandRouter::Update(CCmdUI& ui) const {
     ui.Enable(HasHandler(ui.m_nID));
   }
 }
+
+void CCommandRouter::SetPassHook(PassHook hook) { m_passHook = std::move(hook); }
+
+void CCommandRouter::BeginPass() const {
+  if (m_passHook) m_passHook(true);
+}
+
+void CCommandRouter::EndPass() const {
+  if (m_passHook) m_passHook(false);
+}

@@ -32,7 +32,25 @@ class CCommandRouter {
   /// command nobody handles shows disabled).
   void Update(CCmdUI& ui) const;
 
+  /// An update pass of many commands: the hook runs with true before the
+  /// first Update and with false after the last, so that the rules can share
+  /// one look at the program's state. Passes do not nest.
+  using PassHook = std::function<void(bool begin)>;
+  void SetPassHook(PassHook hook);
+  void BeginPass() const;
+  void EndPass() const;
+
+  /// Begins a pass for its lifetime.
+  class Pass {
+   public:
+    Pass() { Instance().BeginPass(); }
+    ~Pass() { Instance().EndPass(); }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+  };
+
  private:
   std::map<UINT, Handler> m_handlers;
   std::map<UINT, UpdateRule> m_rules;
+  PassHook m_passHook;
 };

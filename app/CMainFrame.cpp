@@ -6,6 +6,8 @@
 #include "app/CAppStrings.h"
 #include "app/CCmdUI.h"
 #include "app/CCommandRouter.h"
+#include "app/CCommandState.h"
+#include "app/CommandIds.h"
 #include "app/CDlgAlert.h"
 #include "app/CDlgChat.h"
 #include "app/CDlgGetItems.h"
@@ -134,6 +136,7 @@ CMainFrame::CMainFrame()
   OnCreate();
   RegisterCommands();
   connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+    CCommandRouter::Pass pass;
     for (const QPointer<QAction>& action : m_barActions)
       if (action) ApplyCommandUI(action, false);
   });
@@ -347,14 +350,17 @@ void CMainFrame::RegisterCommands() {
     CDlgNewQuery dialog(nullptr, nullptr);
     CModalRunner::Run(dialog);
   });
-  router.SetUpdateRule(ID_TRAY_SEND_QUERY, [](CCmdUI& ui) {
-    ui.Enable(theApp != nullptr && theApp->m_workspace.m_bOnline.load());
-  });
-  // The toggle itself is the application's (ToggleOnline).
-  router.SetUpdateRule(ID_TRAY_ONLINE, [](CCmdUI& ui) {
-    ui.Enable(theApp != nullptr);
-    ui.SetText(theApp != nullptr && theApp->m_workspace.m_bOnline.load() ? "Passer Offline" : "Passer Online");
-  });
+  // The toggle itself is the application's (ToggleOnline); both rules are
+  // the application's table's.
+  for (UINT id : {ID_TRAY_SEND_QUERY, ID_TRAY_ONLINE}) {
+    router.SetUpdateRule(id, [id](CCmdUI& ui) {
+      if (theApp == nullptr) {
+        ui.Enable(false);
+        return;
+      }
+      ui = CommandUpdate(id, theApp->CommandState());
+    });
+  }
   router.SetHandler(ID_MAXIMIZE, [this] { LeaveMiniMode(); });
   // The status bar's entry is the frame's own, as frame windows always had it.
   router.SetHandler(ID_VIEW_STATUS_BAR, [this] { m_wndStatusBar->setVisible(m_wndStatusBar->isHidden()); });
@@ -413,6 +419,12 @@ QAction* CMainFrame::CommandAction(UINT id, const QString& text, QObject* parent
   QString prompt, tip;
   prompts(id, prompt, tip);
   if (!prompt.isEmpty()) action->setStatusTip(prompt);
+  switch (id) {
+    case yvcmd::ID_FILE_OPEN: action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O)); break;
+    case yvcmd::ID_FILE_SAVE: action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S)); break;
+    case yvcmd::ID_APP_EXIT: action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); break;
+    default: break;
+  }
   connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
   m_menuActions.push_back(action);
   return action;
@@ -452,6 +464,7 @@ QMenu* CMainFrame::BuildPopup(const CMenuItem& popup, QWidget* parent) {
     }
   }
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    CCommandRouter::Pass pass;
     for (QAction* action : menu->actions())
       if (!action->isSeparator() && action->menu() == nullptr) ApplyCommandUI(action, true);
   });
@@ -486,6 +499,7 @@ void CMainFrame::ApplyCommandUI(QAction* action, bool menuEntry) {
 }
 
 void CMainFrame::UpdateCommandUI() {
+  CCommandRouter::Pass pass;
   for (const QPointer<QAction>& action : m_menuActions)
     if (action) ApplyCommandUI(action, true);
   for (const QPointer<QAction>& action : m_barActions)
@@ -638,6 +652,13 @@ void CMainFrame::PressButton(QToolBar* bar, UINT id, bool pressed) {
   if (bar == nullptr) return;
   for (QAction* action : bar->actions())
     if (!action->isSeparator() && commandOf(action) == id) action->setChecked(pressed);
+}
+
+QToolBar* CMainFrame::ToolBar(UINT resource) const {
+  const QString name = QStringLiteral("ctl_%1").arg(resource);
+  for (QToolBar* bar : AllBars())
+    if (bar->objectName() == name) return bar;
+  return nullptr;
 }
 
 bool CMainFrame::IsButtonPressed(QToolBar* bar, UINT id) const {

@@ -176,6 +176,8 @@ class CMainFrame : public QMainWindow {
   /// A tool-bar button shown pressed or released (its own state, not a menu
   /// tick).
   void PressButton(QToolBar* bar, UINT id, bool pressed);
+  /// The tool bar made from a resource (484, 486, ... 520), or null.
+  QToolBar* ToolBar(UINT resource) const;
   bool IsButtonPressed(QToolBar* bar, UINT id) const;
 
   /// The update pass of every menu entry and tool-bar button (the menus run

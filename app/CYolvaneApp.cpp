@@ -13,6 +13,7 @@
 #include "app/CLocalSeekPlugin.h"
 #include "app/CLogbookPlugin.h"
 #include "app/CCommandRouter.h"
+#include "app/CCommandState.h"
 #include "app/CMainFrame.h"
 #include "app/CModalRunner.h"
 #include "app/CMultiSeekPlugin.h"
@@ -666,6 +667,15 @@ void CYolvaneApp::NewPluginParams(CYVQuery* query) {
   m_pHubSeek->fNewParams(query);
 }
 
+void CYolvaneApp::DelPluginParams(CYVQuery* query) {
+  m_pPeerSeek->fDelParams(query);
+  m_pMultiSeek->fDelParams(query);
+  m_pDbSeek->fDelParams(query);
+  m_pLocalSeek->fDelParams(query);
+  m_pPageSeek->fDelParams(query);
+  m_pHubSeek->fDelParams(query);
+}
+
 void CYolvaneApp::GetQuerySummary(CYVQuery* query, std::string& text) {
   if (query == nullptr) return;
   text += "Recherche\r\n";
@@ -770,22 +780,6 @@ bool CYolvaneApp::GetSelectedItems(std::vector<CYVItem*>& list, int mask) {
   return true;
 }
 
-bool CYolvaneApp::LoadBase(const std::string& path) {
-  if (m_bWaiting) return false;
-  // Load expects no other thread in the base: refused while a query or a
-  // batch runs, before the save question, with the base as it was.
-  if (!CheckQueriesStopped() || !CheckBatchesStopped()) return false;
-  if (m_workspace.m_bModified) {
-    int answer = CMainFrame::ShowMessage(1, 61453, "", 3);
-    if (answer == IDCANCEL) return false;
-    if (answer == IDYES && !SaveBase(m_strBasePath)) return false;
-  }
-  if (ReplaceBase(path) == 0) return false;
-  UpdateTitle(path);
-  UpdateViews(nullptr);
-  return true;
-}
-
 int CYolvaneApp::ReplaceBase(const std::string& path) {
   // The load destroys every item: no view may still hold one. The load's
   // notices fill the tree again; the lists are the caller's to refresh.
@@ -829,52 +823,3 @@ void CYolvaneApp::CallSynthesisReport() {
   }
   open(m_pMainWnd != nullptr ? m_pMainWnd->Handle() : 0, &m_workspace);
 }
-
-// Commands ------------------------------------------------------------------------------------
-
-bool CYolvaneApp::OnCommand(UINT id) { return CCommandRouter::Instance().Execute(id); }
-
-void CYolvaneApp::RegisterCommands(bool on) {
-  CCommandRouter& router = CCommandRouter::Instance();
-  if (!on) {
-    for (UINT id : {ID_APP_EXIT, ID_FILE_SAVE, ID_TRAY_ONLINE, ID_RESET_NEW_ITEMS}) router.SetHandler(id, {});
-    router.SetUpdateRule(ID_FILE_SAVE, {});
-    return;
-  }
-  router.SetHandler(ID_APP_EXIT, [this] { OnAppExit(); });
-  router.SetHandler(ID_FILE_SAVE, [this] { OnFileSave(); });
-  router.SetUpdateRule(ID_FILE_SAVE, [this](CCmdUI& ui) { ui.Enable(IsFileSaveEnabled(m_strBasePath)); });
-  router.SetHandler(ID_TRAY_ONLINE, [this] { ToggleOnline(); });
-  router.SetHandler(ID_RESET_NEW_ITEMS, [this] { OnResetNewItems(); });
-}
-
-void CYolvaneApp::OnAppExit() {
-  if (m_pMainWnd != nullptr) m_pMainWnd->close();
-}
-
-void CYolvaneApp::OnFileSave() { SaveBase(m_strBasePath); }
-
-void CYolvaneApp::OnResetNewItems() {
-  m_workspace.Lock();
-  for (CYVItem* item : m_workspace.m_arItems) item->m_bNew = false;
-  m_workspace.Unlock();
-  if (m_pMainWnd != nullptr) m_pMainWnd->GetListItems()->RefillLists();
-}
-
-bool CYolvaneApp::OnFileSaveAs() { return false; }
-
-// The item commands do nothing yet; the views call them already.
-void CYolvaneApp::OnMoveItem(CYVItem*) {}
-void CYolvaneApp::OnDeleteItem(CYVItem*) {}
-void CYolvaneApp::OnProperties(CYVItem*) {}
-void CYolvaneApp::OnNewCategory(CYVItem*) {}
-void CYolvaneApp::OnCategoryColor(CYVItem*) {}
-void CYolvaneApp::OnShare(CYVItem*) {}
-void CYolvaneApp::OnChatToContacts(CYVItem*) {}
-void CYolvaneApp::OnLaunchQuery(CYVItem*) {}
-void CYolvaneApp::OnSendEmail(CYVItem*) {}
-void CYolvaneApp::OnMergeCategories() {}
-void CYolvaneApp::OnOpen() {}
-void CYolvaneApp::OnImportItems() {}
-void CYolvaneApp::OnExportItems() {}
-void CYolvaneApp::OnOpenCategory() {}

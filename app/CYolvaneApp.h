@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+struct CCommandState;
 class CDbSeekPlugin;
 class CDlgSplash;
 class CHubSeekPlugin;
@@ -126,6 +127,9 @@ class CYolvaneApp {
 
   void SendQuery(CYVQuery* query);
   void NewPluginParams(CYVQuery* query);
+  /// Every plug-in frees its parameter record of the query (a query that
+  /// never entered the base is deleted after).
+  void DelPluginParams(CYVQuery* query);
   void GetQuerySummary(CYVQuery* query, std::string& text);
   /// The query dialog's fan-outs (no result used; a false never stops them).
   void NewDialogs(CPluginPages& pages, QWidget* parent, CYVQuery* query);
@@ -191,8 +195,24 @@ class CYolvaneApp {
   virtual void OnImportItems();
   virtual void OnExportItems();
   virtual void OnOpenCategory();
-  /// Save under a new name; for now it writes nothing and answers false.
+  /// Save under a new name, chosen in the save dialog: a base (".yvs")
+  /// becomes the current base; a reader export (".yvr") is written beside it.
+  /// True only when the base was written there.
   bool OnFileSaveAs();
+  /// A base chosen in the open dialog, loaded through the load window.
+  void OnFileOpen();
+  void OnStopQuery();
+  void OnConvertToCategory();
+  void OnIndexHyperlinks();
+  void OnUpdateItems();
+  void OnSynthesisReport();
+  void OnAdmin();
+  /// The new-query dialog without a query.
+  void OnNewQuery();
+
+  /// The state the update rules read: the snapshot of the update pass that
+  /// runs, else one taken now.
+  const CCommandState& CommandState();
 
   // The class library's part ---------------------------------------------------------------
 
@@ -257,6 +277,25 @@ class CYolvaneApp {
  private:
   /// The application's own commands in the command map (or out of it).
   void RegisterCommands(bool on);
+  /// The commands of the Display menu that only switch a view's setting.
+  void OnToggleConsole();
+  void OnToggleMiniMode();
+  void OnToggleAutoSort();
+  void OnToggleOnlyNew();
+  void OnTreeFilter(UINT id);
+  void OnMapMode(int mode);
+  void OnMapBackColor();
+  void OnToggleBar(UINT resource);
+  /// The list of a type, or the current item alone when none is shown.
+  std::vector<CYVItem*> Selection(int mask);
+  /// Every contact's presence asked of the peer plug-in (on line only).
+  void RefreshContactsOnline();
+  /// The alert windows close before a load.
+  void CloseAlertsForLoad();
+  /// After a load, loaded or not: the map again, the root current, the title.
+  void AfterLoad();
+  std::unique_ptr<CCommandState> m_pPassState;
+  std::unique_ptr<CCommandState> m_pLastState;
   /// Start-up step 19: the base to open.
   std::string StartUpBase();
   /// Start-up step 20: the base loaded through the load window.

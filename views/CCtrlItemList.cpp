@@ -257,7 +257,7 @@ void CCtrlItemList::OpenSelected() {
       theApp->UpdateViews(item);
       break;
     case YVITEM_QUERY: {
-      CDlgNewQuery dialog(static_cast<CYVQuery*>(item), theApp->m_pMainWnd);
+      CDlgNewQuery dialog(theApp->m_pMainWnd, static_cast<CYVQuery*>(item));
       CModalRunner::Run(dialog);
       break;
     }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -407,5 +408,67 @@ TEST_F(AutomationProgram, WithoutASessionBusItStartsAndASecondStartWithAFileFail
   Child second(run, {kProgram, run.Root() + "/mine.yvs"}, "second-no-bus");
   ASSERT_TRUE(AnswerBox(run, "Return", "automation-no-bus-hand-over")) << second.Err();
   EXPECT_EQ(second.Wait(30s), 1);
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
+TEST_F(AutomationProgram, OpenBaseLoadsABaseAndIsRefusedWhileAPageIsBeingIndexed) {
+  // The page's answer is held back until the server goes: the indexing runs
+  // until then.
+  auto server = std::make_unique<yvtest::LoopbackHttpServer>();
+  yvtest::HttpReply held;
+  held.contentType = "text/html";
+  held.body = "<html><body>lent lent lent</body></html>";
+  held.stall = true;
+  server->Serve("/held/", held);
+  server->Serve("/held", held);
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  options.sessionBus = true;
+  options.windowManager = true;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  NoticeSeen(run);
+  ASSERT_TRUE(run.Start({kProgram}));
+  ASSERT_TRUE(Serving(run)) << run.ProgramStderr();
+
+  // The base named over the bus: its categories, the setting and the title.
+  const std::string first = run.Root() + "/premiere.yvs";
+  const int sport = WriteBase(first, "Sport");
+  EXPECT_EQ(Client(run, {"open-base", first}).exitCode, 0);  // a method without an answer
+  EXPECT_EQ(Client(run, {"get-topics", "0"}).out, "CAT::Sport::" + std::to_string(sport) + "##\n");
+  std::string current;
+  yvtest::WriteSettings(run, [&current](const CYVRegistry& registry) {
+    current = registry.GetString("", "Current Base", "");
+  });
+  EXPECT_EQ(current, first);
+  const std::string window = run.FindWindow("Yolvane Community READER  V2.3 : " + first);
+  ASSERT_FALSE(window.empty());
+
+  // A page being indexed under Sport: another base is refused with one box,
+  // and the first one stays.
+  const std::string page = Page(run, R"({"url": "http://127.0.0.1:)" + std::to_string(server->Port()) +
+                                         R"(/held/", "title": "Lent"})");
+  EXPECT_EQ(Client(run, {"--page", page, "add-html-doc", std::to_string(sport)}).out, "false\n");
+  for (int i = 0; i < 100 && server->CountFor("/held") + server->CountFor("/held/") == 0; ++i)
+    std::this_thread::sleep_for(100ms);
+  const std::string second = run.Root() + "/seconde.yvs";
+  WriteBase(second, "Jardin");
+  {
+    Child open(run, {kClient, "open-base", second}, "open-refused");
+    ASSERT_TRUE(AnswerBox(run, "Return", "command-open-refused-while-indexing"));
+    EXPECT_EQ(open.Wait(30s), 0);
+  }
+  EXPECT_EQ(Client(run, {"get-topics", "0"}).out, "CAT::Sport::" + std::to_string(sport) + "##\n");
+
+  // The server goes, the indexing ends, and the other base loads.
+  server.reset();
+  std::this_thread::sleep_for(3s);
+  {
+    Child open(run, {kClient, "open-base", second}, "open-after");
+    const int code = open.Wait(30s);
+    if (code == -1) AnswerBox(run, "Return", "command-open-still-refused", 5s);
+    EXPECT_EQ(code, 0) << run.ProgramStderr();
+  }
+  EXPECT_EQ(Client(run, {"get-topics", "0"}).out.substr(0, 13), "CAT::Jardin::");
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }

@@ -266,8 +266,11 @@ TEST_F(Services, QueryDialogFanOutsCallEachPlugInInItsOrder) {
   m_app->NewDialogs(pages, &parent, query);
   EXPECT_EQ(callsOf("fNewDialog", from), (std::vector<std::string>{"YVPeerSeek", "YVMultiSeek", "YVHubSeek",
                                                                    "YVPageSeek", "YVLocalSeek", "YVDbSeek"}));
-  EXPECT_NE(pages.pPeerSeek, nullptr);  // the fake peer plug-in makes its page
-  EXPECT_EQ(pages.pMultiSeek, nullptr);  // the outside fakes make none
+  // Each fake makes its page in its own slot.
+  for (QWidget* page : {pages.pPeerSeek, pages.pMultiSeek, pages.pHubSeek, pages.pPageSeek, pages.pLocalSeek,
+                        pages.pDbSeek})
+    EXPECT_NE(page, nullptr);
+  EXPECT_EQ(pages.pDbSeek->objectName(), QStringLiteral("page_YVDbSeek"));
   m_app->GetParams(query);
   EXPECT_EQ(callsOf("fGetParams", from), (std::vector<std::string>{"YVLocalSeek", "YVPeerSeek", "YVDbSeek",
                                                                    "YVPageSeek", "YVMultiSeek", "YVHubSeek"}));

@@ -9,7 +9,7 @@ extern "C" bool fInitPlugins(std::string* installFolder) {
 extern "C" bool fNewDialog(QWidget** page, QWidget* parent) {
   yvfake::Log("YVDbSeek", "fNewDialog(" + std::string(page != nullptr ? "slot" : "null") + ", " +
                               yvfake::Widget(parent) + ")");
-  return true;
+  return yvfake::Page(page, parent, "YVDbSeek");
 }
 
 YVFAKE_PARAM_ENTRIES("YVDbSeek")

@@ -4,7 +4,7 @@
 extern "C" bool fNewDialog(QWidget** page, QWidget* parent) {
   yvfake::Log("YVLocalSeek", "fNewDialog(" + std::string(page != nullptr ? "slot" : "null") + ", " +
                                  yvfake::Widget(parent) + ")");
-  return true;
+  return yvfake::Page(page, parent, "YVLocalSeek");
 }
 
 YVFAKE_PARAM_ENTRIES("YVLocalSeek")

@@ -3,9 +3,13 @@
 
 #include "core/CYVItem.h"
 
-#include <cstdlib>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace yvfake {
 
@@ -20,15 +24,31 @@ void Log(const char* library, const std::string& line) {
   close(fd);
 }
 
-std::string Text(const std::string* text) { return text != nullptr ? *text : std::string("null"); }
+std::string Text(const std::string* text) {
+  return text != nullptr ? *text : std::string("null");
+}
 
 std::string Secret(const std::string* text) {
   if (text == nullptr) return "null";
   return "<" + std::to_string(text->size()) + " chars>";
 }
 
-std::string Item(const CYVItem* item) { return item != nullptr ? item->m_strName : std::string("null"); }
+std::string Item(const CYVItem* item) {
+  return item != nullptr ? item->m_strName : std::string("null");
+}
 
-std::string Widget(const QWidget* widget) { return widget != nullptr ? "window" : "null"; }
+std::string Widget(const QWidget* widget) {
+  return widget != nullptr ? "window" : "null";
+}
+
+bool Page(QWidget** slot, QWidget* parent, const char* library) {
+  if (slot == nullptr) return false;
+  auto* page = new QWidget(parent);
+  page->setObjectName(QStringLiteral("page_") + QLatin1String(library));
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new QLabel(QLatin1String(library), page));
+  *slot = page;
+  return true;
+}
 
 }  // namespace yvfake

@@ -21,4 +21,8 @@ std::string Secret(const std::string* text); ///< "<n chars>", never the text
 std::string Item(const CYVItem* item);       ///< the item's name, or "null"
 std::string Widget(const QWidget* widget);   ///< "window" or "null"
 
+/// A parameter page, as every search plug-in makes one in its query-dialog
+/// slot: a child of parent named "page_<library>" holding one label.
+bool Page(QWidget** slot, QWidget* parent, const char* library);
+
 }  // namespace yvfake

@@ -38,7 +38,7 @@ void FreeTree() {
 extern "C" bool fNewDialog(QWidget** page, QWidget* parent) {
   yvfake::Log("YVPageSeek", "fNewDialog(" + std::string(page != nullptr ? "slot" : "null") + ", " +
                                 yvfake::Widget(parent) + ")");
-  return true;
+  return yvfake::Page(page, parent, "YVPageSeek");
 }
 
 extern "C" bool fSetWorkSpace(CYVWorkSpace* base) {

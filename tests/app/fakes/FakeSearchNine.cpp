@@ -9,7 +9,7 @@
 extern "C" bool fNewDialog(QWidget** page, QWidget* parent, CYVQuery* query) {
   yvfake::Log(YVFAKE_NAME, "fNewDialog(" + std::string(page != nullptr ? "slot" : "null") + ", " +
                                yvfake::Widget(parent) + ", " + yvfake::Item(query) + ")");
-  return true;
+  return yvfake::Page(page, parent, YVFAKE_NAME);
 }
 
 extern "C" bool fSetHMainWnd(QWidget* window) {
