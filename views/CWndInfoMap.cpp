@@ -159,7 +159,9 @@ QImage CWndInfoMap::FrontImage() const {
 
 // Drawing -----------------------------------------------------------------------------------------
 
-void CWndInfoMap::Redraw(bool /*bFlag*/) {
+void CWndInfoMap::Redraw(bool /*bFlag*/) { RedrawMap(); }
+
+void CWndInfoMap::RedrawMap() {
   if (!m_bDrawing || m_pCore == nullptr) return;
   CYVWorkSpace* base = Base();
   m_model.SetBase(base);
@@ -337,7 +339,7 @@ void CWndInfoMap::ComputeColors() {
 bool CWndInfoMap::ComputeLayout() {
   m_model.SetBase(Base());
   const bool placed = m_model.ComputeLayout();
-  Redraw(true);
+  RedrawMap();
   return placed;
 }
 
@@ -360,17 +362,17 @@ void CWndInfoMap::ReleaseItems() { m_model.m_pHovered = nullptr; }
 
 void CWndInfoMap::SetGrid(bool on) {
   m_bGrid = on ? 1 : 0;
-  Redraw(true);
+  RedrawMap();
 }
 
 void CWndInfoMap::SetLines(bool on) {
   m_bLines = on ? 1 : 0;
-  Redraw(true);
+  RedrawMap();
 }
 
 void CWndInfoMap::SetBackColor(std::uint16_t color) {
   m_nBackColor = color;
-  Redraw(true);
+  RedrawMap();
 }
 
 void CWndInfoMap::StartAnimation() {
@@ -380,7 +382,7 @@ void CWndInfoMap::StartAnimation() {
 
 void CWndInfoMap::OnAnimationTimer() {
   if (!m_model.AnimationStep()) m_animationTimer.stop();
-  Redraw(true);
+  RedrawMap();
 }
 
 void CWndInfoMap::OnEdgeTimer() {
@@ -391,7 +393,7 @@ void CWndInfoMap::OnEdgeTimer() {
     case 4: ScrollBy(10, 0); m_model.m_nBandX1 += 10; break;
     default: return;
   }
-  Redraw(true);
+  RedrawMap();
 }
 
 void CWndInfoMap::ScrollBy(int dx, int dy) { m_model.ScrollBy(dx, dy); }
@@ -399,7 +401,7 @@ void CWndInfoMap::ScrollBy(int dx, int dy) { m_model.ScrollBy(dx, dy); }
 void CWndInfoMap::ZoomBy(float factor) {
   if (!m_bDrawing) return;
   m_model.SetBase(Base());
-  if (m_model.ZoomBy(factor)) Redraw(true);
+  if (m_model.ZoomBy(factor)) RedrawMap();
 }
 
 // Pointer ------------------------------------------------------------------------------------------
@@ -436,7 +438,7 @@ void CWndInfoMap::BeginDrag(const QPoint& point, Qt::KeyboardModifiers keys) {
   m_model.ClearHot();
   if (hit == nullptr) {
     if (mode == CInfoMapModel::kModeSelection) {
-      Redraw(true);
+      RedrawMap();
       m_model.m_nBandX1 = m_model.m_nBandX2 = point.x();
       m_model.m_nBandY1 = m_model.m_nBandY2 = point.y();
       m_model.m_nDragState = CInfoMapModel::kDragBand;
@@ -505,14 +507,14 @@ void CWndInfoMap::TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys) 
   if (m_model.m_nDragState == CInfoMapModel::kDragMove)
     ComputeLayout();
   else
-    Redraw(true);
+    RedrawMap();
 }
 
 void CWndInfoMap::EndDrag(const QPoint&) {
   if (!m_bDrawing) return;
   m_model.SetBase(Base());
   m_model.CommitBand();
-  Redraw(true);
+  RedrawMap();
   update();
   if (theApp != nullptr && theApp->m_pMainWnd != nullptr) {
     theApp->m_pMainWnd->GetTreeItems()->repaint();
@@ -542,7 +544,7 @@ void CWndInfoMap::OnMapDoubleClick(const QPoint& point) {
 void CWndInfoMap::resizeEvent(QResizeEvent*) {
   DestroyGraphics();
   CreateGraphics();
-  Redraw(true);
+  RedrawMap();
 }
 
 void CWndInfoMap::paintEvent(QPaintEvent*) {

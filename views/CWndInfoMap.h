@@ -128,6 +128,9 @@ class CWndInfoMap : public QWidget {
   void dragLeaveEvent(QDragLeaveEvent* event) override { m_dropTarget.DragLeave(this, event); }
 
  private:
+  /// The redraw itself: the window's own events draw through it, not
+  /// through the virtual entry the other panes call.
+  void RedrawMap();
   void DrawNode(CYVItem* item);
   void StartAnimation();
   /// The mouse mode from the tool bar and the keys, with its cursor.
