@@ -566,6 +566,10 @@ void CWndInfoMap::paintEvent(QPaintEvent*) {
 }
 
 void CWndInfoMap::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  // Without graphics the map shows nothing to act on, and a drag begun
+  // here could not end (the release needs the graphics).
+  if (!m_bDrawing) return;
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     if (theApp != nullptr && theApp->m_pMainWnd != nullptr) theApp->m_pMainWnd->setFocus();
@@ -580,18 +584,17 @@ void CWndInfoMap::mousePressEvent(QMouseEvent* event) {
     }
   } else if (event->button() == Qt::RightButton) {
     UpdateMode(event->modifiers());
-    if (m_model.m_nMouseMode == CInfoMapModel::kModeZoom && !m_model.m_bZoomDrag && m_bDrawing) {
+    if (m_model.m_nMouseMode == CInfoMapModel::kModeZoom && !m_model.m_bZoomDrag) {
       m_model.StartZoom(static_cast<float>(point.x() - m_model.m_nCx), static_cast<float>(m_model.m_nCy - point.y()),
                         0.5f);
       StartAnimation();
     }
   }
-  event->accept();
 }
 
 void CWndInfoMap::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
-  if (m_model.m_bAnimating) return;
+  if (m_model.m_bAnimating || !m_bDrawing) return;
   m_model.m_bZoomDrag = 0;
   if (m_model.m_bZoomButton) {
     m_model.m_bZoomDrag = 1;
