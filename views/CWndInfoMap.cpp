@@ -84,6 +84,46 @@ bool Near(int x, int y) { return x > -kFar && x < kFar && y > -kFar && y < kFar;
 
 }  // namespace
 
+bool CWndInfoMap::ClipToSurface(int& x1, int& y1, int& x2, int& y2) const {
+  // The rasteriser walks a line's whole length, inside the surface or not:
+  // the grid's lines are 50,000 pixels long and the links can leave the
+  // window far behind. Cut to the surface (and a pixel around it), a line
+  // within it is drawn unchanged.
+  const double halfWidth = m_model.SurfaceWidth() / 2 + 2, halfHeight = height() / 2 + 2;
+  const double left = -halfWidth, right = halfWidth, bottom = -halfHeight, top = halfHeight;
+  const double ax = x1, ay = y1, dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  if (ax >= left && ax <= right && ay >= bottom && ay <= top && x2 >= left && x2 <= right && y2 >= bottom &&
+      y2 <= top)
+    return true;
+  double t0 = 0, t1 = 1;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, ax - left) || !edge(dx, right - ax) || !edge(-dy, ay - bottom) || !edge(dy, top - ay)) return false;
+  x1 = static_cast<int>(std::lround(ax + t0 * dx));
+  y1 = static_cast<int>(std::lround(ay + t0 * dy));
+  x2 = static_cast<int>(std::lround(ax + t1 * dx));
+  y2 = static_cast<int>(std::lround(ay + t1 * dy));
+  return true;
+}
+
+void CWndInfoMap::Line(bool translucent, int x1, int y1, int x2, int y2, std::uint16_t color) {
+  if (!ClipToSurface(x1, y1, x2, y2)) return;
+  if (translucent)
+    m_pCore->drawTransparencyLine(m_pBackSurface, x1, y1, x2, y2, color);
+  else
+    m_pCore->drawLine(m_pBackSurface, x1, y1, x2, y2, color);
+}
+
 void CWndInfoMap::SetCoreFactory(CoreFactory factory) { Factory() = std::move(factory); }
 
 CWndInfoMap::CWndInfoMap(QWidget* parent) : QWidget(parent) {
@@ -194,7 +234,7 @@ void CWndInfoMap::DrawGrid() {
   const auto& vertical = m_model.VerticalLines();
   const auto& horizontal = m_model.HorizontalLines();
   auto line = [this](const CMapLine& l, std::uint16_t color) {
-    m_pCore->drawTransparencyLine(m_pBackSurface, Clip(CInfoMapModel::Trunc(l.fX1)), Clip(CInfoMapModel::Trunc(l.fY1)),
+    Line(true, Clip(CInfoMapModel::Trunc(l.fX1)), Clip(CInfoMapModel::Trunc(l.fY1)),
                                   Clip(CInfoMapModel::Trunc(l.fX2)), Clip(CInfoMapModel::Trunc(l.fY2)), color);
   };
   const std::uint16_t axis = Word(0, 0, 0), other = Word(150, 150, 150);
@@ -204,8 +244,8 @@ void CWndInfoMap::DrawGrid() {
     line(horizontal[k], color);
   }
   const std::uint16_t cross = Word(120, 120, 120);
-  for (int d = -1; d <= 1; ++d) m_pCore->drawTransparencyLine(m_pBackSurface, d, -50, d, 50, cross);
-  for (int d = -1; d <= 1; ++d) m_pCore->drawTransparencyLine(m_pBackSurface, -50, d, 50, d, cross);
+  for (int d = -1; d <= 1; ++d) Line(true, d, -50, d, 50, cross);
+  for (int d = -1; d <= 1; ++d) Line(true, -50, d, 50, d, cross);
   m_pCore->drawTransparencyCircle(m_pBackSurface, 0, 0, 40, cross);
 }
 
@@ -271,7 +311,7 @@ void CWndInfoMap::DrawLinks(CYVItem* item) {
   for (CYVItem* son : item->m_lstSons) {
     if (m_bLines && itemDrawn && m_model.IsDrawn(son)) {
       const int sx = CInfoMapModel::Trunc(son->m_fX), sy = CInfoMapModel::Trunc(son->m_fY);
-      if (Near(x, y) && Near(sx, sy)) m_pCore->drawLine(m_pBackSurface, x, y, sx, sy, Word(150, 150, 150));
+      if (Near(x, y) && Near(sx, sy)) Line(false, x, y, sx, sy, Word(150, 150, 150));
     }
     DrawLinks(son);
   }
@@ -315,12 +355,12 @@ void CWndInfoMap::DrawKeywordOverlay(CYVItem* item) {
     const int x = CInfoMapModel::Trunc(category->m_fX), y = CInfoMapModel::Trunc(category->m_fY - 20);
     if (!Near(x, y)) continue;
     const int lines = 10 * static_cast<int>(kept.size()) + 1;
-    for (int i = 0; i < lines; ++i) m_pCore->drawTransparencyLine(m_pBackSurface, x - 10, y - i, x + widest + 10, y - i, white);
+    for (int i = 0; i < lines; ++i) Line(true, x - 10, y - i, x + widest + 10, y - i, white);
     for (std::size_t k = 0; k < kept.size(); ++k) {
       const int top = y - 10 * static_cast<int>(k);
       const long long length = std::min<long long>(static_cast<long long>(kept[k].weight) * widest / 100, kFar);
       for (int i = 1; i <= 9; ++i)
-        m_pCore->drawTransparencyLine(m_pBackSurface, x - 9, top - i, x + static_cast<int>(length), top - i, white);
+        Line(true, x - 9, top - i, x + static_cast<int>(length), top - i, white);
       m_pCore->drawText(m_pBackSurface, x, top, cRgbColor{0, 0, 0}, 4, kept[k].text, 0);
     }
   }

@@ -131,6 +131,9 @@ class CWndInfoMap : public QWidget {
   /// The redraw itself: the window's own events draw through it, not
   /// through the virtual entry the other panes call.
   void RedrawMap();
+  /// A line drawn through the core, cut to the surface first.
+  void Line(bool translucent, int x1, int y1, int x2, int y2, std::uint16_t color);
+  bool ClipToSurface(int& x1, int& y1, int& x2, int& y2) const;
   void DrawNode(CYVItem* item);
   void StartAnimation();
   /// The mouse mode from the tool bar and the keys, with its cursor.
