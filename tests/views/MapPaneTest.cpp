@@ -362,3 +362,36 @@ TEST_F(MapPane, AHoveredItemDestroyedSinceIsForgottenBeforeDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapPane, WithOnlyNewItemsALinkShowsExactlyWhenBothItsNodesDo) {
+  StartMap();
+  m_app->m_bOnlyNewItems = true;
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  sport->m_fX = -130;
+  sport->m_fY = 70;
+  sport->m_bVisible = 0;
+  auto* fresh = Add<CYVDocument>("Neuf", sport);
+  fresh->m_bNew = true;
+  fresh->m_fX = -130;
+  fresh->m_fY = -70;
+  auto* old = Add<CYVDocument>("Ancien", sport);
+  old->m_fX = 130;
+  old->m_fY = 70;
+  Base().m_pSelected = sport;
+  m_map->Redraw();
+  const QColor back = Background();
+  // Sport is not new, yet the link to its new document shows; the old
+  // document and its link do not.
+  EXPECT_TRUE(Near(At(-130, 20), QColor(150, 150, 150), 8)) << "the link down to the new document";
+  EXPECT_NE(At(-135, -70), back) << "the new document's disc";
+  EXPECT_EQ(At(30, 70), back) << "no link to the old document";
+  EXPECT_EQ(At(125, 70), back) << "nor its node";
+  m_app->m_bOnlyNewItems = false;
+  m_map->Redraw();
+  EXPECT_TRUE(Near(At(30, 70), QColor(150, 150, 150), 8)) << "every link once the filter is off";
+  EXPECT_NE(At(125, 70), back);
+}
+
+}  // namespace
