@@ -1,11 +1,7 @@
 /// @brief The load window.
 #include "app/CDlgLoadBase.h"
 
-#include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
-#include "core/CYVCenterOfInterest.h"
-#include "platform/CYVRegistry.h"
-#include "views/CWndTreeItems.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -80,23 +76,9 @@ void CDlgLoadBase::accept() {
 
 bool CDlgLoadBase::Load(const std::string& path) {
   if (theApp == nullptr) return false;
-  CYVWorkSpace& base = theApp->m_workspace;
-  CCtrlItemTree* tree = nullptr;
-  if (theApp->m_pMainWnd != nullptr && theApp->m_pMainWnd->GetTreeItems() != nullptr)
-    tree = theApp->m_pMainWnd->GetTreeItems()->m_pTree;
-  if (tree != nullptr) tree->DeleteAllItems();
-  base.m_hWndLoad = Handle();
-  int result = base.Load(path);
-  if (result == 0) {
-    // Refused while a worker runs: the base is as it was, and so must be
-    // the tree, the current path and "Current Base" (else the next save
-    // would write the old base over the file the user meant to open).
-    if (tree != nullptr) tree->InsertItems(base.m_pRoot, true);
-    return false;
-  }
-  theApp->m_strBasePath = path;
-  CYVRegistry().SetString("", "Current Base", path);
-  return true;
+  // The load's log and progress come to this window.
+  theApp->m_workspace.m_hWndLoad = Handle();
+  return theApp->ReplaceBase(path) != 0;
 }
 
 LRESULT CDlgLoadBase::OnMessage(UINT msg, WPARAM wParam, LPARAM) {

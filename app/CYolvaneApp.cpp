@@ -780,12 +780,29 @@ bool CYolvaneApp::LoadBase(const std::string& path) {
     if (answer == IDCANCEL) return false;
     if (answer == IDYES && !SaveBase(m_strBasePath)) return false;
   }
-  if (m_workspace.Load(path) == 0) return false;
-  m_strBasePath = path;
-  CYVRegistry().SetString("", "Current Base", path);
+  if (ReplaceBase(path) == 0) return false;
   UpdateTitle(path);
   UpdateViews(nullptr);
   return true;
+}
+
+int CYolvaneApp::ReplaceBase(const std::string& path) {
+  // The load destroys every item: no view may still hold one. The load's
+  // notices fill the tree again; the lists are the caller's to refresh.
+  if (m_pMainWnd != nullptr) m_pMainWnd->ReleaseViewItems();
+  const int result = m_workspace.Load(path);
+  if (result == 0) {
+    // Refused: the base is as it was, and so must be the views, the current
+    // path and "Current Base" (else the next save would write the old base
+    // over the file the user meant to open).
+    if (m_pMainWnd != nullptr && m_pMainWnd->GetTreeItems() != nullptr)
+      m_pMainWnd->GetTreeItems()->m_pTree->InsertItems(m_workspace.m_pRoot, true);
+    UpdateViews(m_workspace.m_pSelected);
+    return 0;
+  }
+  m_strBasePath = path;
+  CYVRegistry().SetString("", "Current Base", path);
+  return result;
 }
 
 void CYolvaneApp::CallAdminDialog() {

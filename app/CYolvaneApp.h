@@ -142,6 +142,11 @@ class CYolvaneApp {
   /// Loads the base at path in place of the current one; false when refused
   /// or not done (the base then stays as it was).
   bool LoadBase(const std::string& path);
+  /// The base's own load with the views around it: they let go of the items
+  /// the load destroys first; a load refused (a worker runs) leaves the base
+  /// as it was, and the views show it again; a done one becomes the current
+  /// path and "Current Base". Answers the base's Load.
+  int ReplaceBase(const std::string& path);
 
   /// The example base: the user's documents folder + "/BasesYV/Exemple.yvs"
   /// (file-system bytes).

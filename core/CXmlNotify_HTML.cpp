@@ -4,40 +4,51 @@
 #include "core/CXmlReader.h"
 #include "platform/Text.h"
 
-void CXmlNotify_HTML::OnElementStart(std::string& name) {
-  yv::MakeLower(name);
+#include <string_view>
+
+using namespace std::string_view_literals;
+
+// Names are compared as views, whose lengths are compared first: every
+// tag and attribute of a page comes through here.
+void CXmlNotify_HTML::OnElementStart(std::string& tag) {
+  yv::MakeLower(tag);
   m_bFrame = m_bMeta = m_bRefresh = m_bAnchor = m_bTitle = m_bDescription = m_bKeywords = false;
-  if (name == "title") {
+  const std::string_view name = tag;
+  if (name == "title"sv) {
     m_bTitle = true;
-  } else if (name == "script") {
+  } else if (name == "script"sv) {
     if (m_pReader != nullptr) m_pReader->Goto("</script>");
-  } else if (name == "style") {
+  } else if (name == "style"sv) {
     if (m_pReader != nullptr) m_pReader->Goto("</style>");
-  } else if (name == "a") {
+  } else if (name == "a"sv) {
     m_bAnchor = true;
-  } else if (name == "frame") {
+  } else if (name == "frame"sv) {
     m_bFrame = true;
   }
 }
 
-void CXmlNotify_HTML::OnAttribute(std::string& name, std::string& value) {
-  yv::MakeLower(name);
+void CXmlNotify_HTML::OnAttribute(std::string& attribute, std::string& value) {
+  yv::MakeLower(attribute);
   std::erase_if(value, [](char c) { return c == '"' || c == '\''; });
-  if (name == "http-equiv" && value == "refresh") m_bRefresh = true;
-  if (name == "name" && value == "description") m_bMeta = m_bDescription = true;
-  if (name == "name" && value == "keywords") m_bMeta = m_bKeywords = true;
-  if (name == "content" && m_bMeta) {
+  const std::string_view name = attribute;
+  if (name == "http-equiv"sv && value == "refresh"sv) m_bRefresh = true;
+  if (name == "name"sv && value == "description"sv) m_bMeta = m_bDescription = true;
+  if (name == "name"sv && value == "keywords"sv) m_bMeta = m_bKeywords = true;
+  if (name != "content"sv) {
+    if (name == "src"sv && m_bFrame) AddURL(m_lstFollow, value);
+    if (name == "href"sv && m_bAnchor) AddURL(m_lstLinks, value);
+    return;
+  }
+  if (m_bMeta) {
     m_strContent += ' ';
     m_strContent += value;
   }
-  if (name == "content" && m_bKeywords) {
+  if (m_bKeywords) {
     m_strKeywords = value;
     if (m_bFilterKeywords) Filter(m_strKeywords);
   }
-  if (name == "content" && m_bDescription) m_strDescription = value;
-  if (name == "src" && m_bFrame) AddURL(m_lstFollow, value);
-  if (name == "href" && m_bAnchor) AddURL(m_lstLinks, value);
-  if (name == "content" && m_bRefresh) {
+  if (m_bDescription) m_strDescription = value;
+  if (m_bRefresh) {
     if (std::size_t eq = value.find('='); eq != std::string::npos) AddURL(m_lstFollow, value.substr(eq + 1));
   }
 }

@@ -318,9 +318,12 @@ void CXmlReader::Convert(const std::string& folder, const std::string& fileName,
 bool CXmlReader::Parse(int nDepth) {
   if (nDepth + 1 >= 3 || m_pNotify == nullptr) return false;
   m_pNotify->m_nState = CXmlNotify::STATE_VALUE;
-  for (std::size_t i = m_nPos; i < m_strText.size(); ++i) {
-    char& c = m_strText[i];
-    if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+  // Without a branch, so that the compiler treats many bytes at once: a
+  // page is read whole here before any tag is.
+  char* text = m_strText.data();
+  for (std::size_t i = m_nPos, n = m_strText.size(); i < n; ++i) {
+    char c = text[i];
+    text[i] = (c == '\n' || c == '\t' || c == '\r') ? ' ' : c;
   }
   std::string token;
   for (;;) {

@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 CYVDocument::CYVDocument(CYVWorkSpace* base) : CYVItem(base) {
@@ -41,22 +42,40 @@ void CYVDocument::SetURL(const char* url) {
 
 bool CYVDocument::BuildProfile(std::string& text) {
   text += ' ';
+  // One lower-cased copy of the text, each piece ended by a zero where its
+  // blank was: lower case neither makes nor removes a blank, so the pieces
+  // are the text's.
+  std::string lower = text;
+  yv::MakeLower(lower);
+  std::vector<std::string_view> words;
   std::int32_t pieces = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != ' ') continue;
-    if (i > start) {
-      std::string word = text.substr(start, i - start);
+  char* const begin = lower.data();
+  char* const end = begin + lower.size();
+  for (char* start = begin; start < end;) {
+    auto* blank = static_cast<char*>(std::memchr(start, ' ', static_cast<std::size_t>(end - start)));
+    if (blank == nullptr) break;  // the blank appended above ends the last piece
+    if (blank > start) {
       ++pieces;
-      AddWord(word);
+      *blank = '\0';
+      words.emplace_back(start, static_cast<std::size_t>(blank - start));
     }
-    start = i + 1;
+    start = blank + 1;
   }
   m_nLength = pieces;
+  AddLowerWords(words);
   m_pProfile->Lock();
   m_pProfile->m_map.FreeExtra();
   m_pProfile->Unlock();
   return true;
+}
+
+void CYVDocument::AddLowerWords(std::vector<std::string_view>& words) {
+  std::erase_if(words, [](std::string_view w) { return IsStopWord(w.data(), static_cast<int>(w.size())); });
+  if (m_pWorkSpace == nullptr || words.empty()) return;
+  std::vector<_tagTIERDATA*> nodes;
+  m_pWorkSpace->m_trie.AddStorableWords(words, nodes);
+  std::lock_guard lock(m_pProfile->m_hMutex);
+  m_pProfile->m_map.AddOccurrences(nodes);
 }
 
 bool CYVDocument::AddWord(std::string& word) {
@@ -75,6 +94,7 @@ bool CYVDocument::AddWord(std::string& word) {
 }
 
 void CYVDocument::AddKeywords(std::string& keywords) {
+  std::vector<std::string> pieces;
   for (;;) {
     std::size_t comma = keywords.find(',');
     std::string keyword = keywords.substr(0, comma);
@@ -82,9 +102,12 @@ void CYVDocument::AddKeywords(std::string& keywords) {
     yv::TrimBlanks(keyword);
     for (char& c : keyword)
       if (c == ' ') c = '_';  // a keyword of several words stays one word
-    AddWord(keyword);
+    yv::MakeLower(keyword);
+    if (!keyword.empty()) pieces.push_back(std::move(keyword));
     if (comma == std::string::npos) break;
   }
+  std::vector<std::string_view> words(pieces.begin(), pieces.end());
+  AddLowerWords(words);
 }
 
 void CYVDocument::AddHyperlinks(const std::string& origin, CYVQuery* query) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CYVQuery;
@@ -52,8 +53,9 @@ class CYVDocument : public CYVItem {
   void SetURL(std::string& url);
   void SetURL(const char* url);
   /// Profiles the text: appends a blank to the caller's text, cuts it at
-  /// every blank (byte 32 only) and adds each non-empty piece (AddWord);
-  /// m_nLength becomes the number of pieces. Always true.
+  /// every blank (byte 32 only) and adds each non-empty piece as AddWord
+  /// does (the caller's text is not lower-cased); m_nLength becomes the
+  /// number of pieces. Always true.
   bool BuildProfile(std::string& text);
   /// Lower-cases the caller's word in place, then counts it in the profile.
   /// False, nothing added, for an empty word, a stop word, or a word that
@@ -105,4 +107,10 @@ class CYVDocument : public CYVItem {
 
  private:
   static bool HasKeywordsInText(const std::string& equation, const std::string& text);
+  /// AddWord's work for many words, already lower-cased and without the
+  /// empty ones: the stop words dropped, the others spelled by the
+  /// vocabulary under one hold of its flag, then counted in the profile
+  /// under the profile's lock (so the lock order stays profile, vocabulary).
+  /// Each word ends with a zero byte, as the stop-word tests want it.
+  void AddLowerWords(std::vector<std::string_view>& words);
 };

@@ -2,6 +2,8 @@
 /// category profiles, scores and colour, keyword searches.
 #include "core/CYVItem.h"
 
+#include "core/CParallel.h"
+
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
@@ -274,6 +276,75 @@ void CYVItem::PropagateProfile(CYVProfile* profile, bool bAdd, bool bMarkDirty) 
     (*parent)->PropagateProfile(profile, bAdd, bMarkDirty);
 }
 
+void CYVItem::AccumulateSonsProfiles(CYVWorkSpace* base, const std::vector<CYVItem*>& items) {
+  CBaseLock lock(base);
+  // Each category or query with its height: 0 when none of its sons is a
+  // category or query, else one more than the highest of those. Items of
+  // one height depend only on lower ones, so each height is summed at once
+  // on every processor. The walk keeps its own stack (a base may be deep)
+  // and never enters an item it is inside of.
+  std::unordered_map<CYVItem*, std::size_t> height;
+  std::unordered_set<CYVItem*> open;
+  std::vector<std::vector<CYVItem*>> levels;
+  struct Step {
+    CYVItem* item;
+    std::size_t son;
+    std::size_t height;
+  };
+  std::vector<Step> path;
+  std::size_t links = 0;
+  for (CYVItem* top : items) {
+    if (!IsCategoryOrQuery(top) || height.count(top) != 0) continue;
+    path.push_back({top, 0, 0});
+    open.insert(top);
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.son < step.item->m_lstSons.size()) {
+        CYVItem* son = step.item->m_lstSons[step.son++];
+        if (!IsCategoryOrQuery(son)) continue;
+        auto known = height.find(son);
+        if (known != height.end())
+          step.height = std::max(step.height, known->second + 1);
+        else if (open.insert(son).second)
+          path.push_back({son, 0, 0});
+        continue;
+      }
+      CYVItem* item = step.item;
+      std::size_t h = step.height;
+      path.pop_back();
+      open.erase(item);
+      height.emplace(item, h);
+      if (!path.empty()) path.back().height = std::max(path.back().height, h + 1);
+      if (levels.size() <= h) levels.resize(h + 1);
+      levels[h].push_back(item);
+      links += item->m_lstSons.size();
+    }
+  }
+  // A small base is summed faster than threads start.
+  unsigned threads = links >= kSummedLinksPerThread ? CYVWorkSpace::ScoringThreads() : 1;
+  for (const std::vector<CYVItem*>& level : levels)
+    CParallel(level.size(), threads, 1).Run([&level](std::size_t i) { level[i]->SumSonsProfiles(); }, [](std::size_t) {});
+}
+
+void CYVItem::SumSonsProfiles() {
+  std::vector<std::vector<CYVProfile::Entry>> parts;
+  for (CYVItem* son : m_lstSons) {
+    if (son->m_nType != YVITEM_DOCUMENT) {
+      parts.push_back(son->m_pSonsProfile->Entries());
+      continue;
+    }
+    // A document adds its words' presence, as PropagateSon does.
+    std::vector<CYVProfile::Entry> presence = son->m_pProfile->Entries();
+    std::erase_if(presence, [](const CYVProfile::Entry& e) { return e.second < 1; });
+    for (CYVProfile::Entry& e : presence) e.second = 1;
+    parts.push_back(std::move(presence));
+  }
+  m_pSonsProfile->AddAll(std::move(parts));
+  m_pSonsProfile->Lock();
+  if (!m_pSonsProfile->m_map.IsEmpty()) m_bDirty = true;
+  m_pSonsProfile->Unlock();
+}
+
 void CYVItem::RecursiveAddProfile(CYVProfile* profile) {
   PropagateFromHere(profile, true);
 }
@@ -430,15 +501,30 @@ int CYVItem::ComputeNodeDistanceToCIs() {
   // The category array must not change during the walk: the base lock,
   // taken before the item's.
   CBaseLock base(m_pWorkSpace);
+  if (m_pWorkSpace == nullptr) return StoreScores({}, nullptr);
+  const std::vector<CYVCenterOfInterest*>& categories = m_pWorkSpace->m_arCategories;
+  return StoreScores(categories, [&](std::size_t i) { return categories[i]->ComputeDistanceTo(this, false); });
+}
+
+int CYVItem::ComputeNodeDistanceToCIs(const CYVProfile::CScoringTable& table,
+                                      const std::vector<CYVCenterOfInterest*>& categories) {
+  std::vector<int> scores(table.Size(), NO_PROFILE_SIMILARITY);
+  return StoreScores(categories, [&](std::size_t i) {
+    if (i == 1 && m_pProfile != nullptr) table.ScalaireOfAll(*m_pProfile, scores);
+    return scores[i - 1];
+  });
+}
+
+int CYVItem::StoreScores(const std::vector<CYVCenterOfInterest*>& categories,
+                         const std::function<int(std::size_t)>& scoreOf) {
   std::int64_t total = 0;
   {
     std::lock_guard lock(m_hMutex);
     m_lstScores.clear();
-    if (m_pWorkSpace == nullptr || m_pWorkSpace->m_arCategories.empty()) return 0;
-    const std::vector<CYVCenterOfInterest*>& categories = m_pWorkSpace->m_arCategories;
+    if (m_pWorkSpace == nullptr || categories.empty()) return 0;
     m_lstScores.reserve(categories.size() - 1);
     for (std::size_t i = 1; i < categories.size(); ++i) {
-      std::int64_t s = categories[i]->ComputeDistanceTo(this, false);
+      std::int64_t s = scoreOf(i);
       std::int32_t square = ClampToInt32(s * s);
       m_lstScores.push_back(CYVScore{square, categories[i]});
       total += square;
@@ -550,15 +636,24 @@ void CYVItem::CreateProfileFromWords(const std::vector<std::string>& words, cons
   if (m_pWorkSpace == nullptr) return;
   // The lists come from a peer: only as many words as both lists hold.
   std::size_t count = std::min(words.size(), weights.size());
-  std::lock_guard lock(m_pProfile->m_hMutex);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string word = words[i];
-    _tagTIERDATA* node = m_pWorkSpace->m_trie.AddStorableWord(word);
-    if (node == nullptr) continue;  // empty, or a word the saved vocabulary could not carry
+  std::vector<std::string_view> spelled(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(count));
+  SetReceivedWords(m_pWorkSpace->m_trie, spelled, weights, *m_pProfile, false);
+}
+
+void CYVItem::SetReceivedWords(CYVTrie& trie, const std::vector<std::string_view>& words,
+                               const std::vector<float>& weights, CYVProfile& profile, bool bClearFirst) {
+  // Spelled under one hold of the vocabulary's flag, which is let go before
+  // the profile's lock is taken.
+  std::vector<_tagTIERDATA*> nodes;
+  trie.AddStorableWords(words, nodes);
+  std::lock_guard lock(profile.m_hMutex);
+  if (bClearFirst) profile.ClearProfile();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i] == nullptr) continue;  // empty, or a word the saved vocabulary could not carry
     std::int32_t existing;
-    if (!m_pProfile->m_map.Lookup(node, existing)) m_pProfile->m_map.SetAt(node, ReceivedWeight(weights[i]));
+    if (!profile.m_map.Lookup(nodes[i], existing)) profile.m_map.SetAt(nodes[i], ReceivedWeight(weights[i]));
   }
-  m_pProfile->m_map.FreeExtra();
+  profile.m_map.FreeExtra();
 }
 
 void CYVItem::BuildProfileString(std::string& out) {

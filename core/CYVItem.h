@@ -8,8 +8,10 @@
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -121,6 +123,18 @@ class CYVItem {
   /// Adds the profile to the accumulated profile of this item and of every
   /// ancestor (once per path), marking each dirty.
   void RecursiveAddProfile(CYVProfile* profile);
+  /// The accumulated profiles that SonAttach with profile update would have
+  /// built, for links made without it (a load links the whole tree first):
+  /// every category and query of items gets the sum of its sons' shares (a
+  /// document's presence, a category's or query's accumulated profile, any
+  /// other item's own profile) and is marked dirty when the sum holds a
+  /// word. Only for items whose accumulated profiles were empty before the
+  /// links, and in which no item but a category or query has sons: below
+  /// any other item, a son's share would not reach the parents the same
+  /// way. Takes the base lock.
+  static void AccumulateSonsProfiles(CYVWorkSpace* base, const std::vector<CYVItem*>& items);
+  /// Below this many links AccumulateSonsProfiles sums on its own thread.
+  static constexpr std::size_t kSummedLinksPerThread = 20000;
   /// The reverse of RecursiveAddProfile.
   void RecursiveDelProfile(CYVProfile* profile);
   /// Recomputes the own profile of a category, a query or the root.
@@ -132,6 +146,12 @@ class CYVItem {
   /// Scores the item against every category of the base but the root, then
   /// computes its colour; returns the sum of the squared scores.
   int ComputeNodeDistanceToCIs();
+  /// The same with the categories but the root prepared beforehand in a
+  /// scoring table (categories[i + 1] is the table's i-th profile), for a
+  /// caller that holds the base lock while it scores many items, from as
+  /// many threads as it likes.
+  int ComputeNodeDistanceToCIs(const CYVProfile::CScoringTable& table,
+                               const std::vector<CYVCenterOfInterest*>& categories);
   /// The colour: the categories' colours weighted by the squared scores.
   void ComputeColor();
   /// Contacts below the item whose profile holds the keywords and whose
@@ -172,6 +192,13 @@ class CYVItem {
   /// A weight received from a peer as a profile weight: truncated toward
   /// zero, NaN as 0, clamped to the 32-bit range.
   static std::int32_t ReceivedWeight(float weight);
+  /// The received words into the profile (emptied first with bClearFirst):
+  /// spelled by the vocabulary's refusing form under one hold of its flag,
+  /// then, under the profile's lock, each with its weight unless the
+  /// profile holds it already. CreateProfileFromWords and
+  /// CYVWorkSpace::ProjectProfile share it.
+  static void SetReceivedWords(CYVTrie& trie, const std::vector<std::string_view>& words,
+                               const std::vector<float>& weights, CYVProfile& profile, bool bClearFirst);
 
   /// Today's date, "mm/dd/yy", from the date source.
   static std::string TodayText();
@@ -268,6 +295,12 @@ class CYVItem {
 
  private:
   friend class CYVWorkSpace;
+
+  /// AccumulateSonsProfiles' sum for this item, its sons' sums done.
+  void SumSonsProfiles();
+  /// ComputeNodeDistanceToCIs' work under the item lock: the score against
+  /// each category but the root (scoreOf its position in categories), squared.
+  int StoreScores(const std::vector<CYVCenterOfInterest*>& categories, const std::function<int(std::size_t)>& scoreOf);
 
   /// SonAttach (bAttach) or SonDetach: the change under the base lock, then the notice.
   bool ChangeSon(CYVItem* son, bool bUpdateProfiles, bool bAttach);

@@ -144,6 +144,24 @@ __int128 DotWalk(const std::vector<Entry>& self, const std::vector<Entry>& other
   return dot;
 }
 
+// Scalaire's score from the dot product and the square roots of the two
+// sums of squares.
+int Similarity(__int128 dot, double rootA, double rootB) {
+  float f = static_cast<float>(static_cast<float>(dot) * 100.0);
+  // The product of the roots is truncated to an integer; that is what lets
+  // profiles of small norm score above 100 (three words of weight 1 with
+  // themselves: 2.999... becomes 2, and the score 150).
+  double roots = rootB * rootA;
+  std::int64_t norm = roots < 9.2e18 ? static_cast<std::int64_t>(roots) : std::numeric_limits<std::int64_t>::max();
+  if (norm != 0) f = f / static_cast<float>(norm);
+  return static_cast<int>(f);
+}
+
+std::size_t WordHash(const _tagTIERDATA* word) {
+  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(word)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 32);
+}
+
 bool Keep(std::int32_t&) {
   return true;
 }
@@ -157,6 +175,8 @@ bool Skip(std::int32_t, std::int32_t&) {
 
 namespace {
 
+// The largest weight: counting stops there.
+constexpr std::int32_t kMaxWeight = std::numeric_limits<std::int32_t>::max();
 // A map of at least this many words takes new words into its side array.
 constexpr std::size_t kSideArrayFrom = 1024;
 // The side array is merged in once it holds more than a sixteenth of the
@@ -249,6 +269,64 @@ void CYVProfile::CWordMap::RemoveAll() {
 void CYVProfile::CWordMap::FreeExtra() {
   Flat().shrink_to_fit();
   std::vector<Entry>().swap(m_pending);
+}
+
+void CYVProfile::CWordMap::AddOccurrences(std::vector<_tagTIERDATA*>& words) {
+  // Counted in a small table first: a text repeats its words, and only the
+  // distinct ones then need sorting into key order. A page's table is the
+  // thread's, kept from one text to the next and emptied slot by slot.
+  using Slot = std::pair<_tagTIERDATA*, std::uint32_t>;
+  constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
+  thread_local std::vector<Slot> kept;
+  std::vector<Slot> own;
+  std::size_t size = 16;
+  while (size < words.size() * 2) size *= 2;
+  std::vector<Slot>& table = size <= kKeptSlots ? kept : own;
+  if (table.size() < size) table.assign(size, Slot{nullptr, 0});
+  size = table.size();
+  std::vector<std::size_t> used;
+  std::vector<Entry> counted;
+  try {
+    for (_tagTIERDATA* word : words) {
+      if (word == nullptr) continue;
+      for (std::size_t i = WordHash(word) & (size - 1);; i = (i + 1) & (size - 1)) {
+        if (table[i].first == word) {
+          ++table[i].second;
+          break;
+        }
+        if (table[i].first == nullptr) {
+          used.push_back(i);
+          table[i] = {word, 1};
+          break;
+        }
+      }
+    }
+    counted.reserve(used.size());
+  } catch (...) {
+    for (std::size_t i : used) table[i] = Slot{nullptr, 0};
+    throw;
+  }
+  for (std::size_t i : used) {
+    counted.emplace_back(table[i].first, static_cast<std::int32_t>(std::min<std::uint32_t>(table[i].second, kMaxWeight)));
+    table[i] = Slot{nullptr, 0};
+  }
+  std::sort(counted.begin(), counted.end(), [](const Entry& a, const Entry& b) { return KeyLess(a.first, b.first); });
+  m_bIndexed = false;
+  if (IsEmpty()) {
+    m_flat.swap(counted);
+    return;
+  }
+  Merge(
+      Flat(), counted,
+      [](std::int32_t& w, std::int32_t n) {
+        if (w < kMaxWeight) w = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{w} + n, kMaxWeight));
+        return true;
+      },
+      Keep,
+      [](std::int32_t n, std::int32_t& w) {
+        w = n;
+        return true;
+      });
 }
 
 void CYVProfile::CWordMap::AddSparse(const std::vector<Entry>& words, bool add) {
@@ -428,6 +506,39 @@ void CYVProfile::Sub(CYVProfile* other) {
       });
 }
 
+void CYVProfile::AddAll(std::vector<std::vector<Entry>> parts) {
+  // Merged two by two, as in a merge sort: each word is moved about log2 of
+  // the number of parts times, where adding the parts one after the other
+  // would move the growing sum once per part. Weights wrap around as Add's
+  // do, and a word is kept whatever its sum, as Add keeps it.
+  auto add = [](std::int32_t& w, std::int32_t o) {
+    w = WrapAdd(w, o);
+    return true;
+  };
+  auto insert = [](std::int32_t o, std::int32_t& w) {
+    w = o;
+    return true;
+  };
+  std::lock_guard lock(m_hMutex);
+  parts.push_back(std::move(m_map.Flat()));
+  while (parts.size() > 1) {
+    std::vector<std::vector<Entry>> next;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+      Merge(parts[i], parts[i + 1], add, Keep, insert);
+      next.push_back(std::move(parts[i]));
+    }
+    if (parts.size() % 2 != 0) next.push_back(std::move(parts.back()));
+    parts.swap(next);
+  }
+  m_map.RemoveAll();
+  m_map.m_flat = std::move(parts.front());
+}
+
+std::vector<CYVProfile::Entry> CYVProfile::Entries() {
+  std::lock_guard lock(m_hMutex);
+  return m_map.Flat();
+}
+
 void CYVProfile::Copy(CYVProfile* other) {
   if (other == nullptr) return;
   CPairLock lock(m_hMutex, other->m_hMutex);
@@ -467,16 +578,69 @@ int CYVProfile::Scalaire(CYVProfile* other, bool bCount) {
   // word is counted more than 46340 times, and weights from peers can be
   // near 2^31.
   __int128 sumA = SumOfSquares(a), sumB = SumOfSquares(b);
-  __int128 dot = DotWalk<false>(a, b);
+  return Similarity(DotWalk<false>(a, b), std::sqrt(static_cast<double>(sumA)), std::sqrt(static_cast<double>(sumB)));
+}
 
-  float f = static_cast<float>(static_cast<float>(dot) * 100.0);
-  // The product of the roots is truncated to an integer; that is what lets
-  // profiles of small norm score above 100 (three words of weight 1 with
-  // themselves: 2.999... becomes 2, and the score 150).
-  double roots = std::sqrt(static_cast<double>(sumB)) * std::sqrt(static_cast<double>(sumA));
-  std::int64_t norm = roots < 9.2e18 ? static_cast<std::int64_t>(roots) : std::numeric_limits<std::int64_t>::max();
-  if (norm != 0) f = f / static_cast<float>(norm);
-  return static_cast<int>(f);
+CYVProfile::CScoringTable::CScoringTable(const std::vector<CYVProfile*>& profiles) {
+  struct Word {
+    const _tagTIERDATA* word;
+    Posting posting;
+  };
+  std::vector<Word> words;
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    m_null.push_back(profiles[i] == nullptr);
+    if (profiles[i] == nullptr) {
+      m_roots.push_back(0.0);
+      continue;
+    }
+    std::lock_guard lock(profiles[i]->m_hMutex);
+    const std::vector<Entry>& entries = profiles[i]->m_map.Flat();
+    m_roots.push_back(std::sqrt(static_cast<double>(SumOfSquares(entries))));
+    for (const Entry& e : entries) words.push_back({e.first, {static_cast<std::uint32_t>(i), e.second}});
+  }
+  std::stable_sort(words.begin(), words.end(), [](const Word& x, const Word& y) { return KeyLess(x.word, y.word); });
+  std::size_t size = 16;
+  while (size < words.size() * 2) size *= 2;
+  m_slots.resize(size);
+  m_postings.reserve(words.size());
+  for (std::size_t i = 0; i < words.size();) {
+    Slot slot{words[i].word, static_cast<std::uint32_t>(m_postings.size()), 0};
+    for (; i < words.size() && words[i].word == slot.word; ++i) {
+      m_postings.push_back(words[i].posting);
+      ++slot.count;
+    }
+    std::size_t at = WordHash(slot.word) & (size - 1);
+    while (m_slots[at].word != nullptr) at = (at + 1) & (size - 1);
+    m_slots[at] = slot;
+  }
+}
+
+const CYVProfile::CScoringTable::Slot* CYVProfile::CScoringTable::Find(const _tagTIERDATA* word) const {
+  for (std::size_t at = WordHash(word) & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+    const Slot& slot = m_slots[at];
+    if (slot.word == word) return &slot;
+    if (slot.word == nullptr) return nullptr;
+  }
+}
+
+void CYVProfile::CScoringTable::ScalaireOfAll(CYVProfile& one, std::vector<int>& scores) const {
+  // The dot product with each profile: the products of the words both
+  // hold, summed exactly as DotWalk sums them.
+  std::vector<__int128> dots(m_roots.size(), 0);
+  double root;
+  {
+    std::lock_guard lock(one.m_hMutex);
+    const std::vector<Entry>& entries = one.m_map.Flat();
+    root = std::sqrt(static_cast<double>(SumOfSquares(entries)));
+    for (const Entry& e : entries) {
+      const Slot* slot = Find(e.first);
+      if (slot == nullptr) continue;
+      for (std::uint32_t k = slot->first; k < slot->first + slot->count; ++k)
+        dots[m_postings[k].profile] += static_cast<std::int64_t>(e.second) * m_postings[k].weight;
+    }
+  }
+  scores.resize(m_roots.size());
+  for (std::size_t i = 0; i < m_roots.size(); ++i) scores[i] = m_null[i] ? 0 : Similarity(dots[i], root, m_roots[i]);
 }
 
 std::vector<CYVProfile::Entry> CYVProfile::SelectMax(std::size_t n) const {

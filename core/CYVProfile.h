@@ -56,6 +56,11 @@ class CYVProfile {
     void RemoveAll();
     /// Gives back the room kept for words to come (a profile that is done growing).
     void FreeExtra();
+    /// Adds 1 to the weight of the word for each time words holds it, as
+    /// many single increments would (a weight stops at the largest one),
+    /// inserting missing words: a text's words into a document's profile in
+    /// one step. Null entries are skipped; words is reordered.
+    void AddOccurrences(std::vector<_tagTIERDATA*>& words);
 
     const_iterator begin() const { return Flat().begin(); }
     const_iterator end() const { return Flat().end(); }
@@ -78,6 +83,37 @@ class CYVProfile {
     /// Every kBlock-th key of m_flat, while m_bIndexed (AddSparse builds it).
     std::vector<_tagTIERDATA*> m_index;
     mutable bool m_bIndexed = false;
+  };
+
+  /// Profiles prepared to be compared with many others, as InitData
+  /// compares every document with every category: ScalaireOfAll gives what
+  /// Scalaire (one, each of them, without bCount) gives, from an index of
+  /// their words, so that a comparison costs a look-up per word of one
+  /// instead of a walk through both. The profiles are copied as they are
+  /// when it is built; a null one scores 0, as Scalaire with null does.
+  class CScoringTable {
+   public:
+    explicit CScoringTable(const std::vector<CYVProfile*>& profiles);
+    std::size_t Size() const { return m_roots.size(); }
+    /// scores[i] = one.Scalaire (the i-th profile, false), for every i;
+    /// takes one's lock. Safe from several threads at once.
+    void ScalaireOfAll(CYVProfile& one, std::vector<int>& scores) const;
+
+   private:
+    struct Posting {
+      std::uint32_t profile;
+      std::int32_t weight;
+    };
+    struct Slot {
+      const _tagTIERDATA* word = nullptr;  ///< null for an empty slot
+      std::uint32_t first = 0, count = 0;  ///< its postings
+    };
+    const Slot* Find(const _tagTIERDATA* word) const;
+
+    std::vector<Posting> m_postings;  ///< by word, then profile
+    std::vector<Slot> m_slots;        ///< open addressing, a power of two
+    std::vector<double> m_roots;      ///< square root of each profile's sum of squares
+    std::vector<bool> m_null;
   };
 
   CYVProfile() = default;
@@ -106,6 +142,11 @@ class CYVProfile {
   /// Each word of other subtracted from this weight, removed when the result
   /// is exactly 0, inserted with the negated weight when missing.
   void Sub(CYVProfile* other);
+  /// Add of each of the parts in turn (each a profile's words in key order),
+  /// done at once: a category's accumulated profile from all its sons.
+  void AddAll(std::vector<std::vector<Entry>> parts);
+  /// The words of the profile, in key order (a copy, under the lock).
+  std::vector<Entry> Entries();
   /// This profile becomes the words of other whose weight is at least 1.
   void Copy(CYVProfile* other);
   /// Every weight w becomes w*1000 / S, S the sum of the weights; nothing when S = 0.

@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
+#include <cstring>
 #include <limits>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -43,7 +42,177 @@ _tagTIERDATA* Walk(_tagTIERDATA* first, Visit visit) {
   }
 }
 
+// A letter this far down its list goes into the index of letters.
+constexpr std::size_t kIndexedPosition = 4;
+
+// Whether node ends the word of those letters: its letters, read upward
+// through the parents, are the word's from its last letter back, and the
+// first of them is a node of the top-level list.
+bool Spells(const _tagTIERDATA* node, const char* word, std::size_t length) {
+  for (std::size_t i = length; i-- > 0; node = node->parent)
+    if (node == nullptr || node->letter != word[i]) return false;
+  return node == nullptr;
+}
+
 }  // namespace
+
+// The index beside the lists ---------------------------------------------------------
+//
+// Two open-addressing tables, filled as words are asked for. Neither needs
+// to hold every node: what they do not hold is walked to through the
+// lists, so the answer is always the lists'.
+//
+// Known words by the hash of their letters. A slot keeps the whole hash
+// and, for a word of up to kInline bytes, its letters: such a word is
+// confirmed without reading its nodes, which are scattered over the heap.
+// A longer one is confirmed by spelling its node upward.
+//
+// Letters found far down their list, by the list's parent (none for the top
+// level) and the letter: a new word walks down to where it branches off,
+// and the lists of the first letters are long.
+class CYVTrie::CWordIndex {
+ public:
+  static std::uint64_t Hash(const char* word, std::size_t length) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    while (length > 0) {
+      std::uint64_t chunk = 0;
+      std::size_t take = length < 8 ? length : 8;
+      std::memcpy(&chunk, word, take);
+      h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+      word += take;
+      length -= take;
+    }
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 29);
+  }
+
+  /// The node of the word, or null when the table does not hold it.
+  _tagTIERDATA* Find(const char* word, std::size_t length, std::uint64_t hash) const {
+    if (m_slots.empty()) return nullptr;
+    for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      const Slot& slot = m_slots[i];
+      if (slot.node == nullptr) return nullptr;
+      if (slot.hash != hash) continue;
+      bool same = length <= kInline ? slot.length == length && std::memcmp(slot.letters, word, length) == 0
+                                    : Spells(slot.node, word, length);
+      if (same) return slot.node;
+    }
+  }
+
+  /// Enters the node of a word that the table does not hold. False when
+  /// the table could not grow (the caller then lets it go).
+  bool Insert(_tagTIERDATA* node, const char* word, std::size_t length, std::uint64_t hash) {
+    try {
+      if ((m_used + 1) * 4 > m_slots.size() * 3) Grow();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    Slot slot{hash, node, static_cast<std::uint8_t>(length <= kInline ? length : kInline + 1), {}};
+    if (length <= kInline) std::memcpy(slot.letters, word, length);
+    Place(slot);
+    ++m_used;
+    return true;
+  }
+
+  /// The node of letter in the list of parent's children (null parent:
+  /// the top-level list) when the table holds it, else null.
+  _tagTIERDATA* FindLetter(const _tagTIERDATA* parent, char letter) const {
+    if (m_letters.empty()) return nullptr;
+    const std::uint64_t key = LetterKey(parent, letter);
+    for (std::size_t i = LetterHash(key) & (m_letters.size() - 1);; i = (i + 1) & (m_letters.size() - 1)) {
+      if (m_letters[i].node == nullptr) return nullptr;
+      if (m_letters[i].key == key) return m_letters[i].node;
+    }
+  }
+
+  /// Enters a node that the table does not hold. False when the table could not grow.
+  bool InsertLetter(_tagTIERDATA* node) {
+    if ((reinterpret_cast<std::uintptr_t>(node->parent) >> 56) != 0) return true;  // no key: it stays out
+    try {
+      if ((m_lettersUsed + 1) * 2 > m_letters.size()) {
+        std::vector<LetterSlot> old(std::max<std::size_t>(256, m_letters.size() * 2), LetterSlot{});
+        old.swap(m_letters);
+        for (const LetterSlot& slot : old)
+          if (slot.node != nullptr) PlaceLetter(slot);
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    PlaceLetter({LetterKey(node->parent, node->letter), node});
+    ++m_lettersUsed;
+    return true;
+  }
+
+  void Clear() {
+    std::vector<Slot>().swap(m_slots);
+    m_used = 0;
+    std::vector<LetterSlot>().swap(m_letters);
+    m_lettersUsed = 0;
+  }
+
+  void Prefetch(std::uint64_t hash) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[hash & Mask()]);
+  }
+
+  /// The top-level list the table was filled from: a table of another list is emptied first.
+  void Follow(const _tagTIERDATA* root) {
+    if (root == m_root) return;
+    Clear();
+    m_root = root;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 15;
+  struct Slot {
+    std::uint64_t hash;
+    _tagTIERDATA* node;  ///< null for an empty slot
+    std::uint8_t length;
+    char letters[kInline];
+  };
+
+  struct LetterSlot {
+    std::uint64_t key;
+    _tagTIERDATA* node;  ///< null for an empty slot
+  };
+  // The parent's address (below 2^56) and the letter.
+  static std::uint64_t LetterKey(const _tagTIERDATA* parent, char letter) {
+    return (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(parent)) << 8) |
+           static_cast<unsigned char>(letter);
+  }
+  static std::size_t LetterHash(std::uint64_t key) {
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(key >> 32);
+  }
+  void PlaceLetter(const LetterSlot& slot) {
+    std::size_t i = LetterHash(slot.key) & (m_letters.size() - 1);
+    while (m_letters[i].node != nullptr) i = (i + 1) & (m_letters.size() - 1);
+    m_letters[i] = slot;
+  }
+
+  std::size_t Mask() const { return m_slots.size() - 1; }
+
+  void Place(const Slot& slot) {
+    std::size_t i = slot.hash & Mask();
+    while (m_slots[i].node != nullptr) i = (i + 1) & Mask();
+    m_slots[i] = slot;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2), Slot{});
+    old.swap(m_slots);
+    for (const Slot& slot : old)
+      if (slot.node != nullptr) Place(slot);
+  }
+
+  std::vector<Slot> m_slots;
+  std::size_t m_used = 0;
+  std::vector<LetterSlot> m_letters;
+  std::size_t m_lettersUsed = 0;
+  const _tagTIERDATA* m_root = nullptr;
+};
+
+CYVTrie::CYVTrie() = default;
 
 CYVTrie::~CYVTrie() {
   Destroy();
@@ -69,6 +238,47 @@ _tagTIERDATA* CYVTrie::AddStorableWord(std::string& word) {
   return AddWord(word.c_str());
 }
 
+void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::vector<_tagTIERDATA*>& nodes) {
+  nodes.assign(words.size(), nullptr);
+  // AddStorableWord's steps on copies, before the flag is taken: the cut,
+  // lower case, the word read as a C string (up to a zero byte), the
+  // refused bytes; then its hash. Only the look-ups hold the flag.
+  struct Prepared {
+    std::size_t length;  // 0 for a word refused
+    std::uint64_t hash;
+  };
+  std::vector<char> letters(words.size() * WORD_MAX_LENGTH);
+  std::vector<Prepared> prepared(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    char* word = letters.data() + i * WORD_MAX_LENGTH;
+    std::size_t length = std::min<std::size_t>(words[i].size(), WORD_MAX_LENGTH);
+    bool storable = true;
+    for (std::size_t j = 0; j < length; ++j) {
+      char c = yv::Latin1Lower(words[i][j]);
+      if (c == '\0') {
+        length = j;
+        break;
+      }
+      auto byte = static_cast<unsigned char>(c);
+      if (byte <= 0x20 || c == '#' || c == '$') storable = false;
+      word[j] = c;
+    }
+    if (storable && length > 0) prepared[i] = {length, CWordIndex::Hash(word, length)};
+  }
+  // A document spells thousands of words: one hold of the flag for all of
+  // them, where one per word had the workers queue at it for every word.
+  // The index's slots are fetched a few words ahead, so that their waits
+  // on memory overlap.
+  constexpr std::size_t kAhead = 8;
+  Lock();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (m_pWords != nullptr && i + kAhead < words.size()) m_pWords->Prefetch(prepared[i + kAhead].hash);
+    if (prepared[i].length != 0)
+      nodes[i] = AddWordBusy(letters.data() + i * WORD_MAX_LENGTH, prepared[i].length, prepared[i].hash);
+  }
+  Unlock();
+}
+
 bool CYVTrie::IsStorableWord(const char* word) {
   if (word == nullptr) return false;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(word); *p != 0; ++p)
@@ -78,27 +288,61 @@ bool CYVTrie::IsStorableWord(const char* word) {
 
 _tagTIERDATA* CYVTrie::AddWord(const char* word) {
   Lock();
-  _tagTIERDATA* node = AddWordBusy(word);
+  _tagTIERDATA* node = word != nullptr ? AddWordBusy(word, std::strlen(word)) : nullptr;
   Unlock();
   return node;
 }
 
-_tagTIERDATA* CYVTrie::AddWordBusy(const char* word) {
-  if (word == nullptr || *word == '\0') return nullptr;
+_tagTIERDATA* CYVTrie::AddWordBusy(const char* word, std::size_t length) {
+  if (length == 0) return nullptr;
+  return AddWordBusy(word, length, CWordIndex::Hash(word, length));
+}
+
+_tagTIERDATA* CYVTrie::AddWordBusy(const char* word, std::size_t length, std::uint64_t hash) {
+  if (m_pWords == nullptr) m_pWords.reset(new (std::nothrow) CWordIndex);
+  if (m_pWords == nullptr) return AddWordByLetters(word, length);
+  m_pWords->Follow(m_pRoot);
+  if (_tagTIERDATA* known = m_pWords->Find(word, length, hash)) return known;
+  _tagTIERDATA* node = AddWordByLetters(word, length);
+  if (node == nullptr) return nullptr;
+  m_pWords->Follow(m_pRoot);  // the first word makes the top-level list
+  if (!m_pWords->Insert(node, word, length, hash)) m_pWords->Clear();
+  return node;
+}
+
+_tagTIERDATA* CYVTrie::AddWordByLetters(const char* word, std::size_t length) {
   if (m_pRoot == nullptr) {
     m_pRoot = NewNode(word[0], nullptr);
     if (m_pRoot == nullptr) return nullptr;
   }
+  CWordIndex* index = m_pWords.get();
   _tagTIERDATA* list = m_pRoot;
+  _tagTIERDATA* parent = nullptr;
   _tagTIERDATA* node = nullptr;
-  for (const char* p = word; *p != '\0'; ++p) {
-    node = FindOrCreateLetter(*p, list);
-    if (node == nullptr) return nullptr;
-    if (node->child == nullptr && p[1] != '\0') {
-      node->child = NewNode(p[1], node);
+  for (std::size_t i = 0; i < length; ++i) {
+    node = index != nullptr ? index->FindLetter(parent, word[i]) : nullptr;
+    if (node == nullptr) {
+      // FindOrCreateLetter's walk; a letter found far down its list (the
+      // lists of the first letters are long) goes into the index.
+      std::size_t position = 0;
+      _tagTIERDATA* last = list;
+      for (node = list; node != nullptr && node->letter != word[i]; node = node->next, ++position) last = node;
+      if (node == nullptr) {
+        node = NewNode(word[i], parent);
+        if (node == nullptr) return nullptr;
+        last->next = node;
+      }
+      if (index != nullptr && position >= kIndexedPosition && !index->InsertLetter(node)) {
+        index->Clear();
+        index = nullptr;
+      }
+    }
+    if (node->child == nullptr && i + 1 < length) {
+      node->child = NewNode(word[i + 1], node);
       if (node->child == nullptr) return nullptr;
     }
     list = node->child;
+    parent = node;
   }
   if (node->ident == -1) node->ident = m_nCount++;
   return node;
@@ -167,12 +411,15 @@ void CYVTrie::GetAllNodesBelow(std::vector<_tagTIERDATA*>* out, _tagTIERDATA* st
 }
 
 void CYVTrie::Lock() {
-  while (m_bBusy.exchange(true, std::memory_order_acquire))
-    std::this_thread::sleep_for(std::chrono::milliseconds(BUSY_POLL_MS));
+  // A blocked caller sleeps until the holder clears the flag. Testing it
+  // every 50 ms instead let six acquisition workers, which spell every word
+  // of every page, run no faster than one.
+  while (m_bBusy.exchange(true, std::memory_order_acquire)) m_bBusy.wait(true, std::memory_order_relaxed);
 }
 
 void CYVTrie::Unlock() {
   m_bBusy.store(false, std::memory_order_release);
+  m_bBusy.notify_one();
 }
 
 void CYVTrie::Destroy() {
@@ -180,6 +427,7 @@ void CYVTrie::Destroy() {
   DestroyList(m_pRoot);
   m_pRoot = nullptr;
   m_nCount = 0;
+  if (m_pWords != nullptr) m_pWords->Clear();
   Unlock();
 }
 

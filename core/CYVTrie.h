@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CYVTextWriter;
@@ -28,18 +30,25 @@ struct _tagTIERDATA {
 /// first appeared; identifiers are given in order of first insertion, 0, 1,
 /// 2, ... without gaps; words are never removed one by one.
 ///
-/// The lock is a busy flag (not re-entrant) polled every 50 ms: AddWord and
-/// FindWord (character forms), GetAt with a node and Destroy take it; the
-/// other operations do not. A caller may hold a profile or item lock while it
-/// calls a locking operation; the trie takes no other lock while it is busy.
+/// The lock is a busy flag (not re-entrant): AddWord and FindWord
+/// (character forms), AddStorableWords, GetAt with a node and Destroy take
+/// it; the other operations do not. A caller may hold a profile or item lock
+/// while it calls a locking operation; the trie takes no other lock while it
+/// is busy.
+///
+/// Beside the sibling lists the trie keeps an index from a word's letters to
+/// its node, and from a list and a letter far down it to that letter's
+/// node, filled by the words it is asked for: a known word is found in one
+/// step instead of a walk down its letters, each through a list of
+/// siblings, and a new one passes the long lists in one step each. The
+/// lists, their order and the saved text are what they would be without
+/// it; only AddWord's forms read it and only under the flag.
 class CYVTrie {
  public:
   /// Words entering through the string form of AddWord are cut to this many bytes.
   static constexpr int WORD_MAX_LENGTH = 20;
-  /// Time between two tests of the busy flag.
-  static constexpr int BUSY_POLL_MS = 50;
 
-  CYVTrie() = default;
+  CYVTrie();
   ~CYVTrie();
   CYVTrie(const CYVTrie&) = delete;
   CYVTrie& operator=(const CYVTrie&) = delete;
@@ -62,6 +71,12 @@ class CYVTrie {
   /// letter would shift every identifier read after it. The loaders build
   /// their nodes directly and do not come here.
   _tagTIERDATA* AddStorableWord(std::string& word);
+  /// AddStorableWord for many words under one hold of the flag: nodes[i]
+  /// becomes the node of words[i], taken as AddStorableWord takes it (cut,
+  /// lower-cased, read up to a zero byte, refused the same way: null), in
+  /// order, so that new words get the identifiers they would get one by one.
+  /// The caller's texts are not changed.
+  void AddStorableWords(const std::vector<std::string_view>& words, std::vector<_tagTIERDATA*>& nodes);
   /// False when the word holds a byte of 0x20 or less, "#" or "$".
   static bool IsStorableWord(const char* word);
 
@@ -95,7 +110,7 @@ class CYVTrie {
   /// sibling. Not locked.
   void GetAllNodesBelow(std::vector<_tagTIERDATA*>* out, _tagTIERDATA* start = nullptr);
 
-  /// Waits while the busy flag is set, testing it every BUSY_POLL_MS, then sets it.
+  /// Sets the busy flag, sleeping until it is cleared when it is set.
   void Lock();
   void Unlock();
 
@@ -150,10 +165,20 @@ class CYVTrie {
   std::atomic<bool> m_bBusy{false};
 
  private:
+  class CWordIndex;
+
   /// Cuts the word to WORD_MAX_LENGTH bytes and lower-cases it, in place.
   static void Normalise(std::string& word);
-  /// AddWord's work, with the busy flag held.
-  _tagTIERDATA* AddWordBusy(const char* word);
+  /// AddWord's work on length bytes (no zero among them), with the busy
+  /// flag held; hash is the index's hash of them.
+  _tagTIERDATA* AddWordBusy(const char* word, std::size_t length);
+  _tagTIERDATA* AddWordBusy(const char* word, std::size_t length, std::uint64_t hash);
+  /// The walk down the sibling lists, appending the letters that are missing.
+  _tagTIERDATA* AddWordByLetters(const char* word, std::size_t length);
   /// LoadXML at that depth of nesting.
   void ReadList(const char*& text, _tagTIERDATA* parent, int depth);
+
+  /// Words already asked for, by their letters; made by the first, changed
+  /// only under the flag.
+  std::unique_ptr<CWordIndex> m_pWords;
 };

@@ -7,16 +7,21 @@
 #include "core/CYVDocument.h"
 #include "core/CYVItem.h"
 #include "core/CYVItemIndex.h"
+#include "core/CParallel.h"
 #include "core/CYVQuery.h"
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <system_error>
 
 namespace {
 
 const char* const kProfilesStatus = "Calcul du profil des items";
 const char* const kScoresLog = "Calcul des profils";
+// Items a scoring thread takes at a time.
+constexpr std::size_t kScoredPerRun = 64;
 
 template <class T>
 void EraseAll(std::vector<T*>& array, const CYVItem* item) {
@@ -39,6 +44,7 @@ class ScopeExit {
  private:
   F m_f;
 };
+
 
 }  // namespace
 
@@ -487,6 +493,14 @@ void CYVWorkSpace::UpdateCIProfileToTop(CYVItem* item) {
 }
 
 void CYVWorkSpace::InitData() {
+  InitData(0);
+}
+
+unsigned CYVWorkSpace::ScoringThreads() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void CYVWorkSpace::InitData(unsigned threads) {
   // Load progress goes to the load window only from the thread that loads:
   // it is sent under the base lock, and a worker that did that would wait
   // for a window whose thread waits for the lock.
@@ -504,15 +518,29 @@ void CYVWorkSpace::InitData() {
     yv::SendMessage(loadWindow, WM_YV_PROGRESS_RANGE, static_cast<WPARAM>(count), 0);
   }
   std::lock_guard lock(m_hMutex);
-  for (std::size_t i = 0; i < m_arDocuments.size(); ++i) {
-    int score = m_arDocuments[i]->ComputeNodeDistanceToCIs();
-    if (score > m_nMaxDocScore) m_nMaxDocScore = score;
-    if (loadWindow != 0) yv::SendMessage(loadWindow, WM_YV_PROGRESS_STEP, 0, 0);
+  // Each item's scores depend on it and the categories alone: the items
+  // are shared among threads that work on behalf of this one, which holds
+  // the base lock for all of them (they take only the items' and profiles'
+  // locks), and the maxima are taken once every score is in.
+  std::vector<CYVItem*> items(m_arDocuments.begin(), m_arDocuments.end());
+  items.insert(items.end(), m_arContacts.begin(), m_arContacts.end());
+  std::vector<CYVProfile*> profiles;
+  for (std::size_t i = 1; i < m_arCategories.size(); ++i) profiles.push_back(m_arCategories[i]->m_pProfile);
+  const CYVProfile::CScoringTable table(profiles);
+  std::vector<int> scores(items.size(), 0);
+  if (threads == 0) {
+    threads = ScoringThreads();
+    // A small base is scored faster than threads start.
+    if (items.size() * profiles.size() < kScoresPerThread) threads = 1;
   }
-  for (std::size_t i = 0; i < m_arContacts.size(); ++i) {
-    int score = m_arContacts[i]->ComputeNodeDistanceToCIs();
-    if (score > m_nMaxContactScore) m_nMaxContactScore = score;
-    if (loadWindow != 0) yv::SendMessage(loadWindow, WM_YV_PROGRESS_STEP, 0, 0);
+  CParallel(items.size(), threads, kScoredPerRun).Run(
+      [&](std::size_t i) { scores[i] = items[i]->ComputeNodeDistanceToCIs(table, m_arCategories); },
+      [&](std::size_t done) {
+        for (; loadWindow != 0 && done > 0; --done) yv::SendMessage(loadWindow, WM_YV_PROGRESS_STEP, 0, 0);
+      });
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::int32_t& max = i < m_arDocuments.size() ? m_nMaxDocScore : m_nMaxContactScore;
+    if (scores[i] > max) max = scores[i];
   }
 }
 
@@ -558,19 +586,14 @@ void CYVWorkSpace::ReinitBestCI() {
 
 void CYVWorkSpace::ProjectProfile(const std::vector<std::string>& words, const std::vector<float>& weights,
                                   CYVProfile& profile) {
-  std::lock_guard lock(profile.m_hMutex);
-  profile.ClearProfile();
-  // The lists come from a peer: only as many words as both lists hold.
+  // The lists come from a peer: only as many words as both lists hold,
+  // each cut to the length that received words are given.
   std::size_t count = std::min(words.size(), weights.size());
   std::size_t length = static_cast<std::size_t>(std::max(m_nWordLength, 0));
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string word = words[i].substr(0, length);
-    _tagTIERDATA* node = m_trie.AddStorableWord(word);
-    if (node == nullptr) continue;  // empty, or a word the saved vocabulary could not carry
-    std::int32_t existing;
-    if (!profile.m_map.Lookup(node, existing)) profile.m_map.SetAt(node, CYVItem::ReceivedWeight(weights[i]));
-  }
-  profile.m_map.FreeExtra();
+  std::vector<std::string_view> cut;
+  cut.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) cut.push_back(std::string_view(words[i]).substr(0, length));
+  CYVItem::SetReceivedWords(m_trie, cut, weights, profile, true);
 }
 
 void CYVWorkSpace::FilterDocuments(CYVItem* item, const std::string& keywords) {

@@ -160,6 +160,13 @@ class CYVWorkSpace {
   void UpdateCIProfileToTop(CYVItem* item);
   /// Scores every document and contact against the categories and keeps the maxima.
   void InitData();
+  /// The same on that many threads (0: ScoringThreads, or one for a small
+  /// base); the scores do not depend on it.
+  void InitData(unsigned threads);
+  /// The threads InitData shares a large base among: one per processor.
+  static unsigned ScoringThreads();
+  /// Below this many (item, category) pairs InitData scores on its own thread.
+  static constexpr std::size_t kScoresPerThread = 200000;
   /// The best category for the item's profile, also stored in the item; null for none.
   CYVCenterOfInterest* FindCIBest(CYVItem* item);
   /// The best category (or query) for the profile: the root unless another
@@ -217,7 +224,8 @@ class CYVWorkSpace {
   /// m_bModified, a failed one sets it again; a reader export leaves it and
   /// the backup alone. With m_bBackup set, the file at path is first copied
   /// to its backup, the name with the file name's ".yvs" made ".yvb" (no
-  /// backup for another name), and m_bBackup is cleared.
+  /// backup for another name), and m_bBackup is cleared; when that copy
+  /// cannot be made, nothing is saved (0, the user told) and m_bBackup stays.
   int Save(const std::string& path, bool bReaderExport);
   /// Save (path, true); true when the file was written.
   bool ExportReader(const std::string& path);

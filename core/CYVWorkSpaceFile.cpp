@@ -28,6 +28,8 @@ const char* const kBusyText = "Chargement impossible : un traitement est en cour
 const char* const kDamagedText = "Base corrompue : ";
 const char* const kDamagedTail = "\nTentative de lecture du backup";
 const char* const kBackupDamagedText = "Backup corrompu\nD\xE9marrage sur une base vide";
+const char* const kNoBackupText = "Enregistrement impossible : ";
+const char* const kNoBackupTail = "\nLa copie de secours n'a pas pu \xEAtre faite : ";
 
 bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -107,11 +109,20 @@ class CIndexRelease {
 int CYVWorkSpace::Save(const std::string& path, bool bReaderExport) {
   if (m_bBackup && !bReaderExport) {
     // The file as it was loaded, copied whole (replacing an older backup)
-    // before the first save replaces it.
+    // before the first save replaces it. Only once the copy is made: when
+    // it cannot be (a full disk), the save is not made either, since that
+    // version of the base would then be on disk nowhere, and the next save
+    // tries the copy again. A file that is not there has nothing to keep.
     std::string backup = BackupName(path);
-    std::string bytes;
-    if (!backup.empty() && CYVBaseFile::ReadAll(path, bytes) == CYVBaseFile::EReadResult::kRead)
-      CYVBaseFile::WriteAtomically(backup, bytes, false);
+    if (!backup.empty()) {
+      std::string bytes;
+      CYVBaseFile::EReadResult state = CYVBaseFile::ReadAll(path, bytes);
+      if (state == CYVBaseFile::EReadResult::kFailed ||
+          (state == CYVBaseFile::EReadResult::kRead && !CYVBaseFile::WriteAtomically(backup, bytes, false))) {
+        yv::ShowMessageBox(kNoBackupText + path + kNoBackupTail + backup, "Yolvane", MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+      }
+    }
     m_bBackup = false;
   }
   // The text is written under the base lock, so that the counts and the
@@ -277,8 +288,10 @@ int CYVWorkSpace::LoadWorkSpaceXML(const std::string& path, std::string& text) {
   LoadLog("Ouverture de la base");
   Clean();
   if (!HasBaseExtension(path) || !LooksLikeXml(text)) return -1;
+  // The text is checked whole, then read item by item: the parser's nodes
+  // for the whole text would take about six times its size.
   CYVXmlDocument document;
-  if (!document.ParseInPlace(text)) return -1;
+  if (!document.OpenInPlace(text, CYVXmlDocument::NodeBudget(text.size()))) return -1;
   {
     CIndexRelease index(m_trie);
     document.Root()->ForEachChild([this](const CYVXmlElement& section) {
@@ -323,12 +336,21 @@ int CYVWorkSpace::LoadWorkSpaceXML(const std::string& path, std::string& text) {
   }
   LoadLog("Lecture de l'arborescence");
   LoadProgressRange(static_cast<std::int64_t>(items.size()));
+  // Attaching a son adds its profile to every accumulated profile above it,
+  // and a base has as many links as documents. When only categories and
+  // queries have sons (the bases the program writes), the links are made
+  // first and each accumulated profile is summed once from its sons: the
+  // same profiles, without adding each document to each ancestor.
+  bool summed = std::all_of(items.begin(), items.end(), [](const CYVItem* item) {
+    return item->m_lstSonIdents.empty() || item->m_nType == YVITEM_CATEGORY || item->m_nType == YVITEM_QUERY;
+  });
   for (CYVItem* item : items) {
     for (std::int32_t ident : item->m_lstSonIdents)
-      if (CYVItem* son = FindItemByIdent(ident)) item->SonAttach(son, true);
+      if (CYVItem* son = FindItemByIdent(ident)) item->SonAttach(son, !summed);
     std::vector<std::int32_t>().swap(item->m_lstSonIdents);
     LoadProgressStep();
   }
+  if (summed) CYVItem::AccumulateSonsProfiles(this, items);
   InitData();
   m_bBackup = true;
   return 1;

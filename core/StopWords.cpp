@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstdint>
 #include <cstring>
 
 using namespace std::string_view_literals;
@@ -78,40 +80,109 @@ constexpr std::array kFrench = {
 
 static_assert(kEnglish.size() == 229);
 static_assert(kFrench.size() == 178);
-// Byte order is what the binary search below relies on (string_view compares
-// its bytes as unsigned).
+// In byte order, as EnglishStopWords and FrenchStopWords give them.
 static_assert(std::is_sorted(kEnglish.begin(), kEnglish.end()));
 static_assert(std::is_sorted(kFrench.begin(), kFrench.end()));
 
-// Longest listed word: no longer word needs a search.
-template <std::size_t N>
-constexpr std::size_t Longest(const std::array<std::string_view, N>& list) {
-  std::size_t longest = 0;
-  for (std::string_view w : list) longest = std::max(longest, w.size());
-  return longest;
-}
-constexpr std::size_t kEnglishLongest = Longest(kEnglish);
-constexpr std::size_t kFrenchLongest = Longest(kFrench);
+// Both lists in one open-addressing table of packed words: a word of at
+// most 12 bytes is two numbers (its first 8 bytes; the others and its
+// length), so one probe compares it whole with a listed word, and tells in
+// which lists that is.
+class CStopTable {
+ public:
+  static constexpr std::uint8_t kEnglishList = 1, kFrenchList = 2;
 
-template <std::size_t N>
-bool IsStopWord(const std::array<std::string_view, N>& list, std::size_t longest, const char* word, int length) {
+  CStopTable() {
+    for (std::string_view w : kEnglish) Enter(w, kEnglishList);
+    for (std::string_view w : kFrench) Enter(w, kFrenchList);
+  }
+
+  /// The lists that hold the word (length bytes, ending with a zero byte),
+  /// 0 for none. Nothing past the word's first zero byte is read.
+  std::uint8_t Lists(const char* word, std::size_t length) const {
+    if (word == nullptr || length > kLongest || word[0] == '\0') return 0;
+    // Most words are no stop word and are told apart by their length and
+    // first two bytes alone (the second is read: the first is not the end).
+    if (!m_filter.test(FilterBit(length, word[0], word[1]))) return 0;
+    std::uint64_t key[2] = {0, static_cast<std::uint64_t>(length) << 56};
+    for (std::size_t i = 0; i < length; ++i) {
+      if (word[i] == '\0') return 0;  // no listed word holds one
+      key[i / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i])) << (8 * (i % 8));
+    }
+    // The whole word must match, up to its terminating zero: a length that
+    // does not match the text finds nothing.
+    if (word[length] != '\0') return 0;
+    for (std::size_t i = Hash(key); ; i = (i + 1) % kSlots) {
+      const Slot& slot = m_slots[i];
+      if (slot.lists == 0) return 0;
+      if (slot.key[0] == key[0] && slot.key[1] == key[1]) return slot.lists;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 12;
+  static constexpr std::size_t kSlots = 1024;
+  struct Slot {
+    std::uint64_t key[2];
+    std::uint8_t lists;
+  };
+
+  static std::size_t Hash(const std::uint64_t key[2]) {
+    std::uint64_t h = (key[0] ^ (key[1] * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h >> 54) % kSlots;
+  }
+
+  static std::size_t FilterBit(std::size_t length, char a, char b) {
+    std::uint32_t h = (static_cast<std::uint32_t>(length) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 8) |
+                      static_cast<unsigned char>(b);
+    return (h * 0x9E3779B1u) >> (32 - kFilterBitsLog);
+  }
+
+  void Enter(std::string_view w, std::uint8_t list) {
+    m_filter.set(FilterBit(w.size(), w[0], w[1]));
+    std::uint64_t key[2] = {0, static_cast<std::uint64_t>(w.size()) << 56};
+    for (std::size_t i = 0; i < w.size(); ++i)
+      key[i / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(w[i])) << (8 * (i % 8));
+    std::size_t i = Hash(key);
+    while (m_slots[i].lists != 0 && (m_slots[i].key[0] != key[0] || m_slots[i].key[1] != key[1])) i = (i + 1) % kSlots;
+    m_slots[i].key[0] = key[0];
+    m_slots[i].key[1] = key[1];
+    m_slots[i].lists |= list;
+  }
+
+  std::array<Slot, kSlots> m_slots{};
+  static constexpr unsigned kFilterBitsLog = 12;
+  std::bitset<std::size_t{1} << kFilterBitsLog> m_filter;
+};
+
+constexpr bool FitsTheTable(std::string_view w) {
+  return w.size() >= 3 && w.size() <= 12;
+}
+static_assert(std::all_of(kEnglish.begin(), kEnglish.end(), FitsTheTable));
+static_assert(std::all_of(kFrench.begin(), kFrench.end(), FitsTheTable));
+
+const CStopTable& Table() {
+  static const CStopTable table;
+  return table;
+}
+
+bool InLists(const char* word, int length, std::uint8_t lists) {
   if (length < 3) return true;
-  if (word == nullptr || static_cast<std::size_t>(length) > longest) return false;
-  // The whole word must match, up to its terminating zero: a length that
-  // does not match the text finds nothing.
-  std::size_t size = strnlen(word, static_cast<std::size_t>(length) + 1);
-  if (size != static_cast<std::size_t>(length)) return false;
-  return std::binary_search(list.begin(), list.end(), std::string_view(word, size));
+  return (Table().Lists(word, static_cast<std::size_t>(length)) & lists) != 0;
 }
 
 }  // namespace
 
 bool IsEnglishStopWord(const char* word, int length) {
-  return IsStopWord(kEnglish, kEnglishLongest, word, length);
+  return InLists(word, length, CStopTable::kEnglishList);
 }
 
 bool IsFrenchStopWord(const char* word, int length) {
-  return IsStopWord(kFrench, kFrenchLongest, word, length);
+  return InLists(word, length, CStopTable::kFrenchList);
+}
+
+bool IsStopWord(const char* word, int length) {
+  return InLists(word, length, CStopTable::kEnglishList | CStopTable::kFrenchList);
 }
 
 std::span<const std::string_view> EnglishStopWords() {

@@ -11,6 +11,8 @@
 bool IsEnglishStopWord(const char* word, int length);
 /// The same with the French stop words (ISO 8859-1 bytes).
 bool IsFrenchStopWord(const char* word, int length);
+/// IsEnglishStopWord or IsFrenchStopWord, in one look-up.
+bool IsStopWord(const char* word, int length);
 
 /// The lists themselves, in byte order.
 std::span<const std::string_view> EnglishStopWords();

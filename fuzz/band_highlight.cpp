@@ -44,7 +44,8 @@ struct View : yvband::IBandView {
 };
 
 // The rules written plainly, one byte at a time: delete . , ; :, lower-case
-// A-Z and U+00C0-U+00DE but U+00D7, fold the ten accents.
+// A-Z and U+00C0-U+00DE but U+00D7, fold fifteen accents, make the
+// apostrophes blanks.
 std::string Reference(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -54,15 +55,20 @@ std::string Reference(std::string_view text) {
       out.push_back(static_cast<char>(c + 32));
       continue;
     }
+    if (c == '\'' || (text.substr(i, 3) == "\xE2\x80\x98" || text.substr(i, 3) == "\xE2\x80\x99")) {
+      out.push_back(' ');
+      if (c != '\'') i += 2;
+      continue;
+    }
     if (c != 0xC3 || i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) {
       out.push_back(static_cast<char>(c));
       continue;
     }
     unsigned cp = 0xC0 + (static_cast<unsigned char>(text[++i]) - 0x80);
     if (cp <= 0xDE && cp != 0xD7) cp += 0x20;
-    static const struct { unsigned cp; char to; } folds[] = {{0xE9, 'e'}, {0xE8, 'e'}, {0xEA, 'e'}, {0xE0, 'a'},
-                                                             {0xE2, 'a'}, {0xF9, 'u'}, {0xEE, 'i'}, {0xEC, 'i'},
-                                                             {0xF4, 'o'}, {0xE7, 'c'}};
+    static const struct { unsigned cp; char to; } folds[] = {
+        {0xE9, 'e'}, {0xE8, 'e'}, {0xEA, 'e'}, {0xEB, 'e'}, {0xE0, 'a'}, {0xE2, 'a'}, {0xE4, 'a'}, {0xF9, 'u'},
+        {0xFC, 'u'}, {0xEE, 'i'}, {0xEC, 'i'}, {0xEF, 'i'}, {0xF4, 'o'}, {0xF6, 'o'}, {0xE7, 'c'}};
     char folded = 0;
     for (const auto& f : folds) {
       if (f.cp == cp) folded = f.to;

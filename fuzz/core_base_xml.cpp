@@ -1,11 +1,13 @@
 /// @brief Fuzz target: arbitrary bytes (a gzip stream or plain text) as a
 /// base file read by the XML reader; whatever it takes is saved again and
-/// must give a well-formed text.
+/// must give a well-formed text. The reader's check of a text and its
+/// reading element by element must agree with the parser's whole parse.
 #include "core/CYVBaseFile.h"
 #include "core/CYVBinaryReader.h"
 #include "core/CYVStringWriter.h"
 #include "core/CYVWorkSpace.h"
 #include "core/CYVXmlDocument.h"
+#include "tests/core/XmlDump.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string inflated;
     if (!CYVBaseFile::Inflate(text, inflated)) return 0;
     text.swap(inflated);
+  }
+  {
+    // Checked and read where it stands, or parsed whole: the same verdict
+    // and, when it is taken, the same elements and values.
+    std::string whole = text, opened = text;
+    CYVXmlDocument parsed, standing;
+    bool parses = parsed.ParseInPlace(whole);
+    if (standing.OpenInPlace(opened, std::size_t{1} << 40) != parses) __builtin_trap();
+    if (parses) {
+      std::string a, b;
+      yvtest::DumpXml(*parsed.Root(), 0, a);
+      yvtest::DumpXml(*standing.Root(), 0, b);
+      if (a != b) __builtin_trap();
+    } else if (opened != text) {
+      __builtin_trap();  // a text refused is left as it was
+    }
   }
   int result;
   try {

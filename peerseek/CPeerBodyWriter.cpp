@@ -71,7 +71,9 @@ void CPeerBodyWriter::writeD1(std::int32_t value) {
 
 void CPeerBodyWriter::writeRef(std::uint32_t reference) {
   // Eight hexadecimal digits of the program's 32-bit reference: a pointer's
-  // text would not fit the slot on a 64-bit system.
+  // text would not fit the slot on a 64-bit system. The tenth byte, which
+  // no reader looks at, is cleared too: the core's buffer is reused, and it
+  // would otherwise carry a byte of the message written before.
   char* const at = room(kRefSize);
   if (at == nullptr) return;
   static const char kHex[] = "0123456789ABCDEF";
@@ -80,6 +82,7 @@ void CPeerBodyWriter::writeRef(std::uint32_t reference) {
     reference >>= 4;
   }
   at[8] = '\0';
+  at[9] = '\0';
 }
 
 void CPeerBodyWriter::writeReal(double weight) {

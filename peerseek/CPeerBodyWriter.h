@@ -12,8 +12,8 @@
 ///   I8    "%8.8i" and its NUL, 9 bytes: values 0 to 99,999,999
 ///   N4    "%4.4i" and its NUL, 5 bytes: values 0 to 9999
 ///   D1    "%1.1i" and its NUL, 2 bytes: values 0 to 9
-///   REF   "%08X" and its NUL in a 10-byte slot whose tenth byte is left
-///         as the buffer holds it
+///   REF   "%08X" and its NUL in a 10-byte slot whose tenth byte is a
+///         NUL too
 ///   REAL  "%f" cut to a 9-byte slot: a weight below 10 leaves its NUL as
 ///         the ninth byte, one from 10 to 99 fills all nine; larger ones
 ///         keep their whole part up to 99,999,999 and are written as that

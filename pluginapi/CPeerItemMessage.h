@@ -22,8 +22,9 @@ class CPeerItemMessage {
   bool operator==(const CPeerItemMessage&) const = default;
 
   yv::WindowId m_hReplyWnd = 0;
-  /// The requester's reference of its local item, handed back unchanged:
-  /// the item's identifier (CYVItem::m_nIdent), never a pointer.
+  /// The requester's 32-bit reference of its local item (the item's
+  /// identifier, or a reference of the program's own), handed back
+  /// unchanged and never dereferenced.
   std::uint32_t m_nItemRef = 0;
   std::string m_strName;  ///< name, or a document's title
   std::string m_strURL;
@@ -34,9 +35,19 @@ class CPeerItemMessage {
   std::string m_strEmail;
   std::string m_strPseudo;
   std::uint32_t m_nOwnerUID = 0;
-  std::uint32_t m_nOwnerCIID = 0;  ///< the owner's category identifier
+  std::uint32_t m_nOwnerCIID = 0;  ///< the owner's category identifier: the item's identifier at its owner
   std::array<std::string, INFO_TEXTS> m_strInfo;
   /// The profile: words and their weights, parallel.
   std::vector<std::string> m_lstWords;
   std::vector<float> m_arWeights;
+
+  // The other fields of the answer's body.
+  /// The item's type code as answered: 1 document, 4 query, 8 contact (a
+  /// category is answered as its owner, 8).
+  std::int32_t m_nType = 0;
+  /// The answering user.
+  std::uint32_t m_nSenderUID = 0;
+  /// The text after the owner's user id in a contact's answer, which the
+  /// answering side leaves empty.
+  std::string m_strSpare;
 };

@@ -29,4 +29,10 @@ class CPeerPublicMessage2 {
   std::vector<std::int32_t> m_arSonHasSons;  ///< 1 when the son has a son of a type in the mask
   std::vector<std::string> m_lstSonNames;
   yv::WindowId m_hReplyWnd = 0;
+
+  // The other fields of the answer's body.
+  /// The asking user.
+  std::uint32_t m_nRecipientUID = 0;
+  /// The type code of the last son listed; 0 when none is.
+  std::uint32_t m_nLastType = 0;
 };

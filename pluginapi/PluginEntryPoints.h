@@ -45,6 +45,13 @@ using fDelParams_t = bool (*)(CYVQuery* query);
 /// record and an event, which may be null; an entry point that keeps the
 /// event beyond the call takes its own reference (RequestEvent::AddRef) in
 /// the call and releases it once it has answered.
+///
+/// The plug-in tells the program what happened with window messages sent
+/// from its one working thread, which waits while the program's handler
+/// runs (WM_YV_ITEMS_PUSHED alone is posted). A handler of those messages
+/// must therefore never wait for that thread: it may call the entry points
+/// that post their work and return, but not fPresent, which asks that
+/// thread for its answer, nor wait for an event the thread is to set.
 namespace YVPeerSeek {
 using fNewDialog_t = bool (*)(QWidget** page, QWidget* parent);
 using fInitialise_t = bool (*)(CYVWorkSpace* base, CInfosClient* user);

@@ -1,16 +1,18 @@
-/// @brief The base file of a base of 20,000 documents (150 words each), 300
+/// @brief The base file of a base of 100,000 documents (150 words each), 300
 /// categories, 50 queries and 200 contacts.
 /// - Save (text, compression, write, sync, rename) against zlib alone
 ///   compressing the same XML bytes at the same level into a file of the
 ///   same folder, synced: at most 1.3 times.
-/// - Load's reading of the sections (file read, inflate, parse and item
-///   construction, up to the linking of the tree) against reading and
+/// - The whole Load (file read, inflate, parse, item construction, the
+///   linking of the tree and InitData's scores) against reading and
 ///   inflating the same file and parsing it with pugixml alone (the parsed
-///   document freed on both sides, as Load frees it before linking): at
-///   most 2.5 times. Linking and InitData are reported beside it, with the linking's
-///   cost per link (it grows linearly with the links).
-/// - Peak memory during Load beside that of the plain parse, and the base's
-///   resident size afterwards (resident set, from /proc/self/status).
+///   document freed, as Load frees its parse before linking): at most 4
+///   times. Its reading of the sections alone (up to the linking): at most
+///   2.5 times. The linking's cost per link: at most 20 us. InitData's
+///   threads are printed.
+/// - Peak memory during Load: at most 4 times the inflated XML; that of the
+///   plain parse beside it, and the base's resident size afterwards
+///   (resident set, from /proc/self/status).
 /// The files go to a new folder in $TMPDIR (else /var/tmp, a disk rather
 /// than memory on most systems).
 #include "bench/core/BenchSupport.h"
@@ -32,11 +34,17 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
+// A large base: the other sizes are the shared large base's.
+constexpr std::size_t kDocuments = 100000;
 constexpr double kSaveTarget = 1.3;
-constexpr double kLoadTarget = 2.5;
+constexpr double kSectionsTarget = 2.5;
+constexpr double kLoadTarget = 4.0;
+constexpr double kLinkTargetUs = 20.0;
+constexpr double kPeakTarget = 4.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,7 +66,7 @@ struct Data {
   std::string xml;  // the base's text, as Save compresses it
 
   Data() {
-    yvbench::BuildLargeBase(base, slots);
+    yvbench::BuildLargeBase(base, slots, kDocuments);
     CYVStringWriter out;
     base.SaveXML(out, false);
     xml = out.GetText();
@@ -230,8 +238,10 @@ void ReportMemory() {
   base->Load(d.path);
   malloc_trim(0);
   Resident after = ReadResident();
-  std::printf("Load: peak %.0f MB above the start; the loaded base resident afterwards: %.0f MB\n",
-              (after.peak - before.now) / 1e6, (after.now - before.now) / 1e6);
+  double peak = after.peak - before.now;
+  std::printf("Load: peak %.0f MB above the start; the loaded base resident afterwards: %.0f MB\n", peak / 1e6,
+              (after.now - before.now) / 1e6);
+  yvbench::PrintRatio("Load peak / inflated XML", peak / static_cast<double>(d.xml.size()), kPeakTarget);
 }
 
 }  // namespace
@@ -247,14 +257,17 @@ int main(int argc, char** argv) {
       std::printf("Save %.0f ms, zlib alone %.0f ms\n", save, zlib);
       yvbench::PrintRatio("Save / zlib alone", save / zlib, kSaveTarget);
     }
-    double sections = r.Counter("BM_Load/sections_ms"), parse = r.Time("BM_InflateAndParse");
+    double load = r.Time("BM_Load"), sections = r.Counter("BM_Load/sections_ms"), parse = r.Time("BM_InflateAndParse");
     if (sections > 0 && parse > 0) {
-      std::printf("Load: sections %.0f ms, linking %.0f ms (%.0f ns per link, %.0f links), InitData %.0f ms; "
-                  "inflate and pugixml parse %.0f ms\n",
-                  sections, r.Counter("BM_Load/linking_ms"),
-                  r.Counter("BM_Load/linking_ms") * 1e6 / r.Counter("BM_Load/links"), r.Counter("BM_Load/links"),
-                  r.Counter("BM_Load/initdata_ms"), parse);
-      yvbench::PrintRatio("Load sections / inflate and parse", sections / parse, kLoadTarget);
+      double linkUs = r.Counter("BM_Load/linking_ms") * 1e3 / r.Counter("BM_Load/links");
+      std::printf("Load %.0f ms: sections %.0f ms, linking %.0f ms (%.1f us per link, %.0f links), InitData %.0f ms "
+                  "on %u threads; inflate and pugixml parse %.0f ms\n",
+                  load, sections, r.Counter("BM_Load/linking_ms"), linkUs, r.Counter("BM_Load/links"),
+                  r.Counter("BM_Load/initdata_ms"), CYVWorkSpace::ScoringThreads(), parse);
+      yvbench::PrintRatio("whole Load / inflate and parse", load / parse, kLoadTarget);
+      yvbench::PrintRatio("Load sections / inflate and parse", sections / parse, kSectionsTarget);
+      std::printf("linking: %.1f us per link, target at most %.0f us: %s\n", linkUs, kLinkTargetUs,
+                  linkUs <= kLinkTargetUs ? "met" : "NOT MET");
     }
     ReportMemory();
   });

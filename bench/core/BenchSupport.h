@@ -202,7 +202,8 @@ constexpr std::size_t kQueries = 50;
 constexpr std::size_t kContacts = 200;
 }  // namespace largebase
 
-inline void BuildLargeBase(CYVWorkSpace& base, std::vector<std::unique_ptr<yvtest::PeerSlot>>& peerSlots) {
+inline void BuildLargeBase(CYVWorkSpace& base, std::vector<std::unique_ptr<yvtest::PeerSlot>>& peerSlots,
+                           std::size_t documents = largebase::kDocuments) {
   using namespace largebase;
   std::mt19937 rng(11);
   std::vector<_tagTIERDATA*> nodes = yvbench::ShuffledVocabulary(base.m_trie, kVocabulary, rng);
@@ -219,7 +220,7 @@ inline void BuildLargeBase(CYVWorkSpace& base, std::vector<std::unique_ptr<yvtes
   }
   yvbench::ZipfRanks ranks(nodes.size());
   std::uniform_int_distribution<std::size_t> pick(0, categories.size() - 1);
-  for (std::size_t d = 0; d < kDocuments; ++d) {
+  for (std::size_t d = 0; d < documents; ++d) {
     CYVDocument* document = yvbench::FileDocument(base, nodes, ranks, rng, kWordsPerDocument, categories[pick(rng)]);
     document->m_strName = "Page num\xE9ro " + std::to_string(d) + " & suite";
     document->m_strURL = "www.exemple.fr/dossier/page" + std::to_string(d) + ".html";
@@ -239,7 +240,7 @@ inline void BuildLargeBase(CYVWorkSpace& base, std::vector<std::unique_ptr<yvtes
     peerSlots.push_back(std::move(slot));
     base.AddItem(query);
     root->SonAttach(query, true);
-    for (int k = 0; k < 20; ++k) query->SonAttach(base.m_arDocuments[pick(rng) * 60 % kDocuments], true);
+    for (int k = 0; k < 20; ++k) query->SonAttach(base.m_arDocuments[pick(rng) * 60 % documents], true);
   }
   for (std::size_t c = 0; c < kContacts; ++c) {
     auto* contact = new CYVContact(&base);

@@ -2,7 +2,9 @@
 /// 300 categories (every document against every category but the root),
 /// against the same Scalaire calls on the same profiles in a plain loop.
 /// The cost per (document, category) pair must stay within 1.5 times the
-/// plain call: score records, colours and locks add little.
+/// plain call: score records, colours and locks add little. (InitData
+/// compares through an index of the categories' words, on every processor,
+/// and now takes far less than the plain calls; the threads are printed.)
 #include "bench/core/BenchSupport.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
@@ -71,8 +73,8 @@ int main(int argc, char** argv) {
     double ours = r.Time("BM_InitData"), reference = r.Time("BM_ScalaireLoop");
     if (ours == 0 || reference == 0) return;
     // The reporter's times are in the benchmarks' unit, milliseconds.
-    std::printf("InitData %.1f ns per (document, category) pair, plain Scalaire loop %.1f ns\n", ours * 1e6 / Pairs(),
-                reference * 1e6 / Pairs());
+    std::printf("InitData %.1f ns per (document, category) pair on %u threads, plain Scalaire loop %.1f ns\n",
+                ours * 1e6 / Pairs(), CYVWorkSpace::ScoringThreads(), reference * 1e6 / Pairs());
     yvbench::PrintRatio("InitData / plain Scalaire loop, per pair", ours / reference, kTarget);
   });
 }

@@ -17,12 +17,12 @@ constexpr std::array<int, 64> MakeLatin1Table() {
     int cp = 0xC0 + i;
     if (cp <= 0xDE && cp != 0xD7) cp += 0x20;  // Latin-1 lower case
     switch (cp) {
-      case 0xE9: case 0xE8: case 0xEA: t[i] = 'e'; break;  // é è ê
-      case 0xE0: case 0xE2: t[i] = 'a'; break;             // à â
-      case 0xF9: t[i] = 'u'; break;                        // ù
-      case 0xEE: case 0xEC: t[i] = 'i'; break;             // î ì
-      case 0xF4: t[i] = 'o'; break;                        // ô
-      case 0xE7: t[i] = 'c'; break;                        // ç
+      case 0xE9: case 0xE8: case 0xEA: case 0xEB: t[i] = 'e'; break;  // é è ê ë
+      case 0xE0: case 0xE2: case 0xE4: t[i] = 'a'; break;             // à â ä
+      case 0xF9: case 0xFC: t[i] = 'u'; break;                        // ù ü
+      case 0xEE: case 0xEC: case 0xEF: t[i] = 'i'; break;             // î ì ï
+      case 0xF4: case 0xF6: t[i] = 'o'; break;                        // ô ö
+      case 0xE7: t[i] = 'c'; break;                                   // ç
       default: t[i] = (cp == 0xC0 + i) ? 0 : -(0x80 + (cp - 0xC0)); break;
     }
   }
@@ -31,13 +31,15 @@ constexpr std::array<int, 64> MakeLatin1Table() {
 constexpr std::array<int, 64> kLatin1 = MakeLatin1Table();
 
 // What each byte becomes: most bytes of a page stay as they are; 0xC3
-// leads a code point of U+00C0-U+00FF, handled apart.
+// leads a code point of U+00C0-U+00FF, and 0xE2 the curly apostrophes,
+// handled apart.
 constexpr std::uint16_t kDeleted = 0x100;
 constexpr std::array<std::uint16_t, 256> MakeBytes() {
   std::array<std::uint16_t, 256> b{};
   for (int c = 0; c < 256; ++c) b[c] = static_cast<std::uint16_t>(c);
   for (int c = 'A'; c <= 'Z'; ++c) b[c] = static_cast<std::uint16_t>(c + 0x20);
   b['.'] = b[','] = b[';'] = b[':'] = kDeleted;
+  b['\''] = ' ';
   return b;
 }
 constexpr std::array<std::uint16_t, 256> kBytes = MakeBytes();
@@ -53,10 +55,11 @@ constexpr std::uint64_t Between(std::uint64_t x, std::uint64_t low, std::uint64_
 }
 
 // The high bit of each of eight bytes that normalisation may change: not
-// ASCII, a capital, or deleted punctuation (a "-" or "@" is flagged too, and
-// simply copied by the byte path).
+// ASCII, a capital, an apostrophe or deleted punctuation (a "-" or "@" is
+// flagged too, and simply copied by the byte path).
 inline std::uint64_t Special(std::uint64_t v) {
-  return (v & kOnes * 0x80) | Between(v, 0x40, 0x5B) | Between(v, 0x2B, 0x2F) | Between(v, 0x39, 0x3C);
+  return (v & kOnes * 0x80) | Between(v, 0x40, 0x5B) | Between(v, 0x2B, 0x2F) | Between(v, 0x39, 0x3C) |
+         Between(v, 0x26, 0x28);
 }
 
 char* NormalisePieces(char* dst, std::string_view text, const std::uint32_t* ends, std::size_t pieces,
@@ -89,6 +92,13 @@ char* NormalisePieces(char* dst, std::string_view text, const std::uint32_t* end
         *dst++ = static_cast<char>(mapped < 0 ? -mapped : *p);
       }
       ++p;
+      return;
+    }
+    // U+2018 and U+2019, the curly apostrophes, part words as "'" does.
+    if (c == 0xE2 && end - p >= 2 && p[0] == 0x80 && (p[1] == 0x98 || p[1] == 0x99) &&
+        static_cast<std::size_t>(p + 1 - begin) < nextEnd) {
+      *dst++ = ' ';
+      p += 2;
       return;
     }
     *dst++ = static_cast<char>(b);  // other bytes, stray ones included, pass unchanged

@@ -3,9 +3,17 @@
 /// Page text is Unicode and the program's words reach the band as UTF-8, so
 /// the band works on UTF-8. Normalising a text: append a blank, lower-case
 /// with the project's Latin-1 rule (A-Z and U+00C0-U+00DE except U+00D7; every
-/// other code point unchanged), fold é è ê à â ù î ì ô ç to e e e a a u i i o c,
-/// delete ".", ",", ";" and ":". Words are the pieces between blanks (U+0020),
-/// empty pieces skipped. ë, ï, ü, û and ö are not folded.
+/// other code point unchanged), fold é è ê ë à â ä ù ü î ì ï ô ö ç to
+/// e e e e a a a u u i i i o o c, delete ".", ",", ";" and ":", and make the
+/// apostrophes ' U+2018 U+2019 blanks. Words are the pieces between blanks
+/// (U+0020), empty pieces skipped. û is not folded.
+///
+/// The folds and the apostrophes are those of the program's own words: it
+/// folds ë ä ü ï ö as well and ends a word at an apostrophe, so a page's
+/// "Noël" or "l'étang" reads "noel" and "etang" there. The program leaves
+/// capitals unfolded ("École" is its "école"), so its words are normalised
+/// too as they come to the band: both sides of every comparison then have
+/// one form.
 #pragma once
 
 #include <cstddef>

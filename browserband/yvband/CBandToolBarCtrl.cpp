@@ -168,8 +168,17 @@ void CBandToolBarCtrl::LoadProfileWords(int id) {
   m_wordFlagsValid = false;
   std::string collected;
   bool keywordsEmptied = false;
-  // Every blank ends a piece, empty pieces included; the text after the last
-  // blank is the last piece, so a query's last keyword is taken too.
+  // The program's words are normalised as the page's are (it leaves
+  // capitals unfolded, the band does not), so that each compares with the
+  // page's words in one form; an empty piece gives no word.
+  std::string normalised;
+  const auto addWords = [&normalised](WordList& list, std::string_view piece) {
+    normalised.clear();
+    AppendNormalised(normalised, piece);
+    ForEachWord(normalised, [&list](std::string_view w) { list.Add(std::string(w)); });
+  };
+  // Every blank ends a piece; the text after the last blank is the last
+  // piece, so a query's last keyword is taken too.
   std::size_t start = 0;
   while (true) {
     std::size_t end = text.find(' ', start);
@@ -180,10 +189,10 @@ void CBandToolBarCtrl::LoadProfileWords(int id) {
         m_keywords.Clear();
         keywordsEmptied = true;
       }
-      m_keywords.Add(std::string(piece));
+      addWords(m_keywords, piece);
       collected.append(piece).push_back(' ');
     } else {
-      m_profile.Add(std::string(piece));
+      addWords(m_profile, piece);
     }
     if (end == std::string::npos) break;
     start = end + 1;

@@ -51,4 +51,9 @@ void Mutex::unlock() {
   }
 }
 
+bool Mutex::isHeldByCurrentThread() {
+  std::lock_guard<std::mutex> guard(m_monitor);
+  return m_owner == std::this_thread::get_id();
+}
+
 }  // namespace xnf::base

@@ -36,6 +36,8 @@ class Mutex final : public Lockable {
   void unlockShared() override;
   /// Throws EMutex when the caller is not the exclusive holder.
   void unlock() override;
+  /// True when the caller holds the lock exclusively, nested holds included.
+  bool isHeldByCurrentThread();
 
  private:
   std::mutex m_monitor;

@@ -8,6 +8,7 @@
 #include "net/base/Log.h"
 #include "net/base/Packet.h"
 #include "net/base/PipeObserver.h"
+#include "net/base/Recycle.h"
 #include "net/base/UnlockGuard.h"
 
 namespace xnf::base {
@@ -15,6 +16,11 @@ namespace xnf::base {
 namespace {
 
 PipeObserver* orNull(PipeObserver* listener) { return listener != nullptr ? listener : &nullPipeObserver; }
+
+/// Listener calls under way on this thread, a pipe's: a handler that lets
+/// go of another pipe must not wait for that pipe's thread, which may be
+/// letting go of this one.
+thread_local int t_listenerCalls = 0;
 
 }  // namespace
 
@@ -60,7 +66,8 @@ void Pipe::shutDown() {
   m_shutDown = true;
   {
     LockGuard guard(m_lock);
-    removeListener();
+    // A call under way is not waited for here: the thread is, below.
+    exchangeListener(nullptr);
     const std::uint32_t waitMs = static_cast<std::uint32_t>(getConnectTimeout() > 0 ? getConnectTimeout() : 0) * 1000u;
     // A connection attempt in progress ends first; one stopped by close
     // changes nothing any more and is not waited for.
@@ -249,7 +256,61 @@ Packet* Pipe::takeMessage() {
 
 // ---------------------------------------------------------------- listener
 
-void Pipe::setListener(PipeObserver* listener) { m_listener = orNull(listener); }
+void Pipe::setListener(PipeObserver* listener) {
+  if (const auto call = exchangeListener(listener)) waitCall(*call);
+}
+
+std::optional<std::uint64_t> Pipe::exchangeListener(PipeObserver* listener) {
+  listener = orNull(listener);
+  std::lock_guard<std::mutex> guard(m_calls->lock);
+  PipeObserver* const old = m_listener.exchange(listener);
+  // The null observer keeps nothing, and a listener that stays keeps its call.
+  if (old == listener || old == &nullPipeObserver || m_calls->listener != old) return std::nullopt;
+  return m_calls->ends;
+}
+
+void Pipe::waitCall(std::uint64_t ends) {
+  // Where the call may be waiting for this very thread (setListener).
+  if (isCurrentThread() || t_listenerCalls > 0 || m_lock.isHeldByCurrentThread()) return;
+  // The recycle thread is waited for by no call (it is only posted to) and
+  // already waits for a pipe's thread when it deletes the pipe: an owner it
+  // destroys lets go of its pipes there, and must not outlive their calls.
+  if (Event::onEventThread()) {
+    Event* const recycler = recycleThread().get();
+    if (recycler == nullptr || !recycler->isCurrentThread()) return;
+  }
+  // The record outlives the pipe, which the call may hand to recycle.
+  const std::shared_ptr<Calls> calls = m_calls;
+  std::unique_lock<std::mutex> guard(calls->lock);
+  calls->ended.wait(guard, [&] { return calls->ends != ends; });
+}
+
+void Pipe::tell(void (PipeObserver::*event)(Pipe*)) {
+  // The call keeps the record: the pipe may be deleted before it returns.
+  const std::shared_ptr<Calls> calls = m_calls;
+  PipeObserver* listener = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(calls->lock);
+    listener = m_listener;
+    calls->listener = listener;
+  }
+  // However the call ends: a framework exception goes on to the reading loop.
+  struct CallEnd {
+    Calls& calls;
+    ~CallEnd() {
+      --t_listenerCalls;
+      {
+        std::lock_guard<std::mutex> guard(calls.lock);
+        calls.listener = nullptr;
+        ++calls.ends;
+      }
+      calls.ended.notify_all();
+    }
+  };
+  ++t_listenerCalls;
+  const CallEnd end{*calls};
+  (listener->*event)(this);
+}
 
 std::int32_t Pipe::setListenerAndCheck(PipeObserver* listener) {
   setListener(listener);
@@ -262,14 +323,19 @@ std::int32_t Pipe::removeListener() {
 }
 
 Pipe::Handover Pipe::takeOver(PipeObserver* listener) {
-  LockGuard guard(m_lock);
   Handover handover;
-  handover.queued = m_incoming.size();
-  // The state turns closed under this lock before the end is told to the
-  // listener of that moment: seen open here, the end reaches the new
-  // listener; seen closed, it went to the old one.
-  handover.closed = m_state == kClosed;
-  if (!handover.closed) setListener(listener);
+  std::optional<std::uint64_t> call;
+  {
+    LockGuard guard(m_lock);
+    handover.queued = m_incoming.size();
+    // The state turns closed under this lock before the end is told to the
+    // listener of that moment: seen open here, the end reaches the new
+    // listener; seen closed, it went to the old one.
+    handover.closed = m_state == kClosed;
+    if (!handover.closed) call = exchangeListener(listener);
+  }
+  // Outside the lock, which the call under way may be taking.
+  if (call) waitCall(*call);
   return handover;
 }
 
@@ -313,25 +379,25 @@ void Pipe::setOpen(bool open) {
 
 void Pipe::connected() {
   setOpen(true);
-  listener().connected(this);
+  tell(&PipeObserver::connected);
 }
 
 void Pipe::connectFailed() {
   setOpen(false);
-  listener().cantConnect(this);
+  tell(&PipeObserver::cantConnect);
 }
 
 void Pipe::disconnected() {
   setOpen(false);
-  listener().closed(this);
+  tell(&PipeObserver::closed);
 }
 
 void Pipe::received(Packet* packet) {
   m_incoming.push(packet);
-  listener().received(this);
+  tell(&PipeObserver::received);
 }
 
-void Pipe::keepAlive() { listener().active(this); }
+void Pipe::keepAlive() { tell(&PipeObserver::active); }
 
 void Pipe::sendKeepAlive(const SerialOutput& message) { m_writer.pushKeepAlive(message); }
 

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "net/base/MessageStream.h"
 #include "net/base/Mutex.h"
@@ -44,9 +48,10 @@ class Socket;
 /// closed as for any lost connection. A write that fails ends the
 /// connection the same way.
 ///
-/// Lock order: the pipe lock, then the client lock; the queues' locks are
-/// innermost. A pipe is never destroyed on its own thread: an observer that
-/// wants to get rid of the pipe it was called for hands it to recycle.
+/// Lock order: the pipe lock, then the client lock; the queues' locks and
+/// the lock of the listener's calls are innermost. A pipe is never
+/// destroyed on its own thread: an observer that wants to get rid of the
+/// pipe it was called for hands it to recycle.
 class Pipe : public MessageStream, public SocketClient {
  public:
   static constexpr std::int32_t kConnecting = 0;
@@ -91,6 +96,17 @@ class Pipe : public MessageStream, public SocketClient {
   /// queue's caps (the pipe is then given up); the outgoing packet starts
   /// empty again either way.
   void send() override;
+  /// Replaces the listener (null: nobody listens). Made on another thread,
+  /// it returns only once a call to the listener it replaces, under way on
+  /// the pipe's thread, has ended: an owner that has let go of the pipe may
+  /// be destroyed at once. It does not wait where that call may itself be
+  /// waiting for the caller: on the pipe's own thread; on another pipe's
+  /// thread inside a call of its own (two joined pipes letting go of each
+  /// other); on an event thread other than the recycle one (a handler may
+  /// hand its work to that thread and wait for it); with the pipe lock held
+  /// (a handler may take it). An owner that lets go from
+  /// there and goes at once makes sure of its calls itself: deleting the
+  /// pipe waits for its thread.
   void setListener(PipeObserver* listener) override;
 
   void sendMessage() { send(); }
@@ -125,10 +141,11 @@ class Pipe : public MessageStream, public SocketClient {
   /// it), to the caller with its reference; nothing is current afterwards.
   Packet* takeMessage();
 
-  /// Stores the observer and returns the number of packets already queued,
-  /// which a new owner fetches itself.
+  /// Stores the observer, as setListener, and returns the number of packets
+  /// already queued, which a new owner fetches itself.
   std::int32_t setListenerAndCheck(PipeObserver* listener);
-  /// Puts the null observer back; the number of packets queued.
+  /// Puts the null observer back, as setListener; the number of packets
+  /// queued.
   std::int32_t removeListener();
   PipeObserver* getListener() const { return m_listener; }
 
@@ -143,7 +160,8 @@ class Pipe : public MessageStream, public SocketClient {
   /// itself (the end was told to whoever listened then, maybe nobody). So
   /// exactly one of the two tells the owner of the end: a pipe that closes
   /// while it passes from one owner to the next is never kept by nobody's
-  /// knowledge.
+  /// knowledge. A call to the listener replaced is waited for as by
+  /// setListener, once the pipe lock is released.
   Handover takeOver(PipeObserver* listener);
 
   void setUser(const User& user) { m_user = user; }
@@ -196,8 +214,24 @@ class Pipe : public MessageStream, public SocketClient {
  private:
   friend class Server;
 
+  /// What the pipe's thread is telling its listener. Shared with the call
+  /// itself: a listener may delete the pipe on its own thread.
+  struct Calls {
+    std::mutex lock;
+    std::condition_variable ended;
+    PipeObserver* listener = nullptr;  // the one in a call, or null
+    std::uint64_t ends = 0;            // calls ended so far
+  };
+
   Packet& current();
-  PipeObserver& listener() const { return *m_listener.load(); }
+  /// Calls the event of the listener of the moment, marked as under way.
+  void tell(void (PipeObserver::*event)(Pipe*));
+  /// Replaces the listener; when a call to the one replaced is under way,
+  /// the number of calls ended so far, which waitCall waits to see pass.
+  std::optional<std::uint64_t> exchangeListener(PipeObserver* listener);
+  /// Waits for the end of the call exchangeListener found, unless the wait
+  /// could hang (setListener).
+  void waitCall(std::uint64_t ends);
   /// Runs a Writer or Reader operation; any framework exception becomes EPipe.
   template <class Operation>
   static void forward(Operation operation);
@@ -205,7 +239,8 @@ class Pipe : public MessageStream, public SocketClient {
   /// states; a slow consumer is given up with EPipe.
   void queue(Packet* packet);
 
-  std::atomic<PipeObserver*> m_listener;
+  std::atomic<PipeObserver*> m_listener;  // changed under the calls' lock
+  const std::shared_ptr<Calls> m_calls = std::make_shared<Calls>();
   Packet* m_outgoing;
   Packet* m_current = nullptr;
   PacketQueue m_incoming;

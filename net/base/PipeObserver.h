@@ -6,8 +6,11 @@ namespace xnf::base {
 class Pipe;
 
 /// Called on the pipe's own "Socket client" thread, one event at a time, in
-/// arrival order, with no lock of the pipe held. Objects are never deleted
-/// through this interface, hence no virtual destructor.
+/// arrival order, with no lock of the pipe held. Once a change of listener
+/// made on another thread has returned, the listener it replaced is in no
+/// call of that pipe (Pipe::setListener says where it does not wait).
+/// Objects are never deleted through this interface, hence no virtual
+/// destructor.
 class PipeObserver {
  public:
   /// A data packet was queued on the pipe.

@@ -104,7 +104,7 @@ class Server::AnalyzerSet final : public PipeListener {
         analyzers.assign(m_analyzers.begin(), m_analyzers.end());
       }
       for (PipeAnalyzer* analyzer : analyzers) {
-        if (closed()) break;
+        if (isClosed()) break;
         try {
           taken = analyzer->analyze(pipe);
         } catch (const Exception&) {
@@ -171,7 +171,7 @@ class Server::AnalyzerSet final : public PipeListener {
 
   void drop(Pipe* pipe) { recycle(new Dropped(pipe, this)); }
 
-  bool closed() {
+  bool isClosed() {
     std::lock_guard<std::mutex> guard(m_pipesLock);
     return m_closed;
   }

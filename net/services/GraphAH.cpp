@@ -75,6 +75,7 @@ GraphAH::~GraphAH() {
     LockGuard guard(m_pendingLock);
     pending.swap(m_pending);
   }
+  { LockGuard passed(m_passingLock); }
   for (Pipe* pipe : pending) {
     pipe->removeListener();
     xnf::base::recycle(pipe);
@@ -157,17 +158,18 @@ bool GraphAH::takePending(Pipe* pipe) {
   return true;
 }
 
-void GraphAH::onConnect(Pipe* pipe) {
-  if (takePending(pipe)) BoundEvent::post(m_receiver, &GraphAH::threadOnPipeConnected, pipe);
+void GraphAH::passOn(Pipe* pipe, void (GraphAH::*handler)(Pipe*)) {
+  // A pipe taken here is no longer one the destructor lets go of, which
+  // waits for a call under way: it waits for this hold instead.
+  xnf::base::SharedLockGuard passing(m_passingLock);
+  if (takePending(pipe)) BoundEvent::post(m_receiver, handler, pipe);
 }
 
-void GraphAH::onCantConnect(Pipe* pipe) {
-  if (takePending(pipe)) BoundEvent::post(m_receiver, &GraphAH::threadOnPipeFailed, pipe);
-}
+void GraphAH::onConnect(Pipe* pipe) { passOn(pipe, &GraphAH::threadOnPipeConnected); }
 
-void GraphAH::onClose(Pipe* pipe) {
-  if (takePending(pipe)) BoundEvent::post(m_receiver, &GraphAH::threadOnPipeFailed, pipe);
-}
+void GraphAH::onCantConnect(Pipe* pipe) { passOn(pipe, &GraphAH::threadOnPipeFailed); }
+
+void GraphAH::onClose(Pipe* pipe) { passOn(pipe, &GraphAH::threadOnPipeFailed); }
 
 void GraphAH::dispatch() {
   MessageReader* message = popMessage();

@@ -168,6 +168,9 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   xnf::framework::DomainLogin outgoingLogin();
   /// Takes the pipe out of the pending set; false when it was not there.
   bool takePending(xnf::base::Pipe* pipe);
+  /// The first event of a pipe this service dialled: taken from the pending
+  /// ones, it goes to the handler on the callback thread.
+  void passOn(xnf::base::Pipe* pipe, void (GraphAH::*handler)(xnf::base::Pipe*));
 
   xnf::base::SocketUDP* m_socket = nullptr;
   GraphAHErrorHandler* const m_errors;
@@ -179,6 +182,10 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   xnf::base::PeerSet m_peers;
   std::set<xnf::base::Pipe*> m_pending;
   xnf::base::Mutex m_pendingLock;
+  /// Held shared by a pipe's thread while it passes an event on: the
+  /// destructor takes it once the pending pipes are its own, so that a
+  /// pipe taken just before is done with this service before it goes.
+  xnf::base::Mutex m_passingLock;
   /// Two nodes that dialled each other at once keep the pipe of the
   /// smaller. Users this node is dialling: only for those may an incoming
   /// pipe from the smaller side replace the Router's pipe. Users whose own

@@ -22,12 +22,9 @@ Shunt::Shunt(ShuntListener* listener) : m_listener(listener) {}
 
 Shunt::~Shunt() {
   clearListener();
-  detachPipes();
-  closePipes();
-  // A pipe's thread may have called this Shunt just before the detach and
-  // wait for the ends lock: the pipes are deleted here, which waits for
-  // their threads, so that no such call outlives the Shunt. On a pipe's own
-  // thread that pipe cannot be waited for and goes to recycle instead.
+  // The ends leave the Shunt first, and are let go of outside the ends
+  // lock: letting go of a pipe waits for a call of its thread to this
+  // Shunt, which may be waiting for that lock and then finds no end.
   Pipe* ends[2];
   {
     LockGuard guard(m_ends);
@@ -36,6 +33,16 @@ Shunt::~Shunt() {
     m_first = nullptr;
     m_second = nullptr;
   }
+  for (Pipe* pipe : ends) {
+    if (pipe != nullptr) pipe->removeListener();
+  }
+  for (Pipe* pipe : ends) {
+    if (pipe != nullptr) pipe->close();
+  }
+  // Where that wait is not made (on the callback thread, for one), the
+  // pipes are deleted here, which waits for their threads, so that no such
+  // call outlives the Shunt. On a pipe's own thread that pipe cannot be
+  // waited for and goes to recycle instead.
   for (Pipe* pipe : ends) {
     if (pipe == nullptr) continue;
     if (pipe->isCurrentThread()) {

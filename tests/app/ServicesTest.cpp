@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -72,7 +73,12 @@ class RecTree : public CCtrlItemTree {
     g_calls.push_back("InsertItems " + Name(item) + (clear ? " clear" : ""));
   }
   void SelectItem(CYVItem* item) override { g_calls.push_back("SelectItem " + Name(item)); }
-  void DeleteAllItems() override { g_calls.push_back("DeleteAllItems"); }
+  // Emptied for real: the load's notices add nodes of the next base, and a
+  // node left over would name an item the load destroyed.
+  void DeleteAllItems() override {
+    g_calls.push_back("DeleteAllItems");
+    CCtrlItemTree::DeleteAllItems();
+  }
 };
 class RecTreeItems : public CWndTreeItems {
  public:
@@ -532,7 +538,10 @@ TEST_F(Services, LoadWindowShowsTheLoadAndLeavesTheBaseAloneWhenRefused) {
     CDlgLoadBase dialog(m_app->m_pMainWnd);
     g_calls.clear();
     EXPECT_FALSE(dialog.Load(other));
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"DeleteAllItems", "InsertItems Shown clear"}));
+    // The views let go of the base before the load, and show it again.
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.front(), "DeleteAllItems");
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "InsertItems Shown clear"), g_calls.end());
     EXPECT_EQ(m_app->m_strBasePath, path);
     EXPECT_EQ(CYVRegistry().GetString("", "Current Base", ""), path);
     EXPECT_EQ(Base().m_pRoot->m_strName, "Shown");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <utility>
 
 #include "browserband/yvband/BandText.h"
 
@@ -11,7 +12,7 @@ using yvband::CountMatches;
 using yvband::Normalise;
 using yvband::WordList;
 
-TEST(BandText, NormaliseLowerCasesFoldsTheTenAccentsAndDeletesPunctuation) {
+TEST(BandText, NormaliseLowerCasesFoldsAccentsPartsAtApostrophesAndDeletesPunctuation) {
   struct Case {
     const char* text;
     const char* normalised;
@@ -21,8 +22,10 @@ TEST(BandText, NormaliseLowerCasesFoldsTheTenAccentsAndDeletesPunctuation) {
       {"éèêàâùîìôç", "eeeaauiioc "},
       // Capitals are lower-cased first, so the folds reach them too.
       {"ÉTÉ À Ç", "ete a c "},
-      // Not folded: ë ï ü û ö, whether typed small or capital.
-      {"ëïüûö ËÏÜÛÖ", "ëïüûö ëïüûö "},
+      // The folds the program makes in its own words: ë ä ü ï ö, not û.
+      {"ëäüïöû ËÄÜÏÖÛ", "eauioû eauioû "},
+      // Apostrophes end words there too, straight or curly.
+      {"L'étang d’eau qu‘il", "l etang d eau qu il "},
       // The Latin-1 rule: × and ß stay, other scripts pass unchanged.
       {"×ß ΑΒΓ Straße", "×ß ΑΒΓ straße "},
       {"", " "},
@@ -38,15 +41,15 @@ TEST(BandText, CountMatchesCountsNormalisedWordsEqualToAnEntry) {
   WordList list;
   list.Add("ete");
   list.Add("héron");  // entries are compared as they are: never normalised
-  list.Add("noël");
+  list.Add("noel");
   struct Case {
     const char* text;
     int count;
   } cases[] = {
-      {"L'été, ÉTÉ. ete", 2},  // "l'ete" is not "ete"
+      {"L'été, ÉTÉ. ete", 3},
       {"été ete: ete;", 3},
       {"Héron", 0},                // its normal form "heron" is not the entry "héron"
-      {"Noël noel NOËL", 2},       // ë is not folded
+      {"Noël noel NOËL", 3},
       {"  ete   ete  ", 2},        // empty pieces are skipped
       {"", 0},
   };
@@ -57,7 +60,7 @@ TEST(BandText, CountMatchesCountsNormalisedWordsEqualToAnEntry) {
 TEST(BandText, NormalisingPiecesInOneSweepMatchesEachPieceAlone) {
   // Pieces of every length across the eight-byte runs, with capitals,
   // folded and unfolded accents, deleted punctuation and empty pieces.
-  const char* const alphabet[] = {"a", "Z", "é", "É", "ë", ".", ":", " ", "x", "-", "ç"};
+  const char* const alphabet[] = {"a", "Z", "é", "É", "ë", ".", ":", " ", "x", "-", "ç", "'", "’", "\xE2\x80"};
   std::uint32_t seed = 34;
   auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int round = 0; round < 200; ++round) {
@@ -80,15 +83,17 @@ TEST(BandText, NormalisingPiecesInOneSweepMatchesEachPieceAlone) {
     ASSERT_EQ(out, expected) << text;
     ASSERT_EQ(bounds, expectedBounds) << text;
   }
-  // A piece that ends inside a sequence leaves its lead byte as it stands.
-  const std::string text = "t\xC3\xA9x";
-  const std::uint32_t ends[] = {2, 4};
-  std::size_t bounds[2];
-  std::string out(text.size(), '\0');
-  out.resize(static_cast<std::size_t>(yvband::NormalisePieces(out.data(), text, ends, 2, bounds) - out.data()));
-  EXPECT_EQ(out, text);
-  EXPECT_EQ(bounds[0], 2u);
-  EXPECT_EQ(bounds[1], 4u);
+  // A piece that ends inside a sequence (é, ’) leaves its bytes as they stand.
+  for (const auto& [text, cut] : {std::pair<std::string, std::uint32_t>{"t\xC3\xA9x", 2},
+                                  std::pair<std::string, std::uint32_t>{"t\xE2\x80\x99x", 3}}) {
+    const std::uint32_t ends[] = {cut, static_cast<std::uint32_t>(text.size())};
+    std::size_t bounds[2];
+    std::string out(text.size(), '\0');
+    out.resize(static_cast<std::size_t>(yvband::NormalisePieces(out.data(), text, ends, 2, bounds) - out.data()));
+    EXPECT_EQ(out, text);
+    EXPECT_EQ(bounds[0], cut);
+    EXPECT_EQ(bounds[1], text.size());
+  }
 }
 
 TEST(BandText, Utf8PrefixNeverCutsACharacter) {

@@ -152,7 +152,7 @@ TEST(BandToolBar, ProfileTextSplitsIntoProfileWordsAndQueryKeywords) {
     std::optional<std::string> shown;   // the keyword box's new text
   } cases[] = {
       {"a query's keywords replace the typed ones, the last one included", "oiseau héron  ::vol ::Migration",
-       {"vol", "Migration"}, std::string("vol Migration ")},
+       {"vol", "migration"}, std::string("vol Migration ")},
       {"a category's profile keeps the typed keywords", "oiseau héron ", {"typed"}, std::nullopt},
       {"an empty profile keeps them too", "", {"typed"}, std::nullopt},
   };
@@ -169,14 +169,45 @@ TEST(BandToolBar, ProfileTextSplitsIntoProfileWordsAndQueryKeywords) {
       EXPECT_EQ(bar.State().keywords, *c.shown) << c.name;
     }
   }
-  // Every piece between blanks goes to the profile list unchanged.
+  // The program's words come normalised as the page's will be; an empty
+  // piece gives none.
   ScriptedProgram program;
   program.profiles[4] = "Oiseau héron  ::vol";
   RecordingView view;
   BandFrame page = Page({});
   CBandToolBarCtrl bar(program, view, State(4, ""), &page);
   bar.OnCommand(yvband::kCmdHighlight);
-  EXPECT_EQ(bar.ProfileWords().Words(), (std::vector<std::string>{"Oiseau", "héron", ""}));
+  EXPECT_EQ(bar.ProfileWords().Words(), (std::vector<std::string>{"oiseau", "heron"}));
+}
+
+TEST(BandToolBar, TheProgramsWordsMatchThePageWordsTheyWereMadeFrom) {
+  // The program's word for each page word: it folds ë ä ü ï ö too, ends a
+  // word at an apostrophe and leaves capitals unfolded; its query keywords
+  // are lower-cased and folded like the band's.
+  const std::string under = kUnder;
+  const std::string yellow2 = "color:#0000C0; background-color:#FFFFCC;";
+  struct Case {
+    const char* name;
+    std::string profile;
+    std::vector<std::string> steps;
+    std::vector<std::string> styles;
+  } cases[] = {
+      {"a capital accent, elided", "école ", {"L'École ", "ferme", "."}, {under, "", ""}},
+      {"the five folds of the program", "noel naif ", {"Noël ", "naïf ", "x", "."},
+       {under + yellow2, under + yellow2, yellow2, ""}},
+      {"straight and curly apostrophes", "etang eau ", {"Vers ", "l'étang ", "d’eau", "."},
+       {yellow2, under + yellow2, under + yellow2, ""}},
+      {"a query's keyword", "x ::Noël", {"Un ", "NOËL ", "blanc", "."}, {"", kCyan, "", ""}},
+  };
+  for (const auto& c : cases) {
+    ScriptedProgram program;
+    program.profiles[7] = c.profile;
+    RecordingView view;
+    BandFrame page = Page({Sentence(c.steps)});
+    CBandToolBarCtrl bar(program, view, State(7, ""), &page);
+    bar.OnCommand(yvband::kCmdHighlight);
+    EXPECT_EQ(Styles(view, c.steps.size()), c.styles) << c.name;
+  }
 }
 
 TEST(BandToolBar, HighlightWalksFramesetsFrameByFrameAndRemovesFirst) {

@@ -6,24 +6,17 @@ automation object, and pages served on a free loopback port. Screenshots go
 to --screenshots. Everything the test starts, it stops."""
 import argparse
 import base64
-import hashlib
 import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
-import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-CHROMIUM = "/usr/lib/chromium/chromium"
-CHROMEDRIVER = "/usr/bin/chromedriver"
+from bandsupport import Band, PageServer, PrivateBus, expect, extension_id, sanitizer_reports, start_browser, wait_for
 
 STRING_103 = "The Yolvane Application seems to be not registered! Localize it and run it once manually!"
 QUESTION = "You must first launch Yolvane before carrying out this operation ! \nDo you want to launch Yolvane?"
@@ -67,80 +60,23 @@ for name, links in (("a", ["/a1.html", "/a2.html"]), ("c", ["/c1.html"]), ("d", 
     anchors = "".join(f'<a href="{l}">{l}</a> ' for l in links)
     PAGES[f"/frame-{name}.html"] = (f'<!DOCTYPE html><html lang="fr"><head><meta charset="utf-8"><title>{name}</title></head>'
                                     f"<body><p>Le vol du héron {name}. Fin.</p><p>{anchors}</p></body></html>")
-PIXEL = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==")
+PIXEL = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="
+# Keeps the page loading while it opens its window.
+PAGES["/slow.png"] = (base64.b64decode(PIXEL), "image/png", 2.5)
 
 
-class Pages(BaseHTTPRequestHandler):
-    def do_GET(self):
-        path = self.path.split("?")[0]
-        if path == "/slow.png":
-            time.sleep(2.5)  # keeps the page loading while it opens its window
-            body, kind = PIXEL, "image/png"
-        elif path in PAGES:
-            body, kind = PAGES[path].encode(), "text/html; charset=utf-8"
-        else:
-            body, kind = b"<!DOCTYPE html><title>x</title>x", "text/html"
-        self.send_response(200)
-        self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-def wait_for(check, what, timeout=15):
-    deadline = time.time() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.time() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.1)
-
-
-def expect(actual, wanted, what):
-    if actual != wanted:
-        raise AssertionError(f"{what}:\n  got      {actual!r}\n  expected {wanted!r}")
-
-
-def extension_id(folder):
-    with open(os.path.join(folder, "manifest.json")) as f:
-        key = base64.b64decode(json.load(f)["key"])
-    return "".join(chr(ord("a") + int(c, 16)) for c in hashlib.sha256(key).hexdigest()[:32])
-
-
-class Bus:
+class Bus(PrivateBus):
     """A private session bus whose service folder may hold the test
     program's activation file."""
 
     def __init__(self, work, template, program):
-        self.work, self.program = work, program
-        os.makedirs(os.path.join(work, "services"))
-        with open(template) as f:
-            config = f.read().replace("@DIR@", work)
-        with open(os.path.join(work, "bus.conf"), "w") as f:
-            f.write(config)
-        self.daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + os.path.join(work, "bus.conf"),
-                                        "--nofork", "--print-address=1"], stdout=subprocess.PIPE, text=True)
-        self.address = self.daemon.stdout.readline().strip()
-        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        super().__init__(work, template)
+        self.program = program
         self.table = os.path.join(work, "table.json")
         self.record = os.path.join(work, "record.jsonl")
         with open(self.table, "w") as f:
             json.dump(TABLE, f)
         self.direct = None
-
-    def send(self, *args):
-        r = subprocess.run(["dbus-send", "--session", "--print-reply", *args], env=self.env,
-                           capture_output=True, text=True, timeout=10)
-        return r.stdout + r.stderr
-
-    def running(self):
-        return "boolean true" in self.send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                           "org.freedesktop.DBus.NameHasOwner", "string:Yolvane.Application")
 
     def activatable(self, on):
         service = os.path.join(self.work, "services", "Yolvane.Application.service")
@@ -150,7 +86,7 @@ class Bus:
                         f"Exec={self.program} --table {self.table} --record {self.record}\n")
         elif os.path.exists(service):
             os.remove(service)
-        self.send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ReloadConfig")
+        self.reload()
 
     def start_program(self):
         self.direct = subprocess.Popen([self.program, "--table", self.table, "--record", self.record], env=self.env)
@@ -172,109 +108,19 @@ class Bus:
     def close(self):
         if self.running():
             self.stop_program()
-        self.daemon.terminate()
-        self.daemon.wait(10)
-
-
-class Band:
-    """The browser with the band, one tab for pages and one for the popup."""
-
-    def __init__(self, driver, ext_id, shots):
-        self.d, self.id, self.shots = driver, ext_id, shots
-        self.page = driver.current_window_handle
-        driver.switch_to.new_window("tab")
-        self.popup = driver.current_window_handle
-        driver.get(f"chrome-extension://{ext_id}/popup.html")
-        tabs = self.script("const done = arguments[arguments.length - 1];"
-                           "chrome.tabs.query({}, (t) => done(t.map((x) => [x.id, x.url])));", run_async=True)
-        self.page_tab = next(t for t, url in tabs if not url.startswith("chrome-extension:"))
-        self.open_popup()
-
-    def script(self, code, *args, run_async=False):
-        return (self.d.execute_async_script if run_async else self.d.execute_script)(code, *args)
-
-    def open_popup(self):
-        self.d.switch_to.window(self.popup)
-        self.d.get(f"chrome-extension://{self.id}/popup.html?tab={self.page_tab}")
-        wait_for(lambda: self.d.find_element(By.ID, "ctl_213"), "the popup")
-
-    def goto(self, url, complete=True):
-        self.d.switch_to.window(self.page)
-        self.d.get(url)
-        if complete:
-            wait_for(lambda: self.script("return document.readyState") == "complete", "the page")
-
-    def click(self, selector):
-        self.d.switch_to.window(self.popup)
-        self.d.find_element(By.CSS_SELECTOR, selector).click()
-
-    def idle(self):
-        self.d.switch_to.window(self.popup)
-        wait_for(lambda: not self.script("return document.body.classList.contains('busy')"), "the command")
-
-    def command(self, control):
-        self.click("#" + control)
-        self.idle()
-
-    def status(self):
-        self.d.switch_to.window(self.popup)
-        return self.d.find_element(By.ID, "status").text
-
-    def tree_labels(self):
-        self.d.switch_to.window(self.popup)
-        return self.script("return Array.from(document.querySelectorAll('#tree .label'), (l) => l.textContent)")
-
-    def visible(self, element_id):
-        self.d.switch_to.window(self.popup)
-        return self.script(f"return !document.getElementById('{element_id}').hidden")
-
-    def spans(self):
-        """The band's spans in each document of the page tab: [text, style]."""
-        self.d.switch_to.window(self.page)
-        return self.script("""
-            const out = {};
-            const walk = (w, name) => {
-              out[name] = Array.from(w.document.querySelectorAll('span#YV2'),
-                                     (s) => [s.textContent, s.getAttribute('style')]);
-              out[name + ' nested'] = w.document.querySelectorAll('span#YV2 span#YV2').length;
-              for (let i = 0; i < w.frames.length; i++) walk(w.frames[i], name + '/' + i);
-            };
-            walk(window, 'top');
-            return out;""")
-
-    def shot(self, name, window=None):
-        self.d.switch_to.window(window or self.popup)
-        self.d.save_screenshot(os.path.join(self.shots, name + ".png"))
+        super().close()
 
 
 def run(args, work):
     ext_id = extension_id(args.extension)
     bus = Bus(os.path.join(work, "bus"), args.bus_config, args.program)
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Pages)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_address[1]}"
+    server = PageServer(PAGES)
+    base = server.base
     driver = None
     try:
-        # The host registered as a user would, in a fresh profile.
-        home, config = os.path.join(work, "home"), os.path.join(work, "config")
-        env = dict(bus.env, HOME=home, XDG_CONFIG_HOME=config,
-                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":log_path=" + os.path.join(work, "asan"))
-        subprocess.run([args.host, "--register"], env=env, check=True, capture_output=True)
         bus.activatable(True)
         bus.start_program()
-
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for flag in ("--headless=new", "--user-data-dir=" + os.path.join(config, "chromium"),
-                     "--load-extension=" + args.extension, "--disable-features=DisableLoadExtensionCommandLineSwitch",
-                     "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", "--disable-popup-blocking",
-                     "--window-size=900,500"):
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
-        driver = webdriver.Chrome(service=Service(CHROMEDRIVER, env=env), options=options)
-        driver.set_script_timeout(15)
+        driver = start_browser(work, args.host, args.extension, bus.env)
 
         band = Band(driver, ext_id, args.screenshots)
         band.goto(base + "/words.html")
@@ -445,14 +291,9 @@ def run(args, work):
     finally:
         if driver:
             driver.quit()
-        server.shutdown()
+        server.close()
         bus.close()
-    reports = [f for f in os.listdir(work) if f.startswith("asan")]
-    for report in reports:
-        with open(os.path.join(work, report)) as f:
-            sys.stderr.write(f.read())
-    if reports:
-        raise AssertionError("the host reported memory errors")
+    sanitizer_reports(work)
 
 
 def main():

@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace yvtest {
@@ -45,6 +48,33 @@ inline std::string MaskColours(const std::string& text) {
     }
   }
   return out;
+}
+
+/// The text with the values of each profile in identifier order. A profile
+/// writes its words in the order of their nodes' addresses, which a base
+/// read again from its file need not give them: the allocator decides.
+inline std::string ProfilesByIdent(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t open = text.find("<profile>\r\n", at);
+    if (open == std::string::npos) break;
+    open += 11;
+    std::size_t close = text.find("</profile>", open);
+    if (close == std::string::npos) break;
+    out.append(text, at, open - at);
+    std::vector<std::pair<int, std::string>> values;
+    for (std::size_t line = open; line < close;) {
+      std::size_t end = text.find('\n', line) + 1;
+      std::string value = text.substr(line, end - line);
+      values.emplace_back(std::atoi(value.c_str() + value.find("id=\"") + 4), value);
+      line = end;
+    }
+    std::sort(values.begin(), values.end());
+    for (const auto& value : values) out += value.second;
+    at = close;
+  }
+  return out + text.substr(at);
 }
 
 /// A base text around the given sections, as the writer frames it.

@@ -5,8 +5,10 @@
 #include "core/CYVXmlDocument.h"
 #include "tests/core/BaseFileFixture.h"
 #include "tests/core/PeerSlot.h"
+#include "tests/core/XmlDump.h"
 
 #include <clocale>
+#include <random>
 #include <sstream>
 
 namespace yvtest {
@@ -664,6 +666,95 @@ TEST(XmlDocumentTest, EntitiesAndCharacterReferencesGiveTheirByte) {
       "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\"><!ENTITY f \"x\">]><a>&e;&f;</a>";
   ASSERT_TRUE(document.ParseInPlace(typed));
   EXPECT_EQ(document.Root()->GetText(), "&e;&f;");
+}
+
+TEST(XmlDocumentTest, OpenedInPlaceItTakesAndReadsExactlyWhatTheWholeParseDoes) {
+  // Small texts of every construct, and random damage to them: the check
+  // must refuse what the parser refuses, and what it takes must read the
+  // same, element by element, value by value.
+  const std::vector<std::string> seeds = {
+      BaseText("<rootwords size=\"3\">\r\n<![CDATA[a 0 # b 1 $ c 2 $ ]]></rootwords>\r\n<documents ndocs=\"1\" >\r\n"
+               "<document href=\"h&amp;x\" type=\"1\">\r\n" +
+               ItemText(1, "D\xE9j\xE0 &lt;", "<profile>\r\n<value id=\"0\" f=\"3\"/>\r\n<value id=\"2\" f=\"-1\"/>\r\n"
+                                               "</profile>\r\n<comment>l'un\r\n&amp; l'autre </comment>\r\n") +
+               "<link href=\"a\"></link>\r\n</document>\r\n</documents>\r\n<categories ncats=\"1\" >\r\n<nbc>1</nbc>\r\n" +
+               CategoryText(0, "R") + "</categories>\r\n"),
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- a -- b --><a x:y='1\r\n2\t3' b = \"&#233;>\"><b id=\"7\"/>t<![CDATA[]]]]>"
+      "</a >after<c/><!--end-->",
+      "<!DOCTYPE a [<!ENTITY e \"<x>\"><!ELEMENT a (#PCDATA)><![ IGNORE [ <![ x ]]> ]]><?p ?><!-- > -->]><a><b>&e;</b></a>",
+      "<a><b><c id=\"1\"> </c><c>  <d/> </c><c><![CDATA[x\r\ny\rz]]>q\r\nr</c></b>\r\n<b/></a>",
+      "<a>\n<b a=\"1\" a=\"2\"><?pi x?></b>\n</a>\n<a/>",
+  };
+  static const char kBytes[] = "<>/\"'!?-[]= \r\n\t\0a&;DCEx:.1";
+  std::mt19937 rng(77);
+  auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int taken = 0, refused = 0;
+  for (const std::string& seed : seeds) {
+    for (int round = 0; round < 2500; ++round) {
+      std::string text = seed;
+      for (std::size_t n = round == 0 ? 0 : 1 + pick(3); n > 0; --n) {
+        std::size_t at = pick(text.size() + 1);
+        char byte = kBytes[pick(sizeof kBytes - 1)];
+        switch (pick(5)) {
+          case 0: if (at < text.size()) text[at] = byte; break;
+          case 1: text.insert(at, 1, byte); break;
+          case 2: if (at < text.size()) text.erase(at, 1 + pick(4)); break;
+          case 3: text.resize(at); break;
+          default: text.insert(at, text.substr(pick(text.size() + 1), pick(12))); break;
+        }
+      }
+      std::string whole = text, opened = text;
+      CYVXmlDocument parsed, standing;
+      bool parses = parsed.ParseInPlace(whole);
+      bool opens = standing.OpenInPlace(opened, std::size_t{1} << 30);
+      ASSERT_EQ(opens, parses) << testing::PrintToString(text);
+      if (!opens) {
+        EXPECT_EQ(opened, text);  // a text refused is left as it was
+        ++refused;
+        continue;
+      }
+      ++taken;
+      std::string a, b;
+      DumpXml(*parsed.Root(), 0, a);
+      DumpXml(*standing.Root(), 0, b);
+      ASSERT_EQ(b, a) << testing::PrintToString(text);
+    }
+  }
+  EXPECT_GT(taken, 1000);
+  EXPECT_GT(refused, 1000);
+}
+
+TEST(XmlDocumentTest, AnElementBeyondTheNodeBudgetIsADamagedText) {
+  // An item (below a section) parsed whole: 20,000 nodes, 1.3 MB for 80 kB.
+  std::string bomb = "<base><section><item>";
+  for (int i = 0; i < 20000; ++i) bomb += "<x/>";
+  bomb += "</item><next/></section></base>";
+  CYVXmlDocument document;
+  std::string text = bomb;
+  ASSERT_TRUE(document.OpenInPlace(text, text.size() * 8));
+  std::vector<std::string> names;
+  EXPECT_THROW(document.Root()->ForEachChild([&](const CYVXmlElement& section) {
+    section.ForEachChild([&](const CYVXmlElement& item) {
+      names.push_back(item.GetTagName());
+      item.ForEachChild([](const CYVXmlElement&) {});
+    });
+  }),
+               CYVFileError);
+  EXPECT_EQ(names, std::vector<std::string>{"item"});
+  // The same text within a larger budget.
+  text = bomb;
+  ASSERT_TRUE(document.OpenInPlace(text, text.size() * 30));
+  std::size_t nodes = 0;
+  document.Root()->ForEachChild([&](const CYVXmlElement& section) {
+    section.ForEachChild([&](const CYVXmlElement& item) {
+      item.ForEachChild([&](const CYVXmlElement&) { ++nodes; });
+    });
+  });
+  EXPECT_EQ(nodes, 20000u);
+  // Nesting beyond the budget is refused by the check itself.
+  std::string deep(30000, ' ');
+  for (std::size_t i = 0; i < deep.size(); i += 3) deep.replace(i, 3, "<a>");
+  EXPECT_THROW(document.OpenInPlace(deep, deep.size()), CYVFileError);
 }
 
 }  // namespace

@@ -6,9 +6,15 @@
 #include "tests/core/BaseFileFixture.h"
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace yvtest {
 namespace {
@@ -18,6 +24,20 @@ std::string Nested(int depth) {
   std::string text;
   for (int i = 0; i < depth; ++i) text += "a -1 # ";
   return text;
+}
+
+// Runs f with no file allowed to grow beyond bytes, as on a full disk: the
+// writes past the limit fail.
+void WithDiskRoomOf(rlim_t bytes, const std::function<void()>& f) {
+  struct rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  f();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
 }
 
 class BaseFileTest : public BaseFileFixture {
@@ -138,16 +158,12 @@ TEST_F(BaseFileTest, FailedSaveLeavesTheFileAndTheModifiedFlag) {
   m_base.m_bModified = true;
 
   // The disk fills up half-way (a file size limit makes the writes fail).
-  struct rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 64;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  int result = m_base.Save(path, false);
-  bool exported = m_base.ExportReader(m_dir / "base.yvr");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  int result = 0;
+  bool exported = true;
+  WithDiskRoomOf(64, [&] {
+    result = m_base.Save(path, false);
+    exported = m_base.ExportReader(m_dir / "base.yvr");
+  });
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(exported);
   EXPECT_TRUE(m_base.m_bModified);
@@ -189,6 +205,42 @@ TEST_F(BaseFileTest, FirstSaveAfterALoadKeepsTheFileAsLoadedInTheBackup) {
   // The next load armed it again.
   ASSERT_EQ(m_base.Save(path, false), 1);
   EXPECT_EQ(ReadFile(backup), secondBytes);
+}
+
+TEST_F(BaseFileTest, FirstSaveAfterALoadFailsWhenItsBackupCannotBeMade) {
+  // The loaded file is plain XML, far larger than the disk's room; the new
+  // save, compressed, fits: only the backup copy fails.
+  const std::string path = m_dir / "base.yvs", backup = m_dir / "base.yvb";
+  {
+    CYVWorkSpace other;
+    Build(other, "Grand");
+    other.m_pRoot->m_strComment = std::string(60000, 'x');
+    WriteFile(path, XmlOf(other));
+  }
+  const std::string loaded = ReadFile(path);
+  WriteFile(backup, "an older backup");
+  ASSERT_EQ(m_base.Load(path), 1);
+  m_base.m_bModified = true;
+  m_boxes.clear();
+
+  int result = 0;
+  WithDiskRoomOf(16384, [&] { result = m_base.Save(path, false); });
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(path), loaded);
+  EXPECT_EQ(ReadFile(backup), "an older backup");
+  EXPECT_EQ(m_dir.Names(), (std::vector<std::string>{"base.yvb", "base.yvs"}));  // no temporary file left
+  EXPECT_TRUE(m_base.m_bModified);
+  EXPECT_TRUE(m_base.m_bBackup);
+  EXPECT_EQ(m_boxes, std::vector<std::string>{"Enregistrement impossible : " + path +
+                                              "\nLa copie de secours n'a pas pu \xEAtre faite : " + backup});
+
+  // With room again, the next save makes the backup first.
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_EQ(ReadFile(backup), loaded);
+  EXPECT_FALSE(m_base.m_bBackup);
+  EXPECT_FALSE(m_base.m_bModified);
+  EXPECT_EQ(Zcat(path), XmlOf(m_base));
 }
 
 TEST_F(BaseFileTest, BackupNameChangesOnlyTheFileNameExtension) {
@@ -260,6 +312,107 @@ TEST_F(BaseFileTest, DamagedBaseIsReadFromItsBackupWhichTheNextSaveKeeps) {
     ASSERT_EQ(m_base.Save(path, false), 1) << c.what;
     EXPECT_EQ(ReadFile(backup), packed) << c.what;
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"base.yvb", "base.yvs"})) << c.what;
+  }
+}
+
+namespace {
+
+// A field of /proc/self/status in bytes.
+std::size_t StatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  std::size_t kb = 0;
+  while (status >> word)
+    if (word == key && status >> kb) break;
+  return kb * 1024;
+}
+
+struct BombLoad {
+  int result = 0;
+  std::size_t peak = 0;  // above the resident size before the load
+  char root[32] = {};
+  int boxes = 0;
+};
+
+// Loads path in a child process of its own, so that the peak of its
+// resident size is the load's, and reports what came of it.
+BombLoad LoadInAChild(const std::string& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    BombLoad out;
+    int boxes = 0;
+    yv::SetMessageBoxHook([&boxes](const std::string&, const std::string&, UINT) {
+      ++boxes;
+      return IDOK;
+    });
+    {
+      CYVWorkSpace base;
+      ::malloc_trim(0);  // memory the parent freed is no room for the load
+      std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+      std::size_t before = StatusBytes("VmRSS:");
+      out.result = base.Load(path);
+      out.peak = StatusBytes("VmHWM:") - before;
+      if (base.m_pRoot != nullptr) std::snprintf(out.root, sizeof out.root, "%s", base.m_pRoot->m_strName.c_str());
+      out.boxes = boxes;
+    }
+    ssize_t written = ::write(fds[1], &out, sizeof out);
+    ::_exit(written == sizeof out ? 0 : 1);
+  }
+  ::close(fds[1]);
+  BombLoad in;
+  ssize_t got = ::read(fds[0], &in, sizeof in);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 0) in.result = -99;
+  return in;
+}
+
+}  // namespace
+
+TEST_F(BaseFileTest, BombsAreDamagedBasesWhoseLoadStaysWithinItsText) {
+  // Small files that inflate to 24 MiB: elements that a whole parse would
+  // make some 400 MB of nodes of, and text. Each is refused as damaged and
+  // its backup read in its place, without the load's memory growing
+  // beyond a few times the inflated text; the file stays as it was.
+  constexpr std::size_t kText = std::size_t{24} << 20;
+  auto elements = [] {
+    std::string text;
+    text.reserve(kText);
+    while (text.size() < kText) text += "<a/>";
+    return text;
+  };
+  const std::string category = "<categories>" + CategoryText(0, "R") + "</categories>";
+  const struct {
+    const char* what;
+    std::function<std::string()> text;
+  } bombs[] = {
+      {"elements in a document",
+       [&] { return BaseText("<documents><document>" + elements() + "</document></documents>" + category); }},
+      {"elements beside the sections", [&] { return BaseText(elements()); }},
+      {"text", [] { return BaseText("<header>" + std::string(kText, 'x')); }},
+  };
+  std::string good;
+  ASSERT_TRUE(CYVBaseFile::Deflate(BaseText("<categories>" + CategoryText(0, "Secours") + "</categories>"), "b", 0, good));
+  for (const auto& bomb : bombs) {
+    SCOPED_TRACE(bomb.what);
+    const std::string path = m_dir / "bomb.yvs";
+    std::string packed;
+    ASSERT_TRUE(CYVBaseFile::Deflate(bomb.text(), "bomb.yvs", 0, packed));
+    ASSERT_LT(packed.size(), kText / 100);
+    WriteFile(path, packed);
+    WriteFile(m_dir / "bomb.yvb", good);
+    BombLoad load = LoadInAChild(path);
+    EXPECT_EQ(load.result, 1);
+    EXPECT_STREQ(load.root, "Secours");
+    EXPECT_EQ(load.boxes, 1);  // "Base corrompue"
+    // The text, and at worst an outline of twice its size (elements of four
+    // bytes, eight for each one's place).
+    EXPECT_LT(load.peak, 4 * kText) << load.peak / 1000000 << " MB";
+    EXPECT_EQ(ReadFile(path), packed);
   }
 }
 

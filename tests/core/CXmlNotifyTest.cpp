@@ -9,8 +9,11 @@
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVWorkSpace.h"
+#include "tests/core/GeneratedPages.h"
 #include "tests/core/ReaderTestSupport.h"
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -119,6 +122,28 @@ TEST_F(Parsers, HtmlTitleMetaAndScript) {
   CXmlNotify_HTML quoted;
   ParseText(quoted, "host/p", "<meta name=keywords content='\xE9t\xE9, ski'>");
   EXPECT_EQ(quoted.m_strKeywords, "ete ");
+}
+
+TEST_F(Parsers, PagesGiveWhatTheirTextWithLineEndsAndTabsAsBlanksGives) {
+  // The reader makes every line end and tab a blank before it reads a tag:
+  // the pages read as the same pages with those bytes replaced beforehand
+  // one by one, whatever the markup (here damaged at random).
+  GeneratedPages pages(12, 99);
+  std::mt19937 rng(3);
+  static const char kBytes[] = "\n\t\r <>\"'=/&;";
+  for (std::string page : pages.Pages()) {
+    for (int n = 0; n < 200; ++n) page.insert(rng() % page.size(), 1, kBytes[rng() % (sizeof kBytes - 1)]);
+    std::string plain = page;
+    for (char from : {'\n', '\t', '\r'}) std::replace(plain.begin(), plain.end(), from, ' ');
+    CXmlNotify_HTML a, b;
+    ASSERT_TRUE(ParseText(a, "host/dir/page.html", page));
+    ASSERT_TRUE(ParseText(b, "host/dir/page.html", plain));
+    EXPECT_EQ(a.m_strContent, b.m_strContent);
+    EXPECT_EQ(a.m_strTitle, b.m_strTitle);
+    EXPECT_EQ(a.m_strKeywords, b.m_strKeywords);
+    EXPECT_EQ(a.m_strDescription, b.m_strDescription);
+    EXPECT_EQ(a.m_lstLinks, b.m_lstLinks);
+  }
 }
 
 TEST_F(Parsers, EmptyTagEndsHtmlAndResultListsButNotTheOthers) {

@@ -1,8 +1,15 @@
 // Documents: the address rules, text to profile with stop words and refused
-// words, keywords, the equation parser and the four keyword tests.
+// words (and against adding the words one by one), keywords, the equation
+// parser and the four keyword tests.
+#include "core/CYVStringWriter.h"
+#include "platform/Text.h"
 #include "tests/core/ItemFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
 
 using yvtest::ItemFixture;
 using yvtest::Weights;
@@ -145,4 +152,60 @@ TEST_F(DocumentTest, FourKeywordTests) {
   EXPECT_EQ(doc->ContainNb({"chat", "noir", "chien"}), 2);
   EXPECT_EQ(doc->NonContainNb({"chien", "noir"}), 0);
   EXPECT_EQ(doc->ContainAllKw({"chat", "chien"}), 0);
+}
+
+TEST(DocumentProfiling, TextsAndKeywordsGiveWhatAddingTheirWordsOneByOneGives) {
+  // The plain form: the text cut at every blank and each piece handed to
+  // AddWord, in a base of its own; the two vocabularies and profiles must
+  // agree word for word and identifier for identifier.
+  std::mt19937 rng(31);
+  auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  static const char* const kPieces[] = {"Le", "chat", "CHAT", "the", "\xC9t\xC9", "\xE9t\xE9", "d\xE9j\xE0",
+                                        "anticonstitutionnellement", "a", "42", "x#y", "$", "mot\x01", "tab\tmot",
+                                        "nul", "z\x7Fro", "PoUr", "Aujourd", "fin.", ""};
+  for (int round = 0; round < 30; ++round) {
+    CYVWorkSpace batch, plain;
+    CYVDocument a(&batch), b(&plain);
+    for (int part = 0; part < 3; ++part) {
+      std::string text;
+      for (std::size_t n = pick(400); n > 0; --n) {
+        text += pick(8) == 0 ? std::string(pick(3), ' ') : " ";
+        text += pick(4) == 0 ? std::string(1, static_cast<char>('a' + pick(26))) + std::to_string(pick(300))
+                             : std::string(kPieces[pick(std::size(kPieces))]);
+        if (pick(30) == 0) text += std::string(1, '\0') + "apres";
+      }
+      std::string keywords = std::string(kPieces[pick(std::size(kPieces))]) + ", jazz blues ,le," + kPieces[pick(5)];
+      std::string keywordsCopy = keywords;
+      a.AddKeywords(keywords);
+      for (std::size_t start = 0;;) {
+        std::size_t comma = keywordsCopy.find(',', start);
+        std::string keyword = keywordsCopy.substr(start, comma == std::string::npos ? comma : comma - start);
+        yv::TrimBlanks(keyword);
+        std::replace(keyword.begin(), keyword.end(), ' ', '_');
+        b.AddWord(keyword);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      std::string textCopy = text;
+      a.BuildProfile(text);
+      EXPECT_EQ(text, textCopy + " ");  // only the blank appended: the caller's text keeps its case
+      textCopy += ' ';
+      std::int32_t pieces = 0;
+      for (std::size_t start = 0, blank; (blank = textCopy.find(' ', start)) != std::string::npos; start = blank + 1) {
+        if (blank == start) continue;
+        std::string word = textCopy.substr(start, blank - start);
+        ++pieces;
+        b.AddWord(word);
+      }
+      EXPECT_EQ(a.m_nLength, pieces);
+    }
+    CYVStringWriter va, vb;
+    batch.m_trie.Save(va);
+    plain.m_trie.Save(vb);
+    EXPECT_EQ(va.GetText(), vb.GetText());
+    std::map<int, int> pa, pb;
+    for (const auto& [node, weight] : a.m_pProfile->m_map) pa[node->ident] = weight;
+    for (const auto& [node, weight] : b.m_pProfile->m_map) pb[node->ident] = weight;
+    EXPECT_EQ(pa, pb);
+  }
 }

@@ -1,9 +1,15 @@
 // The vocabulary trie: normalisation of the string form, identifiers, inner
-// nodes, sibling order, spelling, walks and destruction.
+// nodes, sibling order, spelling, walks and destruction; the batch form and
+// the index of known words against the plain walk; the flag under load.
+#include "core/CYVStringWriter.h"
 #include "core/CYVTrie.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -220,4 +226,220 @@ TEST(CYVTrie, ConcurrentAddsGiveEachWordOneIdentifier) {
   EXPECT_EQ(idents.size(), words.size());
   EXPECT_EQ(*idents.begin(), 0);
   EXPECT_EQ(*idents.rbegin(), trie.GetCount() - 1);
+}
+
+namespace {
+
+// The vocabulary as the sibling lists alone give it: each letter found in
+// or appended to its list with the class-level walk, no index.
+_tagTIERDATA* PlainAdd(CYVTrie& trie, const std::string& word) {
+  if (word.empty()) return nullptr;
+  if (trie.m_pRoot == nullptr) trie.m_pRoot = new _tagTIERDATA{word[0], -1, nullptr, nullptr, nullptr};
+  _tagTIERDATA* list = trie.m_pRoot;
+  _tagTIERDATA* node = nullptr;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    node = CYVTrie::FindOrCreateLetter(word[i], list);
+    if (node->child == nullptr && i + 1 < word.size()) node->child = new _tagTIERDATA{word[i + 1], -1, nullptr, node, nullptr};
+    list = node->child;
+  }
+  if (node->ident == -1) node->ident = trie.m_nCount++;
+  return node;
+}
+
+// AddStorableWord's rules on a copy, then the plain walk.
+_tagTIERDATA* PlainAddStorable(CYVTrie& trie, std::string word) {
+  if (word.size() > static_cast<std::size_t>(CYVTrie::WORD_MAX_LENGTH)) word.resize(CYVTrie::WORD_MAX_LENGTH);
+  word = word.c_str();  // read up to a zero byte
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7) c = static_cast<char>(b + 0x20);
+  }
+  if (!CYVTrie::IsStorableWord(word.c_str())) return nullptr;
+  return PlainAdd(trie, word);
+}
+
+std::string SavedText(CYVTrie& trie) {
+  CYVStringWriter out;
+  trie.Save(out);
+  return out.GetText();
+}
+
+// Words of every kind the profiling paths meet: repeated ones, prefixes of
+// others, capitals, accented capitals, bytes the file cannot carry, zero
+// bytes, over-long words, empty ones.
+std::string RandomWord(std::mt19937& rng, const std::vector<std::string>& known) {
+  std::uniform_int_distribution<int> kind(0, 9), length(1, 26), pick(0, 1 << 30);
+  static const char kLetters[] = "abcdeEfgtXZ\xE9\xC9\xE0\xFF\xD7 #$\x01\x00";
+  switch (kind(rng)) {
+    case 0: return std::string();
+    case 1:
+    case 2:
+    case 3:
+      if (!known.empty()) return known[static_cast<std::size_t>(pick(rng)) % known.size()];
+      [[fallthrough]];
+    case 4:
+      if (!known.empty()) {
+        const std::string& w = known[static_cast<std::size_t>(pick(rng)) % known.size()];
+        return w.substr(0, static_cast<std::size_t>(pick(rng)) % (w.size() + 1));
+      }
+      [[fallthrough]];
+    default: {
+      std::string w;
+      for (int n = length(rng); n > 0; --n) {
+        // Mostly letters, sometimes one of the refused bytes.
+        std::size_t i = static_cast<std::size_t>(pick(rng)) % (pick(rng) % 8 == 0 ? sizeof kLetters - 1 : 11);
+        w += kLetters[i];
+      }
+      return w;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(CYVTrie, BatchAndIndexedFormsGiveThePlainWalksVocabularyOnRandomWords) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 20; ++round) {
+    CYVTrie indexed, plain;
+    std::vector<std::string> known;
+    for (int step = 0; step < 60; ++step) {
+      std::vector<std::string> batch;
+      for (int n = static_cast<int>(rng() % 40); n >= 0; --n) batch.push_back(RandomWord(rng, known));
+      std::vector<_tagTIERDATA*> nodes;
+      if (step % 3 == 0) {
+        // One by one through the string form, which changes the caller's copy.
+        for (std::string w : batch) nodes.push_back(indexed.AddStorableWord(w));
+      } else {
+        std::vector<std::string_view> views(batch.begin(), batch.end());
+        indexed.AddStorableWords(views, nodes);
+      }
+      ASSERT_EQ(nodes.size(), batch.size());
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        _tagTIERDATA* expected = PlainAddStorable(plain, batch[i]);
+        ASSERT_EQ(nodes[i] == nullptr, expected == nullptr) << batch[i];
+        if (expected == nullptr) continue;
+        EXPECT_EQ(nodes[i]->ident, expected->ident) << batch[i];
+        EXPECT_EQ(Spell(indexed, nodes[i]), Spell(plain, expected));
+        known.push_back(batch[i]);
+      }
+      // The character form takes any length, unchanged (here without the
+      // bytes that the saved text read below could not carry).
+      std::string longWord = RandomWord(rng, known) + RandomWord(rng, known) + "zz";
+      std::erase_if(longWord, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == '#' || c == '$'; });
+      EXPECT_EQ(indexed.AddWord(longWord.c_str())->ident, PlainAdd(plain, longWord)->ident);
+      if (step == 30) {
+        // The index knows nothing of words read from a file: a base loaded
+        // after words were asked for.
+        std::string text = SavedText(plain);
+        indexed.Destroy();
+        const char* position = text.c_str();
+        indexed.LoadXML(position, nullptr);
+      }
+    }
+    EXPECT_EQ(SavedText(indexed), SavedText(plain));
+    EXPECT_EQ(indexed.GetCount(), plain.GetCount());
+    for (int probe = 0; probe < 200; ++probe) {
+      std::string w = RandomWord(rng, known);
+      _tagTIERDATA* a = indexed.FindWord(w);
+      _tagTIERDATA* b = plain.FindWord(w);
+      ASSERT_EQ(a == nullptr, b == nullptr) << w;
+      if (a != nullptr) {
+        EXPECT_EQ(a->ident, b->ident);
+      }
+    }
+  }
+}
+
+TEST(CYVTrie, ManyThreadsSpellingWhileOthersReadNeverLoseOrDuplicateAWord) {
+  CYVTrie trie;
+  constexpr int kWriters = 6, kReaders = 3, kRounds = 40;
+  std::vector<std::string> shared;
+  for (int i = 0; i < 300; ++i) shared.push_back("mot" + std::to_string(i));
+  std::atomic<int> writing{kWriters};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWriters; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        // A document's words: the shared ones and the thread's own, in one batch.
+        std::vector<std::string> words;
+        for (int i = 0; i < 20; ++i) words.push_back(shared[static_cast<std::size_t>((round * 7 + i * 13 + t) % 300)]);
+        words.push_back("fil" + std::to_string(t) + "x" + std::to_string(round));
+        std::vector<std::string_view> views(words.begin(), words.end());
+        std::vector<_tagTIERDATA*> nodes;
+        trie.AddStorableWords(views, nodes);
+        for (std::size_t i = 0; i < words.size(); ++i) ASSERT_EQ(Spell(trie, nodes[i]), words[i]);
+        std::string single = "seul" + std::to_string(t) + "x" + std::to_string(round);
+        trie.AddStorableWord(single);
+      }
+      --writing;
+    });
+  for (int r = 0; r < kReaders; ++r)
+    threads.emplace_back([&] {
+      while (writing > 0) {
+        for (int i = 0; i < 300; i += 17) {
+          _tagTIERDATA* node = trie.FindWord(shared[static_cast<std::size_t>(i)]);
+          if (node != nullptr) {
+            ASSERT_EQ(Spell(trie, node).substr(0, 3), "mot");
+          }
+        }
+        std::vector<_tagTIERDATA*> all;
+        trie.Lock();  // the walk reads the lists that writers append to
+        trie.GetAllNodesBelow(&all);
+        trie.Unlock();
+      }
+    });
+  for (auto& th : threads) th.join();
+
+  std::vector<_tagTIERDATA*> words;
+  trie.GetAllNodesBelow(&words);
+  std::set<int> idents;
+  std::set<std::string> spelled;
+  for (const _tagTIERDATA* n : words) {
+    idents.insert(n->ident);
+    spelled.insert(Spell(trie, n));
+  }
+  EXPECT_EQ(trie.GetCount(), 300 + 2 * kWriters * kRounds);
+  EXPECT_EQ(words.size(), static_cast<std::size_t>(trie.GetCount()));
+  EXPECT_EQ(spelled.size(), words.size());
+  EXPECT_EQ(idents.size(), words.size());
+  EXPECT_EQ(*idents.rbegin(), trie.GetCount() - 1);
+}
+
+namespace {
+
+long VoluntarySwitchesOfThisThread() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string key;
+  long value = -1;
+  while (status >> key)
+    if (key == "voluntary_ctxt_switches:" && status >> value) break;
+  return value;
+}
+
+}  // namespace
+
+TEST(CYVTrie, ABlockedCallerSleepsOnceUntilTheFlagIsCleared) {
+  // Counted, not timed: a caller that tested the flag every 50 ms would
+  // have gone to sleep again and again while the flag was held.
+  CYVTrie trie;
+  trie.Lock();
+  std::atomic<bool> waiting{false};
+  long switches = -1;
+  _tagTIERDATA* node = nullptr;
+  std::thread caller([&] {
+    long before = VoluntarySwitchesOfThisThread();
+    waiting = true;
+    node = trie.AddWord("mot");
+    switches = VoluntarySwitchesOfThisThread() - before;
+  });
+  while (!waiting) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(trie.m_nCount, 0) << "the word went in while the flag was held";
+  trie.Unlock();
+  caller.join();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(trie.FindWord("mot"), node);
+  EXPECT_GE(switches, 0);
+  EXPECT_LE(switches, 3);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -393,6 +394,61 @@ TEST_F(WorkSpaceTest, InitDataSendsLoadProgressOnlyFromTheLoadingThread) {
   EXPECT_EQ(load.Messages()[1].wParam, 3u);
   m_base.InitData();
   EXPECT_EQ(load.Messages().size(), 5u);
+  m_base.m_hWndLoad = 0;
+}
+
+TEST_F(WorkSpaceTest, InitDataOnManyThreadsScoresAsOneThreadAndItemByItem) {
+  // Profiles of every kind: empty ones, weights of every sign and size,
+  // words many categories share and words none holds.
+  std::mt19937 rng(17);
+  auto fill = [&](CYVProfile* p, int words) {
+    for (int i = 0; i < words; ++i) {
+      std::string word = "w" + std::to_string(rng() % 400);
+      int weight = rng() % 10 == 0 ? static_cast<int>(rng()) : static_cast<int>(rng() % 20) - 3;
+      p->m_map.SetAt(m_base.m_trie.AddWord(word), weight);
+    }
+  };
+  for (int c = 0; c < 25; ++c) fill(Category("C" + std::to_string(c))->m_pProfile, c == 3 ? 0 : 1 + c * 4);
+  for (int d = 0; d < 700; ++d) fill(Document("")->m_pProfile, d % 50 == 0 ? 0 : 1 + d % 90);
+  for (int c = 0; c < 30; ++c) fill(Contact(static_cast<std::uint32_t>(c))->m_pProfile, 1 + c);
+
+  struct Result {
+    std::vector<std::pair<std::int32_t, CYVCenterOfInterest*>> scores;
+    int r, g, b;
+    bool operator==(const Result&) const = default;
+  };
+  auto results = [this] {
+    std::vector<Result> out;
+    for (std::vector<CYVItem*> items : {std::vector<CYVItem*>(m_base.m_arDocuments.begin(), m_base.m_arDocuments.end()),
+                                        std::vector<CYVItem*>(m_base.m_arContacts.begin(), m_base.m_arContacts.end())})
+      for (CYVItem* item : items) {
+        Result r{{}, item->m_color.r, item->m_color.g, item->m_color.b};
+        for (const CYVScore& s : item->m_lstScores) r.scores.emplace_back(s.nScore, s.pCategory);
+        out.push_back(r);
+      }
+    return out;
+  };
+  // The plain form: each item scored on its own, the maxima kept.
+  std::int32_t maxDoc = 0, maxContact = 0;
+  for (CYVDocument* d : m_base.m_arDocuments) maxDoc = std::max(maxDoc, d->ComputeNodeDistanceToCIs());
+  for (CYVContact* c : m_base.m_arContacts) maxContact = std::max(maxContact, c->ComputeNodeDistanceToCIs());
+  const std::vector<Result> plain = results();
+
+  RecordingReceiver load;
+  m_base.m_hWndLoad = load.Handle();
+  CYVWorkSpace::CLoadScope loading(m_base);
+  for (unsigned threads : {1u, 7u, 0u}) {
+    SCOPED_TRACE(threads);
+    for (CYVItem* item : m_base.m_arItems) item->m_lstScores.clear();
+    load.Clear();
+    m_base.InitData(threads);
+    EXPECT_TRUE(results() == plain);
+    EXPECT_EQ(m_base.m_nMaxDocScore, maxDoc);
+    EXPECT_EQ(m_base.m_nMaxContactScore, maxContact);
+    // Every item counted once, from this thread.
+    EXPECT_EQ(load.Count(WM_YV_PROGRESS_STEP), m_base.m_arDocuments.size() + m_base.m_arContacts.size());
+    for (const RecordedMessage& m : load.Messages()) EXPECT_EQ(m.thread, std::this_thread::get_id());
+  }
   m_base.m_hWndLoad = 0;
 }
 

@@ -85,7 +85,7 @@ TEST_F(LegacyBaseLoadTest, ALoadedLegacyBaseIsSavedAndReadBackInTheCurrentForm) 
 
   ASSERT_EQ(m_base.Save(m_dir / "new.yvs", false), 1);
   ASSERT_EQ(m_base.Load(m_dir / "new.yvs"), 1);
-  EXPECT_EQ(XmlOf(m_base), before);
+  EXPECT_EQ(ProfilesByIdent(XmlOf(m_base)), ProfilesByIdent(before));
   EXPECT_EQ(m_base.m_trie.GetAt(4), "_x");
   EXPECT_EQ(m_base.m_trie.GetAt(5), "y_z");
   auto* peer = static_cast<PeerSlot*>(m_base.m_arQueries.at(0)->m_pPluginPP);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,4 +128,36 @@ TEST(StopWords, RulesOfTheTests) {
   EXPECT_FALSE(IsEnglishStopWord("theory", 3));
   EXPECT_FALSE(IsEnglishStopWord("the", 5));
   EXPECT_TRUE(IsEnglishStopWord("theory", 2));  // a length below 3 is enough
+}
+
+TEST(StopWords, TheTablesAnswerAsThePlainListsOnRandomWords) {
+  // The plain form: the whole text (its length matching its zero) searched
+  // in the sorted list.
+  auto plain = [](std::span<const std::string_view> list, const char* word, int length) {
+    if (length < 3) return true;
+    if (strnlen(word, static_cast<std::size_t>(length) + 1) != static_cast<std::size_t>(length)) return false;
+    return std::binary_search(list.begin(), list.end(), std::string_view(word, static_cast<std::size_t>(length)));
+  };
+  std::vector<std::string> seeds;
+  for (auto list : {EnglishStopWords(), FrenchStopWords()})
+    for (std::string_view w : list) seeds.emplace_back(w);
+  std::mt19937 rng(9);
+  auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int i = 0; i < 200000; ++i) {
+    std::string w = seeds[pick(seeds.size())];
+    switch (pick(6)) {
+      case 0: w[pick(w.size())] = static_cast<char>(rng()); break;         // one byte changed
+      case 1: w.resize(pick(w.size() + 1)); break;                         // a prefix
+      case 2: w += static_cast<char>('a' + pick(26)); break;               // one longer
+      case 3: w = seeds[pick(seeds.size())].substr(0, 1) + w.substr(1); break;  // another first letter
+      case 4: for (std::size_t n = pick(14); n > 0; --n) w += static_cast<char>(rng()); w.erase(0, 3); break;
+      default: break;                                                     // the word itself
+    }
+    // Lengths that do not match the text, too.
+    int length = static_cast<int>(w.size()) + (pick(10) == 0 ? static_cast<int>(pick(5)) - 2 : 0);
+    length = std::max(length, 0);
+    std::string padded = w + std::string(8, '\0');  // what a wrong length may read stays inside
+    EXPECT_EQ(IsEnglishStopWord(padded.c_str(), length), plain(EnglishStopWords(), padded.c_str(), length)) << w;
+    EXPECT_EQ(IsFrenchStopWord(padded.c_str(), length), plain(FrenchStopWords(), padded.c_str(), length)) << w;
+  }
 }

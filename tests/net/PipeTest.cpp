@@ -22,6 +22,7 @@
 #include "net/base/Packet.h"
 #include "net/base/PacketQueue.h"
 #include "net/base/PipeWriter.h"
+#include "net/base/Recycle.h"
 #include "net/base/Socket.h"
 #include "tests/net/EventTestSupport.h"
 #include "tests/net/LoopbackPeer.h"
@@ -306,6 +307,185 @@ TEST(Pipe, ATakeOverFindsAPipeThatClosedOnItsWayOrMakesTheNewOwnerHearItsEnd) {
     link.closePeer();
     EXPECT_TRUE(next.waitFor(Recorder::kClosed));
     EXPECT_EQ(link.events.count(Recorder::kClosed), 0);
+  }
+}
+
+/// Holds a pipe's thread inside one event of a listener until opened.
+struct HeldEvent {
+  /// Makes the listener's hook hold the event of that kind.
+  void hold(Recorder& listener, Recorder::Kind kind) {
+    listener.hook = [this, kind](Recorder::Kind event, Pipe*) {
+      if (event != kind) return;
+      entered.release();
+      open.wait(Semaphore::kInfinite);
+    };
+  }
+  bool waitEntered() { return entered.tryWait(20000); }
+
+  Semaphore entered{0, 1};
+  Semaphore open{0, 1};
+};
+
+TEST(Pipe, AListenerTakenOffFromAnotherThreadIsNotGivenBackWhileThePipesThreadIsStillInsideACallToIt) {
+  // The owner removes itself as the listener, then is destroyed at once,
+  // as a service is at its end: whatever the pipe's thread was telling it
+  // must be over by then, or the rest of that call runs on a dead object.
+  // A node dropped by its owner is destroyed on the recycle thread.
+  ProcessScope process;
+  struct Case {
+    const char* name;
+    Recorder::Kind held;
+    void (*change)(Pipe& pipe, PipeObserver* next);
+    bool onRecycleThread;
+  };
+  const auto removed = [](Pipe& pipe, PipeObserver*) { pipe.removeListener(); };
+  const Case cases[] = {
+      {"cantConnect, then removed", Recorder::kCantConnect, removed, false},
+      {"received, then taken over", Recorder::kReceived,
+       [](Pipe& pipe, PipeObserver* next) { EXPECT_FALSE(pipe.takeOver(next).closed); }, false},
+      {"closed, then replaced", Recorder::kClosed, [](Pipe& pipe, PipeObserver* next) { pipe.setListener(next); },
+       false},
+      {"cantConnect, then removed on the recycle thread", Recorder::kCantConnect, removed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Listener listener;
+    auto* owner = new Recorder;
+    HeldEvent held;
+    held.hold(*owner, c.held);
+    Recorder next;
+    const std::uint16_t port = c.held == Recorder::kCantConnect ? nettest::refusingPort() : listener.port();
+    auto pipe = std::make_unique<QuickPipe>(loopbackPeer(port), owner, 0);
+    int peer = -1;
+    if (c.held != Recorder::kCantConnect) {
+      peer = listener.accept();
+      ASSERT_TRUE(pipe->waitOpen(5000));
+      if (c.held == Recorder::kReceived) writeAll(peer, wireWords({1}));
+      if (c.held == Recorder::kClosed) ::close(peer);
+    }
+    ASSERT_TRUE(held.waitEntered());
+
+    const auto letGo = [&] {
+      c.change(*pipe, &next);
+      delete owner;
+    };
+    Worker other;
+    std::promise<void> recycled;
+    std::future<void> gone;
+    if (c.onRecycleThread) {
+      gone = recycled.get_future();
+      recycleThread().get()->post(new nettest::FunctionTask([&] {
+        letGo();
+        recycled.set_value();
+      }));
+    } else {
+      gone = other.post(letGo);
+    }
+    nettest::settle();
+    EXPECT_TRUE(nettest::isPending(gone));
+    held.open.release();
+    ASSERT_TRUE(nettest::finishes(gone));
+    // What follows goes to the new listener, never to the one destroyed.
+    if (c.held == Recorder::kReceived) {
+      ::close(peer);
+      EXPECT_TRUE(next.waitFor(Recorder::kClosed));
+    }
+    pipe.reset();
+  }
+}
+
+TEST(Pipe, AChangeOfListenerNeverWaitsForACallThatMayBeWaitingForItsOwnThread) {
+  ProcessScope process;
+  const auto refusedPipe = [](PipeObserver* listener) {
+    return std::make_unique<QuickPipe>(loopbackPeer(nettest::refusingPort()), listener, 0);
+  };
+  {
+    SCOPED_TRACE("the pipe's own thread, inside its listener's call");
+    Recorder events;
+    Recorder next;
+    events.hook = [&](Recorder::Kind, Pipe* pipe) {
+      pipe->removeListener();
+      pipe->takeOver(&next);
+      pipe->setListener(&events);
+    };
+    auto pipe = refusedPipe(&events);
+    EXPECT_TRUE(events.waitFor(Recorder::kCantConnect));
+  }
+  {
+    // A handler that runs its work on the event thread waits for that
+    // thread, which is the one taking the pipe from it.
+    SCOPED_TRACE("an event thread the call is waiting for");
+    Recorder events;
+    Semaphore entered{0, 1};
+    std::atomic<bool> ranThere{false};
+    events.hook = [&](Recorder::Kind, Pipe*) {
+      entered.release();
+      nettest::FunctionTask work([&] { ranThere = Event::onEventThread(); });
+      callbackThread().get()->send(work);
+    };
+    std::unique_ptr<QuickPipe> pipe;
+    std::atomic<bool> removed{false};
+    callbackThread().get()->post(new nettest::FunctionTask([&] {
+      pipe = refusedPipe(&events);
+      entered.tryWait(20000);
+      pipe->removeListener();
+      removed = true;
+    }));
+    ASSERT_TRUE(eventually([&] { return removed.load(); }));
+    EXPECT_TRUE(events.waitFor(Recorder::kCantConnect));
+    EXPECT_TRUE(ranThere);
+  }
+  {
+    SCOPED_TRACE("the pipe lock, which the call takes");
+    Recorder events;
+    Semaphore entered{0, 1};
+    Semaphore locked{0, 1};
+    events.hook = [&](Recorder::Kind, Pipe* pipe) {
+      entered.release();
+      locked.tryWait(20000);
+      LockGuard guard(pipe->getMutex());
+    };
+    auto pipe = refusedPipe(&events);
+    Worker owner;
+    EXPECT_TRUE(owner.run([&] {
+      entered.tryWait(20000);
+      LockGuard guard(pipe->getMutex());
+      locked.release();
+      pipe->removeListener();
+    }));
+    EXPECT_TRUE(events.waitFor(Recorder::kCantConnect));
+  }
+  {
+    // Two joined pipes whose ends go at once, each handler letting go of
+    // the other pipe, as a relayed connection does.
+    SCOPED_TRACE("another pipe's thread, inside a call of its own");
+    Recorder first;
+    Recorder second;
+    Semaphore firstIn{0, 1};
+    Semaphore secondIn{0, 1};
+    std::unique_ptr<QuickPipe> a;
+    std::unique_ptr<QuickPipe> b;
+    Semaphore made{0, 2};
+    std::atomic<int> letGo{0};
+    first.hook = [&](Recorder::Kind, Pipe*) {
+      made.tryWait(20000);
+      firstIn.release();
+      secondIn.tryWait(20000);
+      b->removeListener();
+      ++letGo;
+    };
+    second.hook = [&](Recorder::Kind, Pipe*) {
+      made.tryWait(20000);
+      secondIn.release();
+      firstIn.tryWait(20000);
+      a->removeListener();
+      ++letGo;
+    };
+    a = refusedPipe(&first);
+    b = refusedPipe(&second);
+    made.release();
+    made.release();
+    EXPECT_TRUE(eventually([&] { return letGo == 2; }));
   }
 }
 

@@ -72,7 +72,7 @@ const std::string kPong("\x00\x00\x00\x02", 4);
 
 /// Counts the events of the pipes it listens to, and runs a hook on the
 /// pipe's thread before counting.
-class Recorder : public xnf::base::PipeObserver {
+class Recorder final : public xnf::base::PipeObserver {
  public:
   enum Kind { kReceived, kClosed, kConnected, kCantConnect, kActive, kKinds };
 

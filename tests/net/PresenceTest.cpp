@@ -143,7 +143,9 @@ TEST(GraphAH, ASilentUserIsPingedThenRemovedWhileOneThatAnswersOrIsActiveStays) 
   // Whatever the first states, two checks leave the silent user pinged and
   // unanswered; the other one answers each ping with a broadcast pong.
   ASSERT_TRUE(checkIdleUsers());
-  if (node.graph.getUserState(s) != GraphAH::OZ) ASSERT_TRUE(checkIdleUsers());
+  if (node.graph.getUserState(s) != GraphAH::OZ) {
+    ASSERT_TRUE(checkIdleUsers());
+  }
   ASSERT_TRUE(eventually([&] { return node.graph.getUserState(s) == GraphAH::OZ; }));
   ASSERT_TRUE(eventually([&] {
     const std::int32_t state = node.graph.getUserState(a);
@@ -180,7 +182,11 @@ TEST(GraphAH, AUserBehindAnotherNodeIsKeptAndALeaveCountsOnlyThroughTheLeaversOw
   node.graph.start();
   node.link(middle);
   far.link(middle);
-  ASSERT_TRUE(eventually([&] { return node.hasPipeTo(middle) && far.hasPipeTo(middle); }));
+  // Both ends of both pipes: a broadcast the middle node gets before it
+  // holds the pipe to the node would not be passed on.
+  ASSERT_TRUE(eventually([&] {
+    return node.hasPipeTo(middle) && middle.hasPipeTo(node) && far.hasPipeTo(middle) && middle.hasPipeTo(far);
+  }));
   far.probe.shout("here");
   ASSERT_TRUE(node.probe.waitAdded(far.user()));
   // The direct attempt fails; the Router still reaches the user, so the

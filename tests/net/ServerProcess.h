@@ -85,11 +85,16 @@ class ServerProcess {
     return args;
   }
 
-  ServerProcess(const std::vector<std::string>& argv, const std::string& log) {
+  /// Standard input is /dev/null, or the descriptor given.
+  ServerProcess(const std::vector<std::string>& argv, const std::string& log, int input = -1) {
     std::vector<char*> args = argumentsOf(argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, input, 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attributes;

@@ -117,7 +117,7 @@ TEST(PeerFields, EachFieldTakesItsWidthAndReadsBack) {
   out.writeReal(37);
   out.writeWord("e3");
   ASSERT_TRUE(out.ok());
-  const std::string expected = std::string("00000005\0" "00000123\0" "0042\0" "7\0" "00001A2B\0#", 35) +
+  const std::string expected = std::string("00000005\0" "00000123\0" "0042\0" "7\0" "00001A2B\0\0", 35) +
                                std::string("9.000000\0" "37.000000" "e3\0", 21);
   EXPECT_EQ(b.written(out), expected);
 

@@ -13,33 +13,15 @@
 #include "peerseek/CPeerPushWire.h"
 #include "peerseek/CPeerSearchCore.h"
 #include "peerseek/PeerPersonBodies.h"
+#include "tests/peerseek/PeerMessageSupport.h"
 
 namespace {
 
 using xnf::base::String;
 
-/// The body a record writes.
-std::string bodyOf(CPeerMessage& record) {
-  std::vector<char> buffer(CPeerMessage::kBodyBufferSize);
-  const unsigned n = record.write(buffer.data());
-  return std::string(buffer.data(), n);
-}
-
-/// What a receiver makes of the body under the kind: framed, checked and
-/// read as the core does; null when dropped.
-std::unique_ptr<CPeerMessage> received(int kind, const std::string& body, short mode = YVMODE_REQUEST) {
-  String text;
-  if (!CPeerSearchCore::buildFrame(kind, mode, body.data(), static_cast<std::uint32_t>(body.size()), text)) {
-    return nullptr;
-  }
-  return CPeerSearchCore::readReceived(7, text);
-}
-
-template <class Wire>
-auto* recordOf(const std::unique_ptr<CPeerMessage>& message) {
-  auto* wire = dynamic_cast<Wire*>(message.get());
-  return wire == nullptr ? nullptr : wire->record();
-}
+using peertest::bodyOf;
+using peertest::received;
+using peertest::recordOf;
 
 CPeerChatMessage aChat() {
   CPeerChatMessage chat;

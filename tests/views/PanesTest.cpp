@@ -17,12 +17,14 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <ctime>
 #include <memory>
 
 using yvtest::PluginSet;
+using yvtest::PumpUntil;
 using yvtest::ViewsTest;
 
 namespace {
@@ -212,6 +214,44 @@ TEST_F(Panes, TheConsoleStampsEachLineWithTheLocalTimeInGreenOnBlack) {
   for (int x = 0; x < 100 && !green; ++x)
     for (int y = 0; y < 20 && !green; ++y) green = shot.pixel(x, y) == qRgb(0, 255, 0);
   EXPECT_TRUE(green);
+}
+
+TEST_F(Panes, ALoadedBaseReplacesEveryRowAndNodeOfTheOldOne) {
+  StartWith();
+  BuildFixture();
+  m_running->m_nStatus = YVQUERY_STOPPED;
+  Frame().GetTreeItems()->m_pTree->ShowDocuments(true);
+  Show();
+  const std::string path = Root() + "/autre.yvs";
+  {
+    CYVWorkSpace other;
+    auto* root = new CYVCenterOfInterest(&other);
+    root->m_strName = "Autre";
+    other.AddItem(root);
+    other.m_pRoot = root;
+    auto* garden = new CYVCenterOfInterest(&other);
+    garden->m_strName = "Jardin";
+    other.AddItem(garden);
+    root->SonAttach(garden, true);
+    auto* rose = new CYVDocument(&other);
+    rose->m_strName = "Rose";
+    other.AddItem(rose);
+    garden->SonAttach(rose, true);
+    ASSERT_EQ(other.Save(path, false), 1);
+  }
+  boxAnswer = IDNO;  // the fixture is not saved
+  ASSERT_TRUE(m_app->LoadBase(path));
+  PumpUntil([] { return false; }, 50);  // painted with what they hold now
+  std::vector<std::string> nodes;
+  for (QTreeWidgetItemIterator it(Frame().GetTreeItems()->m_pTree); *it; ++it) {
+    CYVItem* item = CCtrlWorkspaceTree::ItemOf(*it);
+    ASSERT_TRUE(Base().IsKnownItem(item));
+    nodes.push_back(item->m_strName);
+  }
+  std::sort(nodes.begin(), nodes.end());
+  EXPECT_EQ(nodes, (std::vector<std::string>{"Autre", "Jardin", "Rose"}));
+  EXPECT_EQ(Rows(*Lists().m_pListCategories), std::vector<std::string>{"Jardin"});
+  EXPECT_EQ(Rows(*Lists().m_pListDocuments), std::vector<std::string>{"Rose"});
 }
 
 }  // namespace

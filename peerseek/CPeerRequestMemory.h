@@ -1,0 +1,75 @@
+/// @brief CPeerRequestMemory: what the core remembers of its own requests, so that only answers to them reach the
+/// program or the base.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "platform/Types.h"
+
+/// Three bounded tables, each keeping its newest entries:
+///  - the reply windows that this node's requests named (online
+///    announcements, public categories, sons, item details); an answer goes
+///    to a window only while it is one of them and still exists;
+///  - the item references given with the requests for item details, each
+///    with its reply window and the user asked; an answer is delivered once
+///    for each, and only when its reference, window and sender match one;
+///  - the take-contact requests, user and category, for a limited time; a
+///    card that answers no query is filed only when it matches one.
+/// Everything runs on the core's one thread: no lock.
+class CPeerRequestMemory {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  /// A node names a handful of windows (the main window, a list of users
+  /// on line, a tree of another user's categories); a forged answer that
+  /// names another can never make the table grow.
+  static constexpr std::size_t kMaxReplyWindows = 64;
+  /// Requests for item details go one per item the user refreshes; the
+  /// answers of older ones are no longer waited for.
+  static constexpr std::size_t kMaxItemRequests = 1024;
+  /// Take-contact requests waiting for their card, and how long one waits:
+  /// a card comes within a network round trip or not at all.
+  static constexpr std::size_t kMaxContactRequests = 256;
+  static constexpr std::chrono::seconds kContactWait{120};
+
+  /// Whether a window exists (yv::IsReceiver unless a test gives another).
+  using WindowTest = std::function<bool(yv::WindowId)>;
+  explicit CPeerRequestMemory(WindowTest exists = {});
+
+  /// A request of this node named the window (0 names none).
+  void nameWindow(yv::WindowId window);
+  /// The window is not 0, a request named it, and it still exists. A named
+  /// window that no longer exists is forgotten.
+  bool isReplyWindow(yv::WindowId window);
+
+  void noteItemRequest(std::uint32_t reference, yv::WindowId window, std::uint32_t owner);
+  /// True, and the entry forgotten, when a request gave that reference
+  /// with that window to that owner.
+  bool takeItemAnswer(std::uint32_t reference, yv::WindowId window, std::uint32_t sender);
+
+  void noteContactRequest(std::uint32_t peer, std::uint32_t category, Clock::time_point now = Clock::now());
+  /// True, and the entry forgotten, when this node asked that user for
+  /// that category less than kContactWait ago.
+  bool takeContactCard(std::uint32_t sender, std::uint32_t category, Clock::time_point now = Clock::now());
+
+ private:
+  struct ItemRequest {
+    std::uint32_t reference;
+    yv::WindowId window;
+    std::uint32_t owner;
+  };
+  struct ContactRequest {
+    std::uint32_t peer;
+    std::uint32_t category;
+    Clock::time_point asked;
+  };
+
+  WindowTest m_exists;
+  std::deque<yv::WindowId> m_windows;
+  std::deque<ItemRequest> m_items;
+  std::deque<ContactRequest> m_contacts;
+};

@@ -1,0 +1,519 @@
+/// @brief The plug-in core in this process: the online state, users coming and going, the server's answers, and the
+/// handlers of received messages, with its sends recorded.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/CYVContact.h"
+#include "net/base/Version.h"
+#include "peerseek/CNetworkNode.h"
+#include "peerseek/CPeerContactMessage2.h"
+#include "peerseek/CPeerGetItemMessage.h"
+#include "peerseek/CPeerGetPublicMessage.h"
+#include "peerseek/CPeerGetPublicMessage2.h"
+#include "peerseek/CPeerItemWire.h"
+#include "peerseek/CPeerPublicMessage.h"
+#include "peerseek/CPeerPushWire.h"
+#include "peerseek/CPeerTakeContactMessage.h"
+#include "peerseek/PeerExchangeBodies.h"
+#include "peerseek/PeerPersonBodies.h"
+#include "pluginapi/CInfosClient.h"
+#include "tests/core/BaseFixture.h"
+#include "tests/net/NetworkNamespace.h"
+#include "tests/net/PipeTestSupport.h"
+#include "tests/peerseek/CoreSupport.h"
+#include "tests/peerseek/NotificationText.h"
+#include "tests/peerseek/PeerMessageSupport.h"
+
+namespace {
+
+using peertest::as;
+using peertest::bodyOf;
+using peertest::notificationText;
+using peertest::onCallback;
+using peertest::recordOf;
+using peertest::Sent;
+using peertest::settle;
+using peertest::textOf;
+
+/// The base of the builders' tests (a public Jazz with a page and a
+/// query under it, a private Journal), the local user beta (uid 2) of
+/// "lab", a core over them with its sends recorded, the main window and a
+/// reply window that write each notification as a line. The records the
+/// program is handed are freed by the windows, or by the unhandled-message
+/// handlers when no window takes them, as the program does.
+class Core : public yvtest::BaseFixture {
+ protected:
+  Core() {
+    yv::SetUnhandledMessageHandler(WM_YV_CHAT_RECEIVED,
+                                   [](WPARAM w, LPARAM) { delete reinterpret_cast<CPeerChatMessage*>(w); });
+    yv::SetUnhandledMessageHandler(WM_YV_ITEMS_PUSHED,
+                                   [](WPARAM w, LPARAM) { delete reinterpret_cast<CPeerPushMessage*>(w); });
+    jazz = Category("Jazz");
+    Fill(jazz->m_pProfile, {{"jazz", 7}});
+    page = Document("jazz swing", "jazz.example/page", jazz);
+    page->m_strName = "Jazz page";
+    journal = Category("Journal");
+    journal->m_bPrivate = 1;
+    me.m_nUID = 2;
+    me.m_strLogin = "beta";
+    me.m_strEmail = "beta@example.org";
+    me.m_strGroup = "lab";
+    m_receiver.OnMessage([this](UINT msg, WPARAM w, LPARAM l) { return note("main", msg, w, l); });
+    reply.OnMessage([this](UINT msg, WPARAM w, LPARAM l) { return note("reply", msg, w, l); });
+    m_receiver.Clear();
+  }
+  ~Core() override {
+    core.reset();
+    yv::SetUnhandledMessageHandler(WM_YV_CHAT_RECEIVED, {});
+    yv::SetUnhandledMessageHandler(WM_YV_ITEMS_PUSHED, {});
+  }
+
+  void SetUp() override {
+    if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason();
+  }
+
+  LRESULT note(const char* window, UINT msg, WPARAM w, LPARAM l) {
+    if (msg != WM_YV_ITEM_ADDED && msg != WM_YV_SON_ATTACHED) {
+      std::lock_guard lock(linesLock);
+      lines.push_back(std::string(window) + " " + peertest::notificationName(msg) + " " + notificationText(msg, w, l));
+    }
+    if (msg == WM_YV_CHAT_RECEIVED) delete reinterpret_cast<CPeerChatMessage*>(w);
+    if (msg == WM_YV_ITEMS_PUSHED) delete reinterpret_cast<CPeerPushMessage*>(w);
+    return 0;
+  }
+  std::vector<std::string> notes() {
+    std::lock_guard lock(linesLock);
+    return lines;
+  }
+  void clear() {
+    std::lock_guard lock(linesLock);
+    lines.clear();
+    core->clearSent();
+  }
+
+  /// The message as the peer component hands it over from that sender.
+  void receive(std::int32_t sender, CPeerMessage& record) {
+    const std::string body = bodyOf(record);
+    onCallback([&] { core->handleText(sender, textOf(record.m_nKind, body, static_cast<short>(record.m_nMode))); });
+  }
+  /// The sends of that kind.
+  std::vector<Sent> sent(int kind) {
+    std::vector<Sent> out;
+    for (const Sent& s : core->sent()) {
+      if (s.kind == kind) out.push_back(s);
+    }
+    return out;
+  }
+
+  nettest::PrivateNetwork network;
+  nettest::ProcessScope process;
+  CInfosClient me;
+  yvtest::RecordingReceiver reply;
+  std::unique_ptr<peertest::RecordingCore> core = std::make_unique<peertest::RecordingCore>(&m_base, &me);
+  std::mutex linesLock;
+  std::vector<std::string> lines;
+  CYVCenterOfInterest* jazz = nullptr;
+  CYVDocument* page = nullptr;
+  CYVCenterOfInterest* journal = nullptr;
+};
+
+using Lines = std::vector<std::string>;
+
+// ---------------------------------------------------------------- the node's notices
+
+TEST_F(Core, TheOnlineStateFollowsTheUserCountsAndIsToldOnlyToAMainWindow) {
+  CYVComponent* component = core->getNode()->getComponent();
+  for (int count : {3, 5, 0}) core->onUserCount(component, count);
+  settle();
+  EXPECT_EQ(notes(), (Lines{"main P2P_CONNECTED ", "main P2P_DISCONNECTED "}));
+  EXPECT_FALSE(m_base.m_bOnline);
+
+  // Without a main window the flag still follows.
+  clear();
+  m_base.m_hWnd = 0;
+  core->onUserCount(component, 2);
+  settle();
+  EXPECT_TRUE(m_base.m_bOnline);
+  core->onUserCount(component, 0);
+  settle();
+  EXPECT_FALSE(m_base.m_bOnline);
+  EXPECT_TRUE(notes().empty());
+
+  // A component that is not the node's (one of a node dropped) is not heard.
+  m_base.m_hWnd = m_receiver.Handle();
+  CYVComponent other(nullptr);
+  core->onUserCount(&other, 4);
+  settle();
+  EXPECT_FALSE(m_base.m_bOnline);
+  EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(Core, OnlyUsersOfTheLocalCommunityAreReportedComingAndGoing) {
+  CYVComponent* component = core->getNode()->getComponent();
+  for (const char* login : {"YV-lab/3", "YV-other/3", "YV-labs/3", "XYV-lab/3", "YV-other/YV-lab/3", "YVServer"}) {
+    xnf::base::User user;
+    user.setLogin(login);
+    core->onUserArrived(component, user);
+    core->onUserLeft(component, user);
+  }
+  settle();
+  EXPECT_EQ(notes(), (Lines{"main CONTACT_ONLINE YV-lab/3", "main CONTACT_OFFLINE YV-lab/3"}));
+}
+
+TEST_F(Core, TheGoingToSleepAnswerEitherWayDropsTheNodeAndTellsTheDisconnectionOnce) {
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "ERROR");
+    clear();
+    core->onUserCount(core->getNode()->getComponent(), 3);
+    settle();
+    // A statistics answer changes nothing.
+    core->onOk(nullptr, 2);
+    settle();
+    EXPECT_TRUE(core->hasNode());
+    EXPECT_TRUE(m_base.m_bOnline);
+    if (ok) {
+      core->onOk(nullptr, 1);
+    } else {
+      core->onError(nullptr, 1);
+    }
+    core->onOk(nullptr, 1);
+    settle();
+    EXPECT_FALSE(core->hasNode());
+    EXPECT_FALSE(m_base.m_bOnline);
+    EXPECT_EQ(notes(), (Lines{"main P2P_CONNECTED ", "main P2P_DISCONNECTED "}));
+  }
+}
+
+TEST_F(Core, APresenceTestBeforeAnyConnectionMakesANodeThatKnowsOnlyTheLocalUser) {
+  EXPECT_TRUE(core->isPresent(2));
+  EXPECT_FALSE(core->isPresent(3));
+  ASSERT_TRUE(core->hasNode());
+  EXPECT_EQ(core->getNode()->getDomainInfo().getUser().getLogin(), xnf::base::String("YV-lab/2"));
+  // The connection that follows makes the node again, with its server.
+  core->connect("127.0.0.1:1:tcp", 2, xnf::base::Version("2.0.0.0"));
+  settle();
+  EXPECT_FALSE(core->hasNode());
+}
+
+// ---------------------------------------------------------------- requests
+
+TEST_F(Core, RequestsGoOutWithModeOneAndTheRecordsHandedOverAreFreed) {
+  core->sendHello();
+  core->sendOnline(reply.Handle(), 2, "beta");
+  auto chat = std::make_unique<CPeerChatMessage>();
+  chat->m_nRecipientUID = 3;
+  chat->m_strRecipientName = "gamma";
+  chat->m_nSenderUID = 2;
+  chat->m_strSenderName = "beta";
+  chat->m_strText = "salut toi";
+  core->sendChat(chat.release());
+  CYVContact* gamma = Contact(3, 21);
+  CYVContact* delta = Contact(4, 31);
+  core->pushCI(new std::vector<CYVItem*>{jazz, page}, new std::vector<CYVContact*>{gamma, delta}, 2, "beta");
+  core->pushCI(nullptr, new std::vector<CYVContact*>{gamma}, 2, "beta");
+  core->getPublicCI(reply.Handle(), 3, 2);
+  core->getPublicCIEx(reply.Handle(), 3, 2, 21, 15);
+  // Asked only of users present: gamma is not.
+  core->getContact(21, 2, 3);
+  core->getItem(reply.Handle(), 0x4D, 21, 2, 3);
+  settle();
+
+  std::vector<std::string> seen;
+  for (const Sent& s : core->sent()) {
+    seen.push_back(std::to_string(s.kind) + " to " + std::to_string(s.recipient) + " mode " + std::to_string(s.mode));
+  }
+  EXPECT_EQ(seen, (Lines{"0 to -1 mode 1", "63 to -1 mode 1", "62 to 3 mode 1", "22 to 3 mode 1", "22 to 4 mode 1",
+                         "50 to 3 mode 1", "52 to 3 mode 1"}));
+  EXPECT_TRUE(core->sent()[0].body.empty());
+  const auto online = core->sent()[1].read();
+  ASSERT_NE(recordOf<CPeerOnlineWire>(online), nullptr);
+  EXPECT_EQ(recordOf<CPeerOnlineWire>(online)->m_hReplyWnd, reply.Handle());
+  const auto text = core->sent()[2].read();
+  ASSERT_NE(recordOf<CPeerChatWire>(text), nullptr);
+  EXPECT_EQ(recordOf<CPeerChatWire>(text)->m_strText, "salut__toi");
+  const auto push = core->sent()[3].read();
+  ASSERT_NE(recordOf<CPeerPushWire>(push), nullptr);
+  EXPECT_EQ(recordOf<CPeerPushWire>(push)->m_lstNames, (Lines{"Jazz", "Jazz page"}));
+  const auto sons = core->sent()[6].read();
+  ASSERT_NE(as<CPeerGetPublicMessage2>(sons), nullptr);
+  EXPECT_EQ(as<CPeerGetPublicMessage2>(sons)->m_nTypeMask, 15u);
+  EXPECT_EQ(as<CPeerGetPublicMessage2>(sons)->m_nPassingUID, 0u);
+}
+
+// ---------------------------------------------------------------- contacts
+
+TEST_F(Core, ATakeContactRequestIsAnsweredToItsRoutedSenderWhoJoinsTheCategorysUsers) {
+  CPeerTakeContactMessage request(YVMSG_TAKE_CONTACT2);
+  request.m_nRequesterUID = 1;  // the route says 7: 7 is believed
+  request.m_nRecipientUID = 2;
+  request.m_nElementID = static_cast<std::uint32_t>(jazz->m_nIdent);
+  receive(7, request);
+  ASSERT_EQ(sent(YVMSG_CONTACT_INFO2).size(), 1u);
+  const Sent answer = sent(YVMSG_CONTACT_INFO2)[0];
+  EXPECT_EQ(answer.recipient, 7);
+  EXPECT_EQ(answer.mode, YVMODE_DEFAULT);
+  const auto card = answer.read();
+  ASSERT_NE(as<CPeerContactMessage2>(card), nullptr);
+  EXPECT_EQ(as<CPeerContactMessage2>(card)->m_strCategoryName, "Jazz");
+  EXPECT_EQ(as<CPeerContactMessage2>(card)->m_strInfo[9], "lab");
+  EXPECT_EQ(jazz->m_lstUIDBack, (std::vector<std::int32_t>{7}));
+  EXPECT_EQ(notes(), (Lines{"main LOG_TEXT [7] a pris l'element (Jazz) comme contact"}));
+
+  // A private category: no card, no line.
+  clear();
+  request.m_nElementID = static_cast<std::uint32_t>(journal->m_nIdent);
+  receive(7, request);
+  EXPECT_TRUE(core->sent().empty());
+  EXPECT_TRUE(notes().empty());
+}
+
+/// A card from gamma (uid 3) for its category 21.
+std::unique_ptr<CPeerContactMessage2> gammasCard(std::uint32_t owner = 3, std::uint32_t query = 0) {
+  auto card = std::make_unique<CPeerContactMessage2>();
+  card->m_nQueryID = query;
+  card->m_nCategoryID = 21;
+  card->m_nOwnerUID = owner;
+  card->m_nSenderUID = owner;
+  card->m_strCategoryName = "Blues";
+  card->m_strPseudo = "gamma";
+  card->m_strEmail = "gamma@example.org";
+  card->m_lstWords = {"blues"};
+  card->m_arWeights = {1};
+  return card;
+}
+
+TEST_F(Core, ACardIsFiledOnlyAsTheAnswerToARequestOfThisNodeOrForARunningQuery) {
+  // Unsolicited, or from another sender than its owner: nothing.
+  receive(3, *gammasCard());
+  receive(5, *gammasCard());
+  EXPECT_TRUE(m_base.m_arContacts.empty());
+  EXPECT_TRUE(notes().empty());
+
+  // Asked for (of the local user, the one user present here): filed, once.
+  core->getContact(21, 2, 2);
+  settle();
+  ASSERT_EQ(sent(YVMSG_TAKE_CONTACT2).size(), 1u);
+  receive(2, *gammasCard(2));
+  receive(2, *gammasCard(2));
+  ASSERT_EQ(m_base.m_arContacts.size(), 1u);
+  EXPECT_EQ(m_base.m_arContacts[0]->m_nUID, 2u);
+  core->getContact(21, 2, 2);
+  settle();
+  receive(2, *gammasCard(2));
+  EXPECT_EQ(m_base.m_arContacts.size(), 1u);
+  EXPECT_EQ(notes(), (Lines{"main LOG_TEXT Le nouveau contact [gamma(2):Blues] a \xE9t\xE9 ajout\xE9 \xE0 [Racine]",
+                            "main LOG_TEXT R\xE9"
+                            "cup\xE9ration d'un contact d\xE9j\xE0 connu..."}));
+
+  // A card for a query: taken while the query runs, from anyone.
+  clear();
+  CYVQuery* query = Query("BluesQ", m_root);
+  query->m_nStatus = YVQUERY_RUNNING;
+  receive(3, *gammasCard(3, static_cast<std::uint32_t>(query->m_nIdent)));
+  ASSERT_EQ(m_base.m_arContacts.size(), 2u);
+  EXPECT_EQ(m_base.m_arContacts[1]->GetParent(0), query);
+  EXPECT_EQ(notes(), (Lines{"main LOG_TEXT Le nouveau contact [gamma(3):Blues] a \xE9t\xE9 ajout\xE9 \xE0 [BluesQ]"}));
+}
+
+// ---------------------------------------------------------------- item details
+
+TEST_F(Core, ItemDetailsAreAnsweredToTheRoutedSenderUnlessTheItemIsWithheldFromIt) {
+  CPeerGetItemMessage request(YVMSG_GET_ITEM2);
+  request.m_nRequesterUID = 1;
+  request.m_nElementID = static_cast<std::uint32_t>(page->m_nIdent);
+  request.m_nItemRef = 0x4D;
+  request.m_hReplyWnd = 4711;
+  receive(7, request);
+  ASSERT_EQ(sent(YVMSG_ITEM_INFO2).size(), 1u);
+  EXPECT_EQ(sent(YVMSG_ITEM_INFO2)[0].recipient, 7);
+  const auto answer = sent(YVMSG_ITEM_INFO2)[0].read();
+  ASSERT_NE(recordOf<CPeerItemWire>(answer), nullptr);
+  EXPECT_EQ(recordOf<CPeerItemWire>(answer)->m_strURL, "jazz.example/page");
+  EXPECT_EQ(recordOf<CPeerItemWire>(answer)->m_nItemRef, 0x4Du);
+  EXPECT_EQ(notes(), (Lines{"main LOG_TEXT Sent Info about (Jazz page) to Contact (7)"}));
+
+  // Shared with user 1 only: the body says 1, the route says 7.
+  clear();
+  page->m_nSharing = YVSHARE_LISTED;
+  page->m_lstShared = {1};
+  receive(7, request);
+  request.m_nElementID = 999;
+  receive(7, request);
+  EXPECT_TRUE(core->sent().empty());
+  EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(Core, ItemDetailsReachTheProgramOnlyOnceForAReferenceItGaveWithAWindowThatStillExists) {
+  auto gone = std::make_unique<yvtest::RecordingReceiver>();
+  const yv::WindowId goneWindow = gone->Handle();
+  // Asked of the local user, the one present here.
+  core->getItem(reply.Handle(), 0x4D, 21, 2, 2);
+  core->getItem(goneWindow, 0x4E, 21, 2, 2);
+  core->getItem(reply.Handle(), 0x50, 21, 2, 2);
+  settle();
+  ASSERT_EQ(sent(YVMSG_GET_ITEM2).size(), 3u);
+  gone.reset();
+
+  auto details = [](std::uint32_t ref, yv::WindowId window, std::uint32_t sender) {
+    auto wire = std::make_unique<CPeerItemWire>(YVMSG_ITEM_INFO2);
+    wire->record()->m_nType = YVITEM_QUERY;
+    wire->record()->m_strName = "JazzQ";
+    wire->record()->m_nItemRef = ref;
+    wire->record()->m_hReplyWnd = window;
+    wire->record()->m_nSenderUID = sender;
+    return wire;
+  };
+  receive(2, *details(0x4D, reply.Handle(), 2));       // the answer
+  receive(2, *details(0x4D, reply.Handle(), 2));       // again
+  receive(2, *details(0x4F, reply.Handle(), 2));       // a reference never given
+  receive(2, *details(0x4E, goneWindow, 2));           // to a window that is gone
+  receive(2, *details(0x50, m_receiver.Handle(), 2));  // to another window than the request's
+  receive(5, *details(0x50, reply.Handle(), 5));       // from another user than the one asked
+  EXPECT_EQ(notes(),
+            (Lines{"reply ITEM_DETAILS_EX ref 0000004D type 4 from 2 [JazzQ] [] [] [] owner 0 [||||||||] words []"}));
+}
+
+// ---------------------------------------------------------------- public categories
+
+TEST_F(Core, PublicCategoriesAndSonsAreAnsweredAndAnOnLineContactPassesTheRequestOnOnce) {
+  CPeerGetPublicMessage list;
+  list.m_nRequesterUID = 1;
+  receive(7, list);
+  ASSERT_EQ(sent(YVMSG_PUBLIC_CI).size(), 1u);
+  EXPECT_EQ(sent(YVMSG_PUBLIC_CI)[0].recipient, 7);
+  EXPECT_EQ(as<CPeerPublicMessage>(sent(YVMSG_PUBLIC_CI)[0].read())->m_lstNames, (Lines{"Racine", "Jazz"}));
+
+  // gamma's category 21, on line here.
+  CYVContact* gamma = Contact(3, 21);
+  gamma->m_bOnline = 1;
+  auto sons = [&](std::int32_t category, std::uint32_t requester, std::uint32_t passing) {
+    auto request = std::make_unique<CPeerGetPublicMessage2>();
+    request->m_nRecipientUID = 2;
+    request->m_nRequesterUID = requester;
+    request->m_nCategoryID = static_cast<std::uint32_t>(category);
+    request->m_nTypeMask = 15;
+    request->m_nPassingUID = passing;
+    request->m_hReplyWnd = 4711;
+    return request;
+  };
+  struct Case {
+    const char* name;
+    std::int32_t sender;
+    std::int32_t category;
+    std::uint32_t requester;
+    std::uint32_t passing;
+    std::string expected;  // kind, recipient and the fields that tell
+  };
+  const std::string passedOn = "52 to 3 asked by 7 category 21 passing 2/" + std::to_string(gamma->m_nIdent);
+  const Case cases[] = {
+      // Asked by the routed sender itself, whatever the body says.
+      {"a category", 7, jazz->m_nIdent, 1, 0, "53 to 7 sons 1"},
+      {"an on-line contact", 7, gamma->m_nIdent, 1, 0, passedOn},
+      // Passed on already, or asked by the contact's own owner: answered
+      // here, with the contact's own sons (none).
+      {"a request passed on", 5, gamma->m_nIdent, 1, 5, "53 to 1 sons 0"},
+      {"its owner asking", 3, gamma->m_nIdent, 1, 0, "53 to 3 sons 0"},
+      {"a private category", 7, journal->m_nIdent, 1, 0, ""},
+      {"an unknown item", 7, 999, 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    receive(c.sender, *sons(c.category, c.requester, c.passing));
+    std::string seen;
+    for (const Sent& s : core->sent()) {
+      const auto record = s.read();
+      seen = std::to_string(s.kind) + " to " + std::to_string(s.recipient);
+      if (auto* passed = as<CPeerGetPublicMessage2>(record)) {
+        EXPECT_EQ(s.mode, YVMODE_DEFAULT);
+        seen += " asked by " + std::to_string(passed->m_nRequesterUID) + " category " +
+                std::to_string(passed->m_nCategoryID) + " passing " + std::to_string(passed->m_nPassingUID) + "/" +
+                std::to_string(passed->m_nPassingItemID);
+      } else if (auto* answer = recordOf<CPeerPublicWire2>(record)) {
+        seen += " sons " + std::to_string(answer->m_nSons);
+      }
+    }
+    EXPECT_EQ(seen, c.expected);
+  }
+}
+
+TEST_F(Core, AnswersGoOnlyToReplyWindowsThisNodesRequestsNamed) {
+  core->getPublicCI(reply.Handle(), 3, 2);
+  settle();
+  CPeerPublicMessage list;
+  list.m_nSenderUID = 3;
+  list.m_lstNames = {"Blues"};
+  list.m_arIdents = {21};
+  list.m_hReplyWnd = reply.Handle();
+  receive(3, list);
+  list.m_hReplyWnd = m_receiver.Handle();  // never named
+  receive(3, list);
+  CPeerPublicWire2 sons(YVMSG_PUBLIC_CI2);
+  sons.record()->m_nSenderUID = 3;
+  sons.record()->m_nCategoryID = 21;
+  sons.record()->m_hReplyWnd = reply.Handle();
+  receive(3, sons);
+  receive(4, sons);  // the body names another sender
+  EXPECT_EQ(notes(), (Lines{"reply PUBLIC_CATEGORIES from 3 [Blues:21]",
+                            "reply CATEGORY_DETAILS from 3 category 21 passing 0/0 last 0 []"}));
+}
+
+// ---------------------------------------------------------------- person to person
+
+TEST_F(Core, AnAnnouncementIsAnsweredToItsRoutedSenderAndAnAnswerGoesToTheWindowThatAsked) {
+  CPeerOnlineWire announcement(YVMSG_ONLINE, YVMODE_REQUEST);
+  announcement.record()->m_nSenderUID = 7;
+  announcement.record()->m_strName = "eta";
+  announcement.record()->m_hReplyWnd = 4711;
+  receive(7, announcement);
+  // The body names 7, the route 8: forged, not answered.
+  receive(8, announcement);
+  ASSERT_EQ(sent(YVMSG_ONLINE).size(), 1u);
+  const Sent answer = sent(YVMSG_ONLINE)[0];
+  EXPECT_EQ(answer.recipient, 7);
+  EXPECT_EQ(answer.mode, YVMODE_REQUEST);
+  const CPeerOnlineMessage expected{2, 7, "beta", 4711};
+  EXPECT_EQ(*recordOf<CPeerOnlineWire>(answer.read()), expected);
+
+  core->sendOnline(reply.Handle(), 2, "beta");
+  settle();
+  CPeerOnlineWire back(YVMSG_ONLINE, YVMODE_REQUEST);
+  *back.record() = {7, 2, "eta", reply.Handle()};
+  receive(7, back);
+  back.record()->m_hReplyWnd = 4711;  // a window this node never named
+  receive(7, back);
+  EXPECT_EQ(notes(), (Lines{"reply ONLINE_USER eta (7)"}));
+}
+
+TEST_F(Core, ChatsAndPushesFromTheirSenderReachTheMainWindowAndAreFreedWithoutOne) {
+  CPeerChatWire chat(YVMSG_CHAT, YVMODE_REQUEST);
+  chat.record()->m_nRecipientUID = 2;
+  chat.record()->m_strRecipientName = "beta";
+  chat.record()->m_nSenderUID = 7;
+  chat.record()->m_strSenderName = "eta";
+  chat.record()->m_strText = "salut";
+  CPeerPushWire push(YVMSG_PUSH_CI, YVMODE_REQUEST);
+  push.record()->m_nSenderUID = 7;
+  push.record()->m_strSenderName = "eta";
+  const std::vector<CYVItem*> items{jazz};
+  push.setItems(&items);
+  for (std::int32_t sender : {7, 8}) {  // 8: the body names another sender
+    receive(sender, chat);
+    receive(sender, push);
+  }
+  m_receiver.Pump();
+  EXPECT_EQ(notes(), (Lines{"main CHAT_RECEIVED from 7 eta [salut]", "main ITEMS_PUSHED from 7 eta [Jazz:2:1:0]"}));
+
+  // Without a main window the records are freed here (the leak check
+  // tells).
+  clear();
+  m_base.m_hWnd = 0;
+  receive(7, chat);
+  receive(7, push);
+  EXPECT_TRUE(notes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+/// @brief Cores as nodes of their own around the stand-in server: contacts taken, item details, public categories and sons, chats, pushes and online announcements between them.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/central/NodesSupport.h"
+#include "tests/peerseek/CoreHostSupport.h"
+
+namespace {
+
+using nettest::TempFolder;
+using nodetest::Process;
+using peertest::CoreHost;
+
+constexpr const char* kServer = "127.0.0.1:5466:tcp";
+
+/// The server of the community "lab", then alpha, beta and gamma, each
+/// connected in turn (uids 1, 2, 3). Beta hides its address and holds a
+/// contact for gamma's Jazz (its item 6).
+class PeerCores : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason();
+    server = std::make_unique<Process>(folder, "server",
+                                       std::vector<std::string>{YV_CENTRAL, "--listen", kServer, "--community", "lab"});
+    ASSERT_TRUE(server->waitFor("user YVServer")) << server->log();
+    alpha = start("alpha", 1, {});
+    beta = start("beta", 2, {"hide=address", "contact=3:1:Jazz"});
+    gamma = start("gamma", 3, {});
+    ASSERT_TRUE(alpha && beta && gamma);
+    // Everyone knows everyone before a request goes out.
+    for (CoreHost* host : {alpha.get(), beta.get(), gamma.get()}) {
+      for (int uid = 1; uid <= 3; ++uid) {
+        if (host != hosts()[static_cast<std::size_t>(uid - 1)]) {
+          ASSERT_TRUE(host->waitFor("main CONTACT_ONLINE YV-lab/" + std::to_string(uid))) << host->log();
+        }
+      }
+    }
+  }
+
+  std::vector<CoreHost*> hosts() { return {alpha.get(), beta.get(), gamma.get()}; }
+
+  std::unique_ptr<CoreHost> start(const std::string& login, int uid, const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments{
+        std::string("server=") + kServer, "login=" + login, "password=secret-" + login, "community=lab",
+        "email=" + login + "@example.org", "info=un amateur", "first=Jean", "last=Dupont", "company=Swing SA",
+        "address=1 rue", "zip=75001", "city=Paris", "country=France", "phone=0102", "web=" + login + ".example.org"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    auto host = std::make_unique<CoreHost>(folder, login, arguments);
+    EXPECT_TRUE(host->waitFor("ready")) << host->log();
+    host->command("connect");
+    if (!host->waitFor("status 1 uid " + std::to_string(uid))) {
+      ADD_FAILURE() << host->log();
+      return nullptr;
+    }
+    EXPECT_TRUE(host->waitFor("main P2P_CONNECTED ")) << host->log();
+    return host;
+  }
+
+  /// Each host ends as the plug-in's unload ends it, with every record
+  /// freed (the sanitizers' leak check makes a leak a failure), and was
+  /// told it was on line once and never of the server's user.
+  void TearDown() override {
+    for (CoreHost* host : hosts()) {
+      if (host == nullptr) continue;
+      EXPECT_EQ(host->count("main P2P_CONNECTED "), 1) << host->log();
+      EXPECT_EQ(host->count("main CONTACT_ONLINE YVServer"), 0) << host->log();
+      EXPECT_EQ(host->quit(), 0) << host->log();
+    }
+  }
+
+  nettest::PrivateNetwork network;
+  TempFolder folder;
+  std::unique_ptr<Process> server;
+  std::unique_ptr<CoreHost> alpha;
+  std::unique_ptr<CoreHost> beta;
+  std::unique_ptr<CoreHost> gamma;
+};
+
+TEST_F(PeerCores, ContactsItemDetailsPublicCategoriesAndSonsCrossBetweenNodes) {
+  // Alpha takes beta's Jazz: the card with beta's texts (the address
+  // hidden) is filed under alpha's selected category, the root.
+  alpha->command("getcontact 1 2");
+  EXPECT_TRUE(beta->waitFor("main LOG_TEXT [1] a pris l'element (Jazz) comme contact")) << beta->log();
+  ASSERT_TRUE(alpha->waitFor("main LOG_TEXT Le nouveau contact [beta(2):Jazz] a \xE9t\xE9 ajout\xE9 \xE0 [Racine]"))
+      << alpha->log();
+  alpha->command("dump");
+  EXPECT_TRUE(alpha->waitFor("item 6 type 8 [beta:Jazz] uid 2 category 1 online 1 [beta@example.org] [beta] "
+                             "[Jean|Dupont|Swing SA|priv\xE9|priv\xE9|priv\xE9|priv\xE9|0102|beta.example.org|lab] "
+                             "under [Racine]"))
+      << alpha->log();
+
+  // The details of that category, to the window that asked, with the
+  // reference it gave.
+  alpha->command("getitem reply 77 1 2");
+  EXPECT_TRUE(alpha->waitFor("reply ITEM_DETAILS_EX ref 0000004D type 8 from 2 [Jazz] [beta@example.org] [beta] "
+                             "[un amateur] owner 2 [Jean|Dupont|Swing SA|Priv\xE9|Priv\xE9|Priv\xE9|Priv\xE9|0102|"
+                             "beta.example.org] words [jazz:7,swing:3,blues:1]"))
+      << alpha->log();
+  EXPECT_TRUE(beta->waitFor("main LOG_TEXT Sent Info about (Jazz) to Contact (1)")) << beta->log();
+
+  // Beta's public categories, the sons of its Jazz (the private page
+  // left out), and the sons of its contact for gamma's Jazz, which gamma
+  // answers with the passing pair.
+  alpha->command("publicci reply 2");
+  EXPECT_TRUE(alpha->waitFor("reply PUBLIC_CATEGORIES from 2 [Racine:0,Jazz:1]")) << alpha->log();
+  alpha->command("publicciex reply 2 1 15");
+  EXPECT_TRUE(alpha->waitFor("reply CATEGORY_DETAILS from 2 category 1 passing 0/0 last 4 "
+                             "[Jazz page:2:1:0,JazzQ:5:4:0]"))
+      << alpha->log();
+  alpha->command("publicciex reply 2 6 15");
+  EXPECT_TRUE(alpha->waitFor("reply CATEGORY_DETAILS from 3 category 1 passing 2/6 last 4 "
+                             "[Jazz page:2:1:0,JazzQ:5:4:0]"))
+      << alpha->log() << beta->log() << gamma->log();
+}
+
+TEST_F(PeerCores, AChatAPushAndAnOnlineAnnouncementReachTheirWindows) {
+  alpha->command("chat 2 beta bonjour tout le monde");
+  EXPECT_TRUE(beta->waitFor("main CHAT_RECEIVED from 1 alpha [bonjour__tout__le__monde]")) << beta->log();
+  alpha->command("push 2");
+  EXPECT_TRUE(beta->waitFor("main ITEMS_PUSHED from 1 alpha [Jazz:2:1:0,Jazz page:1:2:1,Secret page:1:3:1,"
+                            "JazzQ:4:5:1]"))
+      << beta->log();
+  alpha->command("online reply");
+  EXPECT_TRUE(alpha->waitFor("reply ONLINE_USER beta (2)")) << alpha->log();
+  EXPECT_TRUE(alpha->waitFor("reply ONLINE_USER gamma (3)")) << alpha->log();
+  EXPECT_EQ(gamma->count("main CHAT_RECEIVED from 1 alpha [bonjour__tout__le__monde]"), 0);
+}
+
+}  // namespace
