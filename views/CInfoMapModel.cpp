@@ -23,22 +23,6 @@ unsigned CInfoMapModel::s_nLayoutThreads = 0;
 
 namespace {
 
-/// Holds the base lock of a base (none for null) for its scope.
-class BaseLock {
- public:
-  explicit BaseLock(CYVWorkSpace* base) : m_pBase(base) {
-    if (m_pBase != nullptr) m_pBase->Lock();
-  }
-  ~BaseLock() {
-    if (m_pBase != nullptr) m_pBase->Unlock();
-  }
-  BaseLock(const BaseLock&) = delete;
-  BaseLock& operator=(const BaseLock&) = delete;
-
- private:
-  CYVWorkSpace* m_pBase;
-};
-
 /// The smallest float z whose float tanh is exactly 1: from there on the
 /// repulsion's weight 1 - tanh(z) is exactly 0, and the placement skips the
 /// tanh without changing a bit of its result.
@@ -58,6 +42,14 @@ float TanhSaturation() {
 }
 
 }  // namespace
+
+CInfoMapModel::CBaseLock::CBaseLock(CYVWorkSpace* base) : m_pBase(base) {
+  if (m_pBase != nullptr) m_pBase->Lock();
+}
+
+CInfoMapModel::CBaseLock::~CBaseLock() {
+  if (m_pBase != nullptr) m_pBase->Unlock();
+}
 
 void CMapBox::Add(float x, float y) {
   if (bEmpty) {
@@ -141,7 +133,7 @@ CYVItem* CInfoMapModel::HitTest(int x, int y) {
     const long long dy = std::llabs(my - Trunc(item->m_fY));
     if (dx < 20 && dy < 20 && dx + dy < 20) hit = item;
   };
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   for (CYVDocument* item : m_pBase->m_arDocuments) test(item);
   for (CYVContact* item : m_pBase->m_arContacts) test(item);
   for (CYVQuery* item : m_pBase->m_arQueries) test(item);
@@ -175,7 +167,7 @@ bool CInfoMapModel::ZoomToItem(CYVItem* item) {
   CMapBox box;
   float targetX = 0, targetY = 0;
   {
-    BaseLock lock(m_pBase);
+    CBaseLock lock(m_pBase);
     if (item != nullptr) {
       GetSubtreeBounds(item, box);
       targetX = item->m_fX;
@@ -234,7 +226,7 @@ bool CInfoMapModel::AnimationStep() {
     m_bAnimating = 0;
     return false;
   }
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   ScaleItems(f);
   m_fZoomX *= f;
   m_fZoomY *= f;
@@ -250,7 +242,7 @@ bool CInfoMapModel::AnimationStep() {
 
 bool CInfoMapModel::ZoomBy(float factor) {
   if (!ScaleAllowed(factor)) return false;
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   ScaleItems(factor);
   return true;
 }
@@ -279,7 +271,7 @@ void CInfoMapModel::MoveGrid(float dx, float dy) {
 void CInfoMapModel::ScrollBy(int dx, int dy) {
   if (m_nDragState == kDragBand) UpdateRubberBand();
   {
-    BaseLock lock(m_pBase);
+    CBaseLock lock(m_pBase);
     // The items being moved stay under the pointer.
     MoveItems(static_cast<float>(dx), static_cast<float>(-dy), m_nDragState == kDragMove);
   }
@@ -288,7 +280,7 @@ void CInfoMapModel::ScrollBy(int dx, int dy) {
 
 void CInfoMapModel::Pan(int dx, int dy) {
   {
-    BaseLock lock(m_pBase);
+    CBaseLock lock(m_pBase);
     MoveItems(static_cast<float>(dx), static_cast<float>(-dy), false);
   }
   MoveGrid(static_cast<float>(dx), static_cast<float>(-dy));
@@ -296,7 +288,7 @@ void CInfoMapModel::Pan(int dx, int dy) {
 
 void CInfoMapModel::MoveMarked(int dx, int dy) {
   if (m_pBase == nullptr) return;
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   for (CYVItem* item : m_pBase->m_arItems) {
     if (!item->m_bSelected) continue;
     bool moves = item->m_nType == YVITEM_CATEGORY || item->m_nType == YVITEM_QUERY ||
@@ -334,7 +326,7 @@ void CInfoMapModel::UpdateRubberBand() {
   const long long left = std::min(m_nBandX1, m_nBandX2), right = std::max(m_nBandX1, m_nBandX2);
   const long long top = std::min(m_nBandY1, m_nBandY2), bottom = std::max(m_nBandY1, m_nBandY2);
   auto inside = [&](long long x, long long y) { return x >= left && x <= right && y >= top && y <= bottom; };
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   for (CYVItem* item : m_pBase->m_arItems) {
     if (!m_typeShown(item)) continue;
     const long long px = static_cast<long long>(m_nCx) + Trunc(item->m_fX) + 6;
@@ -348,7 +340,7 @@ void CInfoMapModel::UpdateRubberBand() {
 
 void CInfoMapModel::CommitBand() {
   if (m_pBase != nullptr) {
-    BaseLock lock(m_pBase);
+    CBaseLock lock(m_pBase);
     for (CYVItem* item : m_pBase->m_arItems)
       if (item->m_bHot) {
         item->m_bSelected = 1;
@@ -362,19 +354,19 @@ void CInfoMapModel::CommitBand() {
 
 void CInfoMapModel::ClearMarks() {
   if (m_pBase == nullptr) return;
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   for (CYVItem* item : m_pBase->m_arItems) item->m_bSelected = 0;
 }
 
 void CInfoMapModel::ClearHot() {
   if (m_pBase == nullptr) return;
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   for (CYVItem* item : m_pBase->m_arItems) item->m_bHot = 0;
 }
 
 void CInfoMapModel::ClearLabels() {
   if (m_pBase == nullptr) return;
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   for (CYVDocument* item : m_pBase->m_arDocuments) item->m_bVisible = 0;
   for (CYVContact* item : m_pBase->m_arContacts) item->m_bVisible = 0;
   for (CYVQuery* item : m_pBase->m_arQueries) item->m_bVisible = 0;
@@ -410,7 +402,7 @@ unsigned CInfoMapModel::LayoutThreads() {
 
 bool CInfoMapModel::PlaceDocuments() {
   if (m_pBase == nullptr) return true;
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   const std::vector<CYVDocument*>& documents = m_pBase->m_arDocuments;
   if (documents.empty() || m_pBase->m_arCategories.empty()) return true;
   const std::size_t n = documents.size();
@@ -489,7 +481,7 @@ bool CInfoMapModel::PlaceDocuments() {
 
 bool CInfoMapModel::PlaceContacts() {
   if (m_pBase == nullptr) return true;
-  BaseLock lock(m_pBase);
+  CBaseLock lock(m_pBase);
   for (CYVContact* contact : m_pBase->m_arContacts) {
     contact->Lock();
     float x = 0, y = 0;

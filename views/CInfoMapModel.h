@@ -49,6 +49,18 @@ class CInfoMapModel {
 
   CInfoMapModel();
 
+  /// Holds the base lock of a base (none for null) for its scope.
+  class CBaseLock {
+   public:
+    explicit CBaseLock(CYVWorkSpace* base);
+    ~CBaseLock();
+    CBaseLock(const CBaseLock&) = delete;
+    CBaseLock& operator=(const CBaseLock&) = delete;
+
+   private:
+    CYVWorkSpace* m_pBase;
+  };
+
   /// The base whose items are shown (null: none).
   void SetBase(CYVWorkSpace* base) { m_pBase = base; }
   CYVWorkSpace* GetBase() const { return m_pBase; }

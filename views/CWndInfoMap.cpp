@@ -59,22 +59,6 @@ void LoadCursors() {
 
 std::uint16_t Word(int r, int g, int b) { return cGraphicsTools::rgbToWord(r, g, b); }
 
-/// Holds the base lock of a base (none for null) for its scope.
-class BaseLock {
- public:
-  explicit BaseLock(CYVWorkSpace* base) : m_pBase(base) {
-    if (m_pBase != nullptr) m_pBase->Lock();
-  }
-  ~BaseLock() {
-    if (m_pBase != nullptr) m_pBase->Unlock();
-  }
-  BaseLock(const BaseLock&) = delete;
-  BaseLock& operator=(const BaseLock&) = delete;
-
- private:
-  CYVWorkSpace* m_pBase;
-};
-
 /// Drawn coordinates stay far inside the int range, so that the core's
 /// centring never overflows: a node this far out is off any screen anyway,
 /// and an axis-parallel grid line keeps its direction when cut there.
@@ -208,7 +192,7 @@ void CWndInfoMap::RedrawMap() {
   {
     // Acquisition workers attach documents and add items meanwhile: the
     // walks hold the base lock, and nothing below sends a notification.
-    BaseLock lock(base);
+    CInfoMapModel::CBaseLock lock(base);
     m_bSubtree = false;
     m_pBackSurface->fill(m_nBackColor);
     DrawGrid();
@@ -264,7 +248,7 @@ void CWndInfoMap::DrawItem(CYVItem* item) {
   if (!m_bDrawing || m_pCore == nullptr || item == nullptr) return;
   CYVWorkSpace* base = Base();
   {
-    BaseLock lock(base);
+    CInfoMapModel::CBaseLock lock(base);
     if (base != nullptr && !base->IsKnownItem(item)) return;
     DrawNode(item);
   }
@@ -371,7 +355,7 @@ void CWndInfoMap::DrawKeywordOverlay(CYVItem* item) {
 void CWndInfoMap::ComputeColors() {
   CYVWorkSpace* base = Base();
   if (base == nullptr) return;
-  BaseLock lock(base);
+  CInfoMapModel::CBaseLock lock(base);
   for (CYVDocument* document : base->m_arDocuments) document->ComputeColor();
   for (CYVContact* contact : base->m_arContacts) contact->ComputeColor();
 }
@@ -490,7 +474,7 @@ void CWndInfoMap::BeginDrag(const QPoint& point, Qt::KeyboardModifiers keys) {
   } else {
     if (!hit->m_bSelected && !ctrl) m_model.ClearMarks();
     {
-      BaseLock lock(base);
+      CInfoMapModel::CBaseLock lock(base);
       hit->m_bSelected = 1;
       if (hit->m_nType == YVITEM_CATEGORY || hit->m_nType == YVITEM_QUERY ||
           (hit->m_nType == YVITEM_DOCUMENT && static_cast<CYVDocument*>(hit)->m_nDocType == YVDOC_OTHER))

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -81,6 +82,18 @@ TEST_F(MapModel, TheGridHasFiveHundredLinesEachWayAHundredApartWithItsAxisAtZero
   EXPECT_FLOAT_EQ(horizontal[CInfoMapModel::kAxisIndex].fY1, 0);
   EXPECT_FLOAT_EQ(horizontal[499].fY2, 24900);
   EXPECT_FLOAT_EQ(m_model.GridSpacing(), 100);
+}
+
+TEST_F(MapModel, PositionsFromAnyFileTruncateToPixelsWithinTheIntRange) {
+  struct Case {
+    float value;
+    int pixel;
+  } cases[] = {{3.7f, 3}, {-3.7f, -3}, {1e20f, INT_MAX}, {-1e20f, INT_MIN}, {INFINITY, INT_MAX}, {NAN, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CInfoMapModel::Trunc(c.value), c.pixel) << c.value;
+  // A node that far out is simply not under the pointer.
+  Add<CYVCenterOfInterest>(-1e20f, 1e20f);
+  Add<CYVCenterOfInterest>(NAN, NAN)->m_fX = 1e30f;
+  EXPECT_EQ(m_model.HitTest(0, 0), nullptr);
 }
 
 TEST_F(MapModel, HitTestFindsTheNodeWithinTwentyInSumAndTheLaterTypeAndItemWin) {
