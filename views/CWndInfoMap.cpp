@@ -1,14 +1,647 @@
-/// @brief CWndInfoMap: the stand-in's background.
+/// @brief CWndInfoMap: the map's drawing, its graphics and its window events.
 #include "views/CWndInfoMap.h"
 
+#include "app/CIconRegistry.h"
+#include "app/CMainFrame.h"
+#include "app/CYolvaneApp.h"
+#include "canvas/cGDIGraphicCore.h"
+#include "canvas/cGraphicError.h"
 #include "canvas/cGraphicsTools.h"
+#include "canvas/cSurface.h"
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVContact.h"
+#include "core/CYVDocument.h"
+#include "core/CYVQuery.h"
+#include "core/CYVWorkSpace.h"
+#include "views/CWndListItems.h"
+#include "views/CWndTreeItems.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
-CWndInfoMap::CWndInfoMap(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+CWndInfoMap::CoreFactory& Factory() {
+  static CWndInfoMap::CoreFactory factory;
+  return factory;
+}
+
+/// The map's shared cursors, loaded once.
+struct MapCursors {
+  QCursor translation, zoom, selection, moving, overNode, unused;
+};
+
+MapCursors& Cursors() {
+  static MapCursors cursors;
+  return cursors;
+}
+
+void LoadCursors() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  MapCursors& c = Cursors();
+  c.translation = CIconRegistry::Cursor(CWndInfoMap::kCursorTranslation);
+  c.zoom = CIconRegistry::Cursor(CWndInfoMap::kCursorZoom);
+  c.selection = CIconRegistry::Cursor(CWndInfoMap::kCursorSelection);
+  c.moving = CIconRegistry::Cursor(CWndInfoMap::kCursorMoving);
+  c.overNode = CIconRegistry::Cursor(CWndInfoMap::kCursorOverNode);
+  c.unused = CIconRegistry::Cursor(CWndInfoMap::kCursorUnused);
+}
+
+std::uint16_t Word(int r, int g, int b) { return cGraphicsTools::rgbToWord(r, g, b); }
+
+/// Drawn coordinates stay far inside the int range, so that the core's
+/// centring never overflows: a node this far out is off any screen anyway,
+/// and an axis-parallel grid line keeps its direction when cut there.
+constexpr int kFar = 1 << 28;
+int Clip(int v) { return std::clamp(v, -kFar, kFar); }
+bool Near(int x, int y) { return x > -kFar && x < kFar && y > -kFar && y < kFar; }
+
+}  // namespace
+
+bool CWndInfoMap::ClipToSurface(int& x1, int& y1, int& x2, int& y2) const {
+  // The rasteriser walks a line's whole length, inside the surface or not:
+  // the grid's lines are 50,000 pixels long and the links can leave the
+  // window far behind. Cut to the surface (and a pixel around it), a line
+  // within it is drawn unchanged.
+  const double halfWidth = m_model.SurfaceWidth() / 2 + 2, halfHeight = height() / 2 + 2;
+  const double left = -halfWidth, right = halfWidth, bottom = -halfHeight, top = halfHeight;
+  const double ax = x1, ay = y1, dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  if (ax >= left && ax <= right && ay >= bottom && ay <= top && x2 >= left && x2 <= right && y2 >= bottom &&
+      y2 <= top)
+    return true;
+  double t0 = 0, t1 = 1;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, ax - left) || !edge(dx, right - ax) || !edge(-dy, ay - bottom) || !edge(dy, top - ay)) return false;
+  x1 = static_cast<int>(std::lround(ax + t0 * dx));
+  y1 = static_cast<int>(std::lround(ay + t0 * dy));
+  x2 = static_cast<int>(std::lround(ax + t1 * dx));
+  y2 = static_cast<int>(std::lround(ay + t1 * dy));
+  return true;
+}
+
+void CWndInfoMap::Line(bool translucent, int x1, int y1, int x2, int y2, std::uint16_t color) {
+  if (!ClipToSurface(x1, y1, x2, y2)) return;
+  if (translucent)
+    m_pCore->drawTransparencyLine(m_pBackSurface, x1, y1, x2, y2, color);
+  else
+    m_pCore->drawLine(m_pBackSurface, x1, y1, x2, y2, color);
+}
+
+void CWndInfoMap::SetCoreFactory(CoreFactory factory) { Factory() = std::move(factory); }
+
+CWndInfoMap::CWndInfoMap(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  m_pWindow = this;
+  m_model.SetBase(Base());
+  // Creation: dropping on (it cannot fail here), the map's own cursor and
+  // the edge-scrolling timer, which runs for the window's life.
+  m_dropTarget.Register(this);
+  LoadCursors();
+  setCursor(Cursors().translation);
+  m_animationTimer.setInterval(kTimerPeriodMs);
+  QObject::connect(&m_animationTimer, &QTimer::timeout, this, [this] { OnAnimationTimer(); });
+  m_edgeTimer.setInterval(kTimerPeriodMs);
+  QObject::connect(&m_edgeTimer, &QTimer::timeout, this, [this] { OnEdgeTimer(); });
+  m_edgeTimer.start();
+}
+
+CWndInfoMap::~CWndInfoMap() { DestroyGraphics(); }
+
+CYVWorkSpace* CWndInfoMap::Base() const { return theApp != nullptr ? &theApp->m_workspace : nullptr; }
+
+bool CWndInfoMap::InitMap() {
+  m_icoCategory = CIconRegistry::Icon(kIconCategory);
+  m_icoCurrentCategory = CIconRegistry::Icon(kIconCurrentCategory);
+  m_icoDocument1 = CIconRegistry::Icon(kIconDocument1);
+  m_icoDocument2 = CIconRegistry::Icon(kIconDocument2);
+  m_icoOnline = CIconRegistry::Icon(kIconOnline);
+  m_icoOffline = CIconRegistry::Icon(kIconOffline);
+  m_icoRunning = CIconRegistry::Icon(kIconRunning);
+  m_icoStopped = CIconRegistry::Icon(kIconStopped);
+  LoadCursors();
+  m_model.SetBase(Base());
+  m_model.m_pHovered = nullptr;
+  DestroyGraphics();
+  CreateGraphics();
+  m_model.InitGrid();
+  return true;
+}
+
+// Graphics ---------------------------------------------------------------------------------------
+
+void CWndInfoMap::CreateGraphics() {
+  m_model.SetClientSize(width(), height());
+  if (width() <= 0 || height() <= 0) return;
+  try {
+    std::unique_ptr<cGraphicCore> core(Factory() ? Factory()() : new cGDIGraphicCore());
+    if (!core) return;
+    core->open(m_pWindow, m_model.SurfaceWidth(), height(), 16);
+    m_pBackSurface = core->createSurface();
+    m_pSurface2 = core->createSurface();
+    m_pCore = core.release();
+    m_bDrawing = 1;
+  } catch (const cGraphicError&) {
+    // The map stays blank; every drawing entry returns.
+    m_pBackSurface = m_pSurface2 = nullptr;
+    m_bDrawing = 0;
+  }
+}
+
+void CWndInfoMap::DestroyGraphics() {
+  m_bDrawing = 0;
+  m_pBackSurface = m_pSurface2 = nullptr;
+  delete m_pCore;
+  m_pCore = nullptr;
+}
+
+QImage CWndInfoMap::FrontImage() const {
+  auto* core = dynamic_cast<cGDIGraphicCore*>(m_pCore);
+  return core != nullptr && m_bDrawing ? core->frontImage() : QImage();
+}
+
+// Drawing -----------------------------------------------------------------------------------------
+
+void CWndInfoMap::Redraw(bool /*bFlag*/) { RedrawMap(); }
+
+void CWndInfoMap::RedrawMap() {
+  if (!m_bDrawing || m_pCore == nullptr) return;
+  CYVWorkSpace* base = Base();
+  m_model.SetBase(base);
+  {
+    // Acquisition workers attach documents and add items meanwhile: the
+    // walks hold the base lock, and nothing below sends a notification.
+    CInfoMapModel::CBaseLock lock(base);
+    m_bSubtree = false;
+    m_pBackSurface->fill(m_nBackColor);
+    DrawGrid();
+    if (base != nullptr) {
+      CYVItem* current = base->m_pSelected;
+      if (current != nullptr && base->IsKnownItem(current)) DrawLinks(current);
+      DrawTree(nullptr);
+      // The hovered item may have been destroyed since (a later profile pass).
+      if (m_model.m_pHovered != nullptr && !base->IsKnownItem(m_model.m_pHovered)) m_model.m_pHovered = nullptr;
+      if (m_model.m_pHovered != nullptr) {
+        DrawNode(m_model.m_pHovered);
+        DrawKeywordOverlay(m_model.m_pHovered);
+      }
+    }
+  }
+  m_pCore->copyToScreen(m_pBackSurface);
+  // The band's focus rectangle is drawn over the picture by paintEvent.
+  if (m_model.m_nDragState == CInfoMapModel::kDragBand) update();
+}
+
+void CWndInfoMap::DrawGrid() {
+  if (!m_bDrawing || !m_bGrid) return;
+  const auto& vertical = m_model.VerticalLines();
+  const auto& horizontal = m_model.HorizontalLines();
+  auto line = [this](const CMapLine& l, std::uint16_t color) {
+    Line(true, Clip(CInfoMapModel::Trunc(l.fX1)), Clip(CInfoMapModel::Trunc(l.fY1)),
+                                  Clip(CInfoMapModel::Trunc(l.fX2)), Clip(CInfoMapModel::Trunc(l.fY2)), color);
+  };
+  const std::uint16_t axis = Word(0, 0, 0), other = Word(150, 150, 150);
+  for (int k = 0; k < CInfoMapModel::kGridLines; ++k) {
+    const std::uint16_t color = k == CInfoMapModel::kAxisIndex ? axis : other;
+    line(vertical[k], color);
+    line(horizontal[k], color);
+  }
+  const std::uint16_t cross = Word(120, 120, 120);
+  for (int d = -1; d <= 1; ++d) Line(true, d, -50, d, 50, cross);
+  for (int d = -1; d <= 1; ++d) Line(true, -50, d, 50, d, cross);
+  m_pCore->drawTransparencyCircle(m_pBackSurface, 0, 0, 40, cross);
+}
+
+void CWndInfoMap::DrawTree(CYVItem* item) {
+  CYVWorkSpace* base = Base();
+  if (item == nullptr) item = base != nullptr ? base->m_pRoot : nullptr;
+  if (item == nullptr || !m_bDrawing) return;
+  const bool current = item == base->m_pSelected;
+  if (current) m_bSubtree = true;
+  for (CYVItem* son : item->m_lstSons) DrawTree(son);
+  DrawNode(item);
+  if (current) m_bSubtree = false;
+}
+
+void CWndInfoMap::DrawItem(CYVItem* item) {
+  if (!m_bDrawing || m_pCore == nullptr || item == nullptr) return;
+  CYVWorkSpace* base = Base();
+  {
+    CInfoMapModel::CBaseLock lock(base);
+    if (base != nullptr && !base->IsKnownItem(item)) return;
+    DrawNode(item);
+  }
+  m_pCore->copyToScreen(m_pBackSurface);
+}
+
+void CWndInfoMap::DrawNode(CYVItem* item) {
+  if (!m_model.IsDrawn(item)) return;
+  const int radius = CInfoMapModel::NodeRadius(item);
+  const int x = CInfoMapModel::Trunc(item->m_fX), y = CInfoMapModel::Trunc(item->m_fY);
+  if (!Near(x, y)) return;
+  if (m_model.m_itemVisible(item) && m_bSubtree) {
+    m_pCore->drawCircle(m_pBackSurface, x, y, radius + 1,
+                        item->m_bSelected ? Word(255, 255, 255) : Word(50, 50, 50));
+    m_pCore->drawTransparencyDisc(m_pBackSurface, x, y, radius,
+                                  Word(item->m_color.r, item->m_color.g, item->m_color.b));
+  } else {
+    m_pCore->drawCircle(m_pBackSurface, x, y, radius, Word(150, 150, 150));
+  }
+  if (m_bSubtree) {
+    const QIcon* icon = nullptr;
+    switch (item->m_nType) {
+      case YVITEM_CATEGORY: icon = item == Base()->m_pSelected ? &m_icoCurrentCategory : &m_icoCategory; break;
+      case YVITEM_QUERY:
+        icon = static_cast<CYVQuery*>(item)->m_nStatus == YVQUERY_RUNNING ? &m_icoRunning : &m_icoStopped;
+        break;
+      case YVITEM_CONTACT: icon = static_cast<CYVContact*>(item)->m_bOnline ? &m_icoOnline : &m_icoOffline; break;
+      default: break;
+    }
+    if (icon != nullptr) m_pCore->drawIcon(m_pBackSurface, x, y, *icon);
+  }
+  if (!item->m_strName.empty() && (item->m_bVisible || item->m_bSelected)) {
+    const cRgbColor color = item->m_bSelected ? cRgbColor{100, 100, 0} : cRgbColor{0, 0, 0};
+    m_pCore->drawText(m_pBackSurface, x, CInfoMapModel::Trunc(item->m_fY - 10), color, 4, item->m_strName, 6);
+  }
+}
+
+void CWndInfoMap::DrawLinks(CYVItem* item) {
+  if (!m_bDrawing || item == nullptr) return;
+  // A link shows exactly when both of its nodes do, and the walk goes on
+  // through every son, so that "only new items" keeps links and nodes alike.
+  const bool itemDrawn = m_model.IsDrawn(item);
+  const int x = CInfoMapModel::Trunc(item->m_fX), y = CInfoMapModel::Trunc(item->m_fY);
+  for (CYVItem* son : item->m_lstSons) {
+    if (m_bLines && itemDrawn && m_model.IsDrawn(son)) {
+      const int sx = CInfoMapModel::Trunc(son->m_fX), sy = CInfoMapModel::Trunc(son->m_fY);
+      if (Near(x, y) && Near(sx, sy)) Line(false, x, y, sx, sy, Word(150, 150, 150));
+    }
+    DrawLinks(son);
+  }
+}
+
+void CWndInfoMap::DrawKeywordOverlay(CYVItem* item) {
+  CYVWorkSpace* base = Base();
+  if (!m_bDrawing || item == nullptr || base == nullptr || item->m_pProfile == nullptr) return;
+  constexpr int kWords = 10;
+  const std::uint16_t white = Word(255, 255, 255);
+  const std::vector<CYVCenterOfInterest*>& categories = base->m_arCategories;
+  for (std::size_t c = 1; c < categories.size(); ++c) {
+    CYVCenterOfInterest* category = categories[c];
+    if (category == item) continue;
+    CYVProfile shared;
+    shared.Copy(item->m_pProfile);
+    shared.SetOne();
+    shared.Mul(category->m_pProfile);
+    int n = kWords;
+    _tagTIERDATA* nodes[kWords] = {};
+    shared.GetnMax(n, nodes);
+    if (n <= 0) continue;
+    const int threshold = shared.GetCoord(nodes[0]) / 2;
+    struct Kept {
+      std::string text;
+      int weight;
+    };
+    std::vector<Kept> kept;
+    int widest = 0;
+    for (int k = 0; k < n; ++k) {
+      const int weight = shared.GetCoord(nodes[k]);
+      // A word the category lacks has weight 0: it is not shared, whatever
+      // the threshold.
+      if (weight < threshold || weight <= 0) continue;
+      Kept word{{}, weight};
+      base->m_trie.GetAt(nodes[k], word.text);
+      widest = std::max(widest, m_pCore->getTextWidth(m_pBackSurface, word.text));
+      kept.push_back(std::move(word));
+    }
+    if (kept.empty()) continue;
+    const int x = CInfoMapModel::Trunc(category->m_fX), y = CInfoMapModel::Trunc(category->m_fY - 20);
+    if (!Near(x, y)) continue;
+    const int lines = 10 * static_cast<int>(kept.size()) + 1;
+    for (int i = 0; i < lines; ++i) Line(true, x - 10, y - i, x + widest + 10, y - i, white);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      const int top = y - 10 * static_cast<int>(k);
+      const long long length = std::min<long long>(static_cast<long long>(kept[k].weight) * widest / 100, kFar);
+      for (int i = 1; i <= 9; ++i)
+        Line(true, x - 9, top - i, x + static_cast<int>(length), top - i, white);
+      m_pCore->drawText(m_pBackSurface, x, top, cRgbColor{0, 0, 0}, 4, kept[k].text, 0);
+    }
+  }
+}
+
+// Operations ---------------------------------------------------------------------------------------
+
+void CWndInfoMap::ComputeColors() {
+  CYVWorkSpace* base = Base();
+  if (base == nullptr) return;
+  CInfoMapModel::CBaseLock lock(base);
+  for (CYVDocument* document : base->m_arDocuments) document->ComputeColor();
+  for (CYVContact* contact : base->m_arContacts) contact->ComputeColor();
+}
+
+bool CWndInfoMap::ComputeLayout() {
+  m_model.SetBase(Base());
+  const bool placed = m_model.ComputeLayout();
+  RedrawMap();
+  return placed;
+}
+
+void CWndInfoMap::ZoomToItem(CYVItem* item) {
+  m_model.SetBase(Base());
+  if (m_model.ZoomToItem(item)) StartAnimation();
+}
+
+CYVItem* CWndInfoMap::HitTest(const QPoint& point) {
+  m_model.SetBase(Base());
+  return m_model.HitTest(point.x(), point.y());
+}
+
+bool CWndInfoMap::OnMouseWheel(Qt::KeyboardModifiers, int delta, const QPoint&) {
+  ZoomBy(delta > 0 ? 1.1f : 0.9f);
+  return true;
+}
+
+void CWndInfoMap::ReleaseItems() { m_model.m_pHovered = nullptr; }
+
+void CWndInfoMap::SetGrid(bool on) {
+  m_bGrid = on ? 1 : 0;
+  RedrawMap();
+}
+
+void CWndInfoMap::SetLines(bool on) {
+  m_bLines = on ? 1 : 0;
+  RedrawMap();
+}
+
+void CWndInfoMap::SetBackColor(std::uint16_t color) {
+  m_nBackColor = color;
+  RedrawMap();
+}
+
+void CWndInfoMap::StartAnimation() {
+  m_model.m_bAnimating = 1;
+  m_animationTimer.start();
+}
+
+void CWndInfoMap::OnAnimationTimer() {
+  if (!m_model.AnimationStep()) m_animationTimer.stop();
+  RedrawMap();
+}
+
+void CWndInfoMap::OnEdgeTimer() {
+  switch (m_model.m_nEdgeDirection) {
+    case 1: ScrollBy(0, -10); m_model.m_nBandY1 -= 10; break;
+    case 2: ScrollBy(0, 10); m_model.m_nBandY1 += 10; break;
+    case 3: ScrollBy(-10, 0); m_model.m_nBandX1 -= 10; break;
+    case 4: ScrollBy(10, 0); m_model.m_nBandX1 += 10; break;
+    default: return;
+  }
+  RedrawMap();
+}
+
+void CWndInfoMap::ScrollBy(int dx, int dy) { m_model.ScrollBy(dx, dy); }
+
+void CWndInfoMap::ZoomBy(float factor) {
+  if (!m_bDrawing) return;
+  m_model.SetBase(Base());
+  if (m_model.ZoomBy(factor)) RedrawMap();
+}
+
+// Pointer ------------------------------------------------------------------------------------------
+
+void CWndInfoMap::UpdateMode(Qt::KeyboardModifiers keys) {
+  const int tool = theApp != nullptr && theApp->m_pMainWnd != nullptr ? theApp->GetMapToolMode() : m_nMode;
+  m_model.m_nMouseMode =
+      CInfoMapModel::MouseMode(tool, (keys & Qt::ShiftModifier) != 0, (keys & Qt::ControlModifier) != 0);
+  switch (m_model.m_nMouseMode) {
+    case CInfoMapModel::kModeZoom: setCursor(Cursors().zoom); break;
+    case CInfoMapModel::kModeSelection: setCursor(Cursors().selection); break;
+    default: setCursor(Cursors().translation); break;
+  }
+}
+
+void CWndInfoMap::RepaintPanes() {
+  if (theApp == nullptr || theApp->m_pMainWnd == nullptr) return;
+  theApp->m_pMainWnd->GetListItems()->repaint();
+  theApp->m_pMainWnd->GetTreeItems()->repaint();
+}
+
+void CWndInfoMap::BeginDrag(const QPoint& point, Qt::KeyboardModifiers keys) {
+  if (m_model.m_bAnimating) return;
+  CYVWorkSpace* base = Base();
+  m_model.SetBase(base);
+  const bool ctrl = (keys & Qt::ControlModifier) != 0;
+  const int mode = m_model.m_nMouseMode;
+  m_model.m_bClick = 1;
+  m_model.m_nPressX = point.x();
+  m_model.m_nPressY = point.y();
+  CYVItem* hit = m_model.HitTest(point.x(), point.y());
+  m_model.m_nLastX = point.x();
+  m_model.m_nLastY = point.y();
+  m_model.ClearHot();
+  if (hit == nullptr) {
+    if (mode == CInfoMapModel::kModeSelection) {
+      RedrawMap();
+      m_model.m_nBandX1 = m_model.m_nBandX2 = point.x();
+      m_model.m_nBandY1 = m_model.m_nBandY2 = point.y();
+      m_model.m_nDragState = CInfoMapModel::kDragBand;
+      if (!ctrl) m_model.ClearMarks();
+    } else if (mode == CInfoMapModel::kModeTranslation) {
+      m_model.m_nDragState = CInfoMapModel::kDragPan;
+      setCursor(Cursors().translation);
+    }
+  } else {
+    if (!hit->m_bSelected && !ctrl) m_model.ClearMarks();
+    {
+      CInfoMapModel::CBaseLock lock(base);
+      hit->m_bSelected = 1;
+      if (hit->m_nType == YVITEM_CATEGORY || hit->m_nType == YVITEM_QUERY ||
+          (hit->m_nType == YVITEM_DOCUMENT && static_cast<CYVDocument*>(hit)->m_nDocType == YVDOC_OTHER))
+        m_model.m_nDragState = CInfoMapModel::kDragMove;
+    }
+    setCursor(Cursors().moving);
+    m_model.m_bClick = 0;
+    if (theApp != nullptr) {
+      if (base->m_bFillLists && theApp->m_pMainWnd != nullptr) {
+        CWndListItems* lists = theApp->m_pMainWnd->GetListItems();
+        lists->m_pCurrentItem = hit;
+        lists->SortAllLists();
+      }
+      theApp->ShowProperties(hit);
+      theApp->EnsureVisibleInList(hit);
+    }
+  }
+  RepaintPanes();
+}
+
+void CWndInfoMap::TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys) {
+  UpdateMode(keys);
+  m_model.UpdateClick(point.x(), point.y());
+  m_model.m_pHovered = nullptr;
+  const int dx = point.x() - m_model.m_nLastX, dy = point.y() - m_model.m_nLastY;
+  m_model.m_nDeltaX = dx;
+  m_model.m_nDeltaY = dy;
+  switch (m_model.m_nDragState) {
+    case CInfoMapModel::kDragBand:
+      m_model.m_nBandX2 = point.x();
+      m_model.m_nBandY2 = point.y();
+      m_model.UpdateRubberBand();
+      break;
+    case CInfoMapModel::kDragPan: m_model.Pan(dx, dy); break;
+    case CInfoMapModel::kDragMove:
+      m_model.MoveMarked(dx, dy);
+      setCursor(Cursors().moving);
+      break;
+    default: {
+      CYVItem* hit = m_model.HitTest(point.x(), point.y());
+      m_model.ClearLabels();
+      if (hit != nullptr && m_model.m_itemVisible(hit)) {
+        m_model.m_pHovered = hit;
+        hit->m_bVisible = 1;
+        setCursor(Cursors().overNode);
+      }
+      break;
+    }
+  }
+  m_model.m_nLastX = point.x();
+  m_model.m_nLastY = point.y();
+  if (m_model.m_nDragState == CInfoMapModel::kDragBand || m_model.m_nDragState == CInfoMapModel::kDragMove)
+    m_model.m_nEdgeDirection = m_model.EdgeDirection(point.x(), point.y());
+  if (m_model.m_nDragState == CInfoMapModel::kDragMove)
+    ComputeLayout();
+  else
+    RedrawMap();
+}
+
+void CWndInfoMap::EndDrag(const QPoint&) {
+  if (!m_bDrawing) return;
+  m_model.SetBase(Base());
+  m_model.CommitBand();
+  RedrawMap();
+  update();
+  if (theApp != nullptr && theApp->m_pMainWnd != nullptr) {
+    theApp->m_pMainWnd->GetTreeItems()->repaint();
+    theApp->m_pMainWnd->GetListItems()->RestoreSelection();
+  }
+}
+
+void CWndInfoMap::OnMapDoubleClick(const QPoint& point) {
+  if (m_model.m_bAnimating || theApp == nullptr) return;
+  CYVItem* hit = HitTest(point);
+  if (hit == nullptr) return;
+  switch (hit->m_nType) {
+    case YVITEM_DOCUMENT: {
+      std::string address = static_cast<CYVDocument*>(hit)->m_strURL;
+      theApp->OpenUrl(address);
+      break;
+    }
+    case YVITEM_CATEGORY:
+    case YVITEM_QUERY: theApp->UpdateViews(hit); break;
+    case YVITEM_CONTACT: theApp->OnImportItems(); break;
+    default: break;
+  }
+}
+
+// Window events ------------------------------------------------------------------------------------
+
+void CWndInfoMap::resizeEvent(QResizeEvent*) {
+  DestroyGraphics();
+  CreateGraphics();
+  RedrawMap();
+}
 
 void CWndInfoMap::paintEvent(QPaintEvent*) {
-  int r, g, b;
-  cGraphicsTools::wordToRgb(m_nBackColor, r, g, b);
-  QPainter(this).fillRect(rect(), m_bDrawing ? QColor(r, g, b) : QColor(192, 192, 192));
+  // The picture itself is painted by the graphics core before this runs.
+  QPainter painter(this);
+  if (!m_bDrawing) {
+    int r = 0, g = 0, b = 0;
+    cGraphicsTools::wordToRgb(m_nBackColor, r, g, b);
+    painter.fillRect(rect(), QColor(r, g, b));
+    return;
+  }
+  if (m_model.m_nDragState == CInfoMapModel::kDragBand) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = QRect(QPoint(m_model.m_nBandX1, m_model.m_nBandY1), QPoint(m_model.m_nBandX2, m_model.m_nBandY2))
+                      .normalized();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+}
+
+void CWndInfoMap::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  // Without graphics the map shows nothing to act on, and a drag begun
+  // here could not end (the release needs the graphics).
+  if (!m_bDrawing) return;
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    if (theApp != nullptr && theApp->m_pMainWnd != nullptr) theApp->m_pMainWnd->setFocus();
+    UpdateMode(event->modifiers());
+    if (m_model.m_nMouseMode == CInfoMapModel::kModeZoom) {
+      m_model.m_bZoomButton = true;
+      m_model.m_bZoomDrag = 0;
+      m_model.m_nLastX = point.x();
+      m_model.m_nLastY = point.y();
+    } else {
+      BeginDrag(point, event->modifiers());
+    }
+  } else if (event->button() == Qt::RightButton) {
+    UpdateMode(event->modifiers());
+    if (m_model.m_nMouseMode == CInfoMapModel::kModeZoom && !m_model.m_bZoomDrag) {
+      m_model.StartZoom(static_cast<float>(point.x() - m_model.m_nCx), static_cast<float>(m_model.m_nCy - point.y()),
+                        0.5f);
+      StartAnimation();
+    }
+  }
+}
+
+void CWndInfoMap::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (m_model.m_bAnimating || !m_bDrawing) return;
+  m_model.m_bZoomDrag = 0;
+  if (m_model.m_bZoomButton) {
+    m_model.m_bZoomDrag = 1;
+    ZoomBy(point.y() >= m_model.m_nLastY ? 0.9f : 1.1f);
+    m_model.m_nLastX = point.x();
+    m_model.m_nLastY = point.y();
+    return;
+  }
+  TrackPointer(point, event->modifiers());
+}
+
+void CWndInfoMap::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint point = event->position().toPoint();
+  if (m_model.m_bZoomButton && !m_model.m_bZoomDrag && m_bDrawing) {
+    m_model.StartZoom(static_cast<float>(point.x() - m_model.m_nCx), static_cast<float>(m_model.m_nCy - point.y()),
+                      2.0f);
+    StartAnimation();
+  }
+  m_model.m_bZoomButton = false;
+  EndDrag(point);
+}
+
+void CWndInfoMap::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) OnMapDoubleClick(event->position().toPoint());
 }

@@ -1,49 +1,151 @@
-/// @brief CWndInfoMap: the map pane. For now a stand-in that keeps the
-/// map's settings and draws its background; the views complete it under
-/// this name.
+/// @brief CWndInfoMap: the map pane, the base drawn as nodes, links, a grid
+/// and the hovered node's shared words, through the graphics library.
 #pragma once
 
+#include "views/CInfoMapModel.h"
+#include "views/CItemDropTarget.h"
+
+#include <QCursor>
+#include <QIcon>
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class CYVItem;
+class cGraphicCore;
+class cSurface;
 
+/// The geometry and the pointer rules are the model's (CInfoMapModel); the
+/// window draws them, owns the graphics and routes the window's events.
+/// User-interface thread only.
 class CWndInfoMap : public QWidget {
  public:
-  explicit CWndInfoMap(QWidget* parent = nullptr);
+  /// Makes the drawing core (by default a cGDIGraphicCore); tests give one
+  /// that fails.
+  using CoreFactory = std::function<cGraphicCore*()>;
+  static void SetCoreFactory(CoreFactory factory);
 
-  virtual void InitMap() {}
-  virtual void ComputeLayout() {}
-  /// The categories' colours, from the base's scores.
-  virtual void ComputeColors() {}
-  virtual void Redraw() { update(); }
-  virtual void ZoomToItem(CYVItem* /*item*/) {}
+  /// Timer 1 (the animation) and timer 2 (edge scrolling), both every 50 ms.
+  static constexpr int kTimerPeriodMs = 50;
+  /// Node icons and cursors of the resources.
+  static constexpr int kIconCategory = 374, kIconCurrentCategory = 373, kIconDocument1 = 309,
+                       kIconDocument2 = 306, kIconOnline = 277, kIconOffline = 273, kIconRunning = 375,
+                       kIconStopped = 399;
+  static constexpr int kCursorTranslation = 136, kCursorZoom = 140, kCursorSelection = 141, kCursorMoving = 138,
+                       kCursorOverNode = 137, kCursorUnused = 236;
+
+  explicit CWndInfoMap(QWidget* parent = nullptr);
+  ~CWndInfoMap() override;
+
+  /// Icons and cursors loaded, the graphics made again, the grid built.
+  virtual bool InitMap();
+  /// The map drawn and shown (the flag changes nothing).
+  virtual void Redraw(bool bFlag = true);
+  /// The colour of every document and contact, from its scores.
+  virtual void ComputeColors();
+  /// Documents and contacts placed, then a redraw.
+  virtual bool ComputeLayout();
+  /// An animated zoom onto the item's subtree, or onto the marked items (null).
+  virtual void ZoomToItem(CYVItem* item);
   /// The item's node drawn again.
-  virtual void DrawItem(CYVItem* /*item*/) {}
+  virtual void DrawItem(CYVItem* item);
   /// The wheel turned over the map or the frame: modifiers, the angle in
   /// eighths of a degree, the pointer's global position. True: handled.
-  virtual bool OnMouseWheel(Qt::KeyboardModifiers /*modifiers*/, int /*delta*/, const QPoint& /*point*/) {
-    return true;
-  }
+  virtual bool OnMouseWheel(Qt::KeyboardModifiers modifiers, int delta, const QPoint& point);
   /// The item whose node is at the client point, or null.
-  virtual CYVItem* HitTest(const QPoint& /*point*/) { return nullptr; }
+  virtual CYVItem* HitTest(const QPoint& point);
   /// The tool mode: 0 translation, 1 zoom, 2 selection.
   virtual void SetMode(int mode) { m_nMode = mode; }
   virtual int GetMode() const { return m_nMode; }
-  /// Lets go of every item of the base it holds.
-  virtual void ReleaseItems() {}
+  /// Lets go of every item of the base it holds (the hovered one).
+  virtual void ReleaseItems();
+  /// The update entry: redraws the map.
+  virtual void OnUpdate() { Redraw(true); }
 
+  /// The accessors of the grid, links and background commands.
+  bool GetGrid() const { return m_bGrid != 0; }
+  void SetGrid(bool on);
+  bool GetLines() const { return m_bLines != 0; }
+  void SetLines(bool on);
+  std::uint16_t GetBackColor() const { return m_nBackColor; }
+  void SetBackColor(std::uint16_t color);
+
+  // Drawing steps.
+  void DrawGrid();
+  void DrawTree(CYVItem* item);
+  void DrawLinks(CYVItem* item);
+  void DrawKeywordOverlay(CYVItem* item);
+
+  // Pointer steps (client points).
+  void BeginDrag(const QPoint& point, Qt::KeyboardModifiers keys);
+  void TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys);
+  void EndDrag(const QPoint& point);
+  void ScrollBy(int dx, int dy);
+  void ZoomBy(float factor);
+  void OnMapDoubleClick(const QPoint& point);
+  /// Timer 1 and timer 2.
+  void OnAnimationTimer();
+  void OnEdgeTimer();
+
+  void CreateGraphics();
+  void DestroyGraphics();
+
+  CInfoMapModel& Model() { return m_model; }
+  bool IsAnimating() const { return m_model.m_bAnimating != 0; }
+  /// The core's current picture (null image while the graphics are not ready).
+  QImage FrontImage() const;
+
+  CItemDropTarget m_dropTarget;
   /// Grid and links shown ("InfoMap" "Mesh" and "Lines").
   int m_bGrid = 1;
   int m_bLines = 1;
+  /// The graphics are ready; nothing is drawn while 0 (the frame clears it when closing).
+  int m_bDrawing = 0;
   /// The background's colour word ("InfoMap" "Color").
   std::uint16_t m_nBackColor = 0xE73C;
-  /// Nothing is drawn while this is 0 (the frame clears it when closing).
-  int m_bDrawing = 1;
+  /// The tool mode the commands set.
   int m_nMode = 0;
+  cSurface* m_pBackSurface = nullptr;
+  cSurface* m_pSurface2 = nullptr;
+  QWidget* m_pWindow = nullptr;
+  cGraphicCore* m_pCore = nullptr;
+  QIcon m_icoCategory, m_icoCurrentCategory, m_icoDocument1, m_icoDocument2, m_icoOnline, m_icoOffline,
+      m_icoRunning, m_icoStopped;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override { m_dropTarget.DragEnter(this, event); }
+  void dragMoveEvent(QDragMoveEvent* event) override { m_dropTarget.DragMove(this, event); }
+  void dropEvent(QDropEvent* event) override { m_dropTarget.Drop(this, event); }
+  void dragLeaveEvent(QDragLeaveEvent* event) override { m_dropTarget.DragLeave(this, event); }
+
+ private:
+  /// The redraw itself: the window's own events draw through it, not
+  /// through the virtual entry the other panes call.
+  void RedrawMap();
+  /// A line drawn through the core, cut to the surface first.
+  void Line(bool translucent, int x1, int y1, int x2, int y2, std::uint16_t color);
+  bool ClipToSurface(int& x1, int& y1, int& x2, int& y2) const;
+  void DrawNode(CYVItem* item);
+  void StartAnimation();
+  /// The mouse mode from the tool bar and the keys, with its cursor.
+  void UpdateMode(Qt::KeyboardModifiers keys);
+  /// The list and tree panes repainted.
+  void RepaintPanes();
+  /// The base the map shows (the application's).
+  CYVWorkSpace* Base() const;
+
+  CInfoMapModel m_model;
+  QTimer m_animationTimer;
+  QTimer m_edgeTimer;
+  /// The subtree flag while drawing: inside the current item's subtree.
+  bool m_bSubtree = false;
 };

@@ -38,10 +38,11 @@ Clock::duration g_layout{};
 class TimedMap : public CWndInfoMap {
  public:
   using CWndInfoMap::CWndInfoMap;
-  void ComputeLayout() override {
+  bool ComputeLayout() override {
     auto start = Clock::now();
-    CWndInfoMap::ComputeLayout();
+    const bool placed = CWndInfoMap::ComputeLayout();
     g_layout += Clock::now() - start;
+    return placed;
   }
 };
 

@@ -105,7 +105,9 @@ TEST_F(FrameModes, TheReducedModeShowsTheMiniTreeAloneAndTheNormalModeComesBack)
   // The normal mode: the panes where the splitters put them, in their colours.
   const QImage normal = Frame().grab().toImage();
   Save(normal, "frame-normal.png");
-  const QPoint mapCentre = InFrame(Frame(), Frame().GetInfoMap()).center();
+  // Beside the centre: clear of the grid's lines, the cross-hair and the root's node.
+  const QPoint besideCentre(60, 30);
+  const QPoint mapCentre = InFrame(Frame(), Frame().GetInfoMap()).center() + besideCentre;
   EXPECT_EQ(Rgb(normal, mapCentre), qRgb(0, 255, 0));
   const QRgb pane = CPanePalette::Background().rgb();
   EXPECT_EQ(Rgb(normal, InFrame(Frame(), Frame().GetProperties()).center()), pane);
@@ -155,7 +157,7 @@ TEST_F(FrameModes, TheReducedModeShowsTheMiniTreeAloneAndTheNormalModeComesBack)
   EXPECT_FALSE(Frame().m_wndMiniTree->isVisible());
   EXPECT_FALSE(Frame().m_btnMaximize->isVisible());
   const QImage again = Frame().grab().toImage();
-  EXPECT_EQ(Rgb(again, InFrame(Frame(), Frame().GetInfoMap()).center()), qRgb(0, 255, 0));
+  EXPECT_EQ(Rgb(again, InFrame(Frame(), Frame().GetInfoMap()).center() + besideCentre), qRgb(0, 255, 0));
 }
 
 }  // namespace

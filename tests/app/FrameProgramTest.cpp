@@ -58,10 +58,11 @@ TEST(FrameProgram, TheWindowShowsItsPanesWhereTheSettingsPutThem) {
   // No window manager here: the window keeps the settings' rectangle. Down
   // the left: the tree pane, then the properties pane, in the pane grey; the
   // map in its colour to their right, from the left width on; the console
-  // in black at the bottom (its setting's default is on).
+  // in black at the bottom (its setting's default is on). The properties
+  // pane shows the root's card, in the card's lighter grey.
   const QRgb grey = qRgb(192, 192, 192);
   EXPECT_EQ(At(shot, 120, 200), grey);
-  EXPECT_EQ(At(shot, 120, 500), grey);
+  EXPECT_EQ(At(shot, 120, 500), qRgb(210, 210, 210));
   EXPECT_EQ(At(shot, 600, 250), qRgb(0, 255, 0));
   EXPECT_EQ(At(shot, 230, 250), grey);
   EXPECT_EQ(At(shot, 252, 250), qRgb(0, 255, 0));

@@ -114,10 +114,16 @@ class RecButtonsSelect : public CWndButtonsSelect {
 class RecInfoMap : public CWndInfoMap {
  public:
   using CWndInfoMap::CWndInfoMap;
-  void InitMap() override { PaneLog::Add("InitMap"); }
-  void ComputeLayout() override { PaneLog::Add("ComputeLayout"); }
+  bool InitMap() override {
+    PaneLog::Add("InitMap");
+    return true;
+  }
+  bool ComputeLayout() override {
+    PaneLog::Add("ComputeLayout");
+    return true;
+  }
   void ComputeColors() override { PaneLog::Add("ComputeColors"); }
-  void Redraw() override { PaneLog::Add("Redraw"); }
+  void Redraw(bool /*bFlag*/ = true) override { PaneLog::Add("Redraw"); }
   void DrawItem(CYVItem* item) override { PaneLog::Add("DrawItem " + PaneLog::Name(item)); }
   bool OnMouseWheel(Qt::KeyboardModifiers modifiers, int delta, const QPoint& point) override {
     PaneLog::Add("OnMouseWheel " + std::to_string(static_cast<int>(modifiers)) + " " + std::to_string(delta) + " " +

@@ -56,9 +56,15 @@ class RecListItems : public CWndListItems {
 class RecInfoMap : public CWndInfoMap {
  public:
   using CWndInfoMap::CWndInfoMap;
-  void InitMap() override { g_calls.push_back("InitMap"); }
-  void ComputeLayout() override { g_calls.push_back("ComputeLayout"); }
-  void Redraw() override { g_calls.push_back("Redraw"); }
+  bool InitMap() override {
+    g_calls.push_back("InitMap");
+    return true;
+  }
+  bool ComputeLayout() override {
+    g_calls.push_back("ComputeLayout");
+    return true;
+  }
+  void Redraw(bool /*bFlag*/ = true) override { g_calls.push_back("Redraw"); }
   void ZoomToItem(CYVItem* item) override { g_calls.push_back("ZoomToItem " + Name(item)); }
 };
 class RecTree : public CCtrlItemTree {

@@ -24,7 +24,7 @@ class HitMap : public CWndInfoMap {
  public:
   using CWndInfoMap::CWndInfoMap;
   CYVItem* HitTest(const QPoint&) override { return m_pHit; }
-  void Redraw() override { ++m_nRedraws; }
+  void Redraw(bool /*bFlag*/ = true) override { ++m_nRedraws; }
   CYVItem* m_pHit = nullptr;
   int m_nRedraws = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <regex>
@@ -115,7 +116,8 @@ TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree
       mapBottom = y;
     }
   ASSERT_GT(mapTop, 30);
-  while (mapLeft > 0 && At(shot, mapLeft - 1, mapTop + 50) == kGreen) --mapLeft;
+  // The first green pixel of the map's top row (the grid's lines cross the map).
+  for (mapLeft = 0; mapLeft < mapX && At(shot, mapLeft, mapTop + 3) != kGreen;) ++mapLeft;
   const int barWidth = 1200 - mapLeft;
   // Three buttons without the peer plug-in; Documents, the second, pressed
   // (dark) while its list is off; Categories raised.
@@ -186,3 +188,134 @@ TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree
 }
 
 }  // namespace
+
+namespace {
+
+/// A base whose categories lie on the line y = 0, so that the start-up's
+/// zoom onto the root keeps the scale: Sport at (-150, 0), Musique at (150, 0).
+void WriteMapBase(const std::string& path) {
+  CYVWorkSpace base;
+  auto* root = new CYVCenterOfInterest(&base);
+  root->m_strName = "Racine";
+  base.AddItem(root);
+  base.m_pRoot = root;
+  base.m_pSelected = root;
+  for (auto [name, x] : {std::pair{"Sport", -150.0f}, {"Musique", 150.0f}}) {
+    auto* category = new CYVCenterOfInterest(&base);
+    category->m_strName = name;
+    base.AddItem(category);
+    root->SonAttach(category, true);
+    category->m_color = {0, 0, 255};
+    category->m_fX = x;
+  }
+  ASSERT_EQ(base.Save(path, false), 1);
+}
+
+/// A node's blue disc at half strength over the green background.
+bool Teal(QRgb c) { return qRed(c) < 40 && qGreen(c) > 90 && qBlue(c) > 90; }
+bool PureGreen(QRgb c) { return (c | 0xFF000000u) == kGreen; }
+
+}  // namespace
+
+TEST(ViewsProgram, ACategoryDraggedOnTheMapMovesAndTheWheelZoomsTheGrid) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  const std::string base = run.WorkDir() + "/map.yvs";
+  WriteMapBase(base);
+  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetDWord("MainFrame", "left", 20);
+    registry.SetDWord("MainFrame", "top", 20);
+    registry.SetDWord("MainFrame", "right", 1220);
+    registry.SetDWord("MainFrame", "bottom", 780);
+    registry.SetDWord("MainFrame", "LeftWidth", 240);
+    registry.SetDWord("MainFrame", "MapHeight", 400);
+    registry.SetDWord("InfoMap", "Color", 0x07E0);
+  });
+  ASSERT_TRUE(run.Start({kProgram, base}));
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+
+  // The map's rectangle: the green pixels' bounds; positions are relative to its centre, y upward.
+  QRect map;
+  auto findMap = [&](const QImage& s) {
+    // Rows and columns mostly green: the console's green text is not the map.
+    std::vector<int> rows(static_cast<std::size_t>(s.height())), columns(static_cast<std::size_t>(s.width()));
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x)
+        if (PureGreen(s.pixel(x, y))) ++rows[static_cast<std::size_t>(y)], ++columns[static_cast<std::size_t>(x)];
+    int left = s.width(), right = -1, top = s.height(), bottom = -1;
+    for (int y = 0; y < s.height(); ++y)
+      if (rows[static_cast<std::size_t>(y)] > 300) top = std::min(top, y), bottom = std::max(bottom, y);
+    for (int x = 0; x < s.width(); ++x)
+      if (columns[static_cast<std::size_t>(x)] > 150) left = std::min(left, x), right = std::max(right, x);
+    map = QRect(QPoint(left, top), QPoint(right, bottom));
+    return right - left > 400 && bottom - top > 200;
+  };
+  auto at = [&](const QImage& s, int x, int y) { return s.pixel(map.left() + map.width() / 2 + x, map.top() + map.height() / 2 - y); };
+  // A node's disc: its ring of teal around the icon, within 12 pixels of its place.
+  auto node = [&](const QImage& s, int x, int y) {
+    int teal = 0;
+    for (int dy = -12; dy <= 12; ++dy)
+      for (int dx = -12; dx <= 12; ++dx) teal += Teal(at(s, x + dx, y + dy)) ? 1 : 0;
+    return teal > 20;
+  };
+  QImage shot = Shoot(run, window, "views-map-start", [&](const QImage& s) { return findMap(s) && node(s, -150, 0); });
+  ASSERT_TRUE(node(shot, -150, 0)) << "Sport's disc at (-150, 0)";
+  EXPECT_FALSE(node(shot, -120, 0));
+  EXPECT_FALSE(PureGreen(at(shot, 100, -70))) << "a grid line every 100 pixels";
+  EXPECT_TRUE(PureGreen(at(shot, 110, -70)));
+
+  const std::string position = run.Run({"xdotool", "getwindowgeometry", window}, 10s).out;
+  std::smatch where;
+  ASSERT_TRUE(std::regex_search(position, where, std::regex(R"(Position: (\d+),(\d+))"))) << position;
+  const int screenX = std::stoi(where[1]) + map.left() + map.width() / 2;
+  const int screenY = std::stoi(where[2]) + map.top() + map.height() / 2;
+  auto screen = [&](int x, int y) { return std::vector<std::string>{std::to_string(screenX + x), std::to_string(screenY - y)}; };
+  auto xdo = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run.Run(args, 10s).exitCode == 0;
+  };
+  // The hit test looks 16 pixels right of and below the pointer: the
+  // pointer goes down at (-166, 16) to take the node at (-150, 0).
+  std::vector<std::string> press = {"mousemove", "--sync"};
+  for (const std::string& s : screen(-166, 16)) press.push_back(s);
+  press.insert(press.end(), {"mousedown", "1"});
+  ASSERT_TRUE(xdo(press));
+  for (int dx = 5; dx <= 30; dx += 5) {
+    std::vector<std::string> move = {"mousemove", "--sync"};
+    for (const std::string& s : screen(-166 + dx, 16)) move.push_back(s);
+    ASSERT_TRUE(xdo(move));
+  }
+  ASSERT_TRUE(xdo({"mouseup", "1"}));
+  shot = Shoot(run, window, "views-map-moved", [&](const QImage& s) { return node(s, -120, 0); });
+  EXPECT_TRUE(node(shot, -120, 0)) << "Sport's disc 30 pixels to the right";
+  EXPECT_FALSE(node(shot, -150, 0));
+
+  // One turn of the wheel up over the map: every position and the grid times 1.1.
+  std::vector<std::string> wheel = {"mousemove", "--sync"};
+  for (const std::string& s : screen(60, -150)) wheel.push_back(s);
+  wheel.insert(wheel.end(), {"click", "4"});
+  ASSERT_TRUE(xdo(wheel));
+  shot = Shoot(run, window, "views-map-zoomed", [&](const QImage& s) { return !PureGreen(at(s, 110, -70)); });
+  EXPECT_FALSE(PureGreen(at(shot, 110, -70))) << "the grid 110 pixels apart";
+  EXPECT_TRUE(PureGreen(at(shot, 100, -70)));
+  EXPECT_FALSE(PureGreen(at(shot, 0, -70))) << "the axis stays at the centre";
+
+  // The move changed the base: closing asks whether to save it, answered "No".
+  EXPECT_TRUE(run.Running());
+  std::thread answer([&] {
+    const std::string box = run.FindWindow("Yolvane Community", 20s);
+    if (box.empty()) return;
+    std::this_thread::sleep_for(300ms);
+    run.Run({"xdotool", "windowactivate", "--sync", box}, 10s);
+    run.Run({"xdotool", "windowfocus", "--sync", box}, 10s);
+    run.Run({"xdotool", "key", "n"}, 10s);
+  });
+  EXPECT_EQ(run.Stop(30s), 0) << run.ProgramStderr();
+  answer.join();
+}

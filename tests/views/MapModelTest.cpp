@@ -1,0 +1,439 @@
+// The map's geometry without a window: hit test, zoom and its animation,
+// the wheel, the node radius, click and drag, the modes, the band, the edges,
+// scrolling and the automatic placement, on a 400 x 300 client.
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVContact.h"
+#include "core/CYVDocument.h"
+#include "core/CYVQuery.h"
+#include "core/CYVWorkSpace.h"
+#include "views/CInfoMapModel.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace {
+
+class MapModel : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_root = m_base.NewCategory();
+    m_root->m_strName = "Racine";
+    m_base.AddItem(m_root);
+    m_base.m_pRoot = m_root;
+    m_root->m_fX = 10000;  // out of the way
+    m_model.SetBase(&m_base);
+    m_model.m_typeShown = [this](CYVItem* item) { return m_hidden.count(item->m_nType) == 0; };
+    m_model.m_itemVisible = [this](CYVItem* item) { return m_invisible.count(item) == 0; };
+    m_model.m_onlyNewItems = [] { return false; };
+    m_model.SetClientSize(400, 300);
+  }
+
+  template <class T>
+  T* Add(float x, float y, CYVItem* parent = nullptr) {
+    auto* item = new T(&m_base);
+    m_base.AddItem(item);
+    (parent != nullptr ? parent : m_root)->SonAttach(item, false);
+    item->m_fX = x;
+    item->m_fY = y;
+    return item;
+  }
+  CYVQuery* AddQuery(float x, float y) {
+    CYVQuery* query = m_base.NewQuery();
+    m_base.AddItem(query);
+    m_root->SonAttach(query, false);
+    query->m_fX = x;
+    query->m_fY = y;
+    return query;
+  }
+  CYVDocument* AddDocument(float x, float y, int type, CYVItem* parent) {
+    auto* document = Add<CYVDocument>(x, y, parent);
+    document->m_nDocType = type;
+    return document;
+  }
+
+  CYVWorkSpace m_base;
+  CYVCenterOfInterest* m_root = nullptr;
+  CInfoMapModel m_model;
+  std::set<int> m_hidden;
+  std::set<CYVItem*> m_invisible;
+};
+
+TEST_F(MapModel, TheSurfaceIsEvenAndEightPixelsWiderWithItsCentre) {
+  EXPECT_EQ(m_model.SurfaceWidth(), 408);
+  EXPECT_EQ(m_model.m_nCx, 204);
+  EXPECT_EQ(m_model.m_nCy, 150);
+  m_model.SetClientSize(401, 7);
+  EXPECT_EQ(m_model.SurfaceWidth(), 410);
+  EXPECT_EQ(m_model.m_nCx, 205);
+  EXPECT_EQ(m_model.m_nCy, 3);
+}
+
+TEST_F(MapModel, TheGridHasFiveHundredLinesEachWayAHundredApartWithItsAxisAtZero) {
+  const auto& vertical = m_model.VerticalLines();
+  const auto& horizontal = m_model.HorizontalLines();
+  EXPECT_FLOAT_EQ(vertical[0].fX1, -25000);
+  EXPECT_FLOAT_EQ(vertical[0].fY1, -25000);
+  EXPECT_FLOAT_EQ(vertical[0].fY2, 25000);
+  EXPECT_FLOAT_EQ(vertical[CInfoMapModel::kAxisIndex].fX1, 0);
+  EXPECT_FLOAT_EQ(horizontal[CInfoMapModel::kAxisIndex].fY1, 0);
+  EXPECT_FLOAT_EQ(horizontal[499].fY2, 24900);
+  EXPECT_FLOAT_EQ(m_model.GridSpacing(), 100);
+}
+
+TEST_F(MapModel, PositionsFromAnyFileTruncateToPixelsWithinTheIntRange) {
+  struct Case {
+    float value;
+    int pixel;
+  } cases[] = {{3.7f, 3}, {-3.7f, -3}, {1e20f, INT_MAX}, {-1e20f, INT_MIN}, {INFINITY, INT_MAX}, {NAN, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CInfoMapModel::Trunc(c.value), c.pixel) << c.value;
+  // A node that far out is simply not under the pointer.
+  Add<CYVCenterOfInterest>(-1e20f, 1e20f);
+  Add<CYVCenterOfInterest>(NAN, NAN)->m_fX = 1e30f;
+  EXPECT_EQ(m_model.HitTest(0, 0), nullptr);
+}
+
+TEST_F(MapModel, HitTestFindsTheNodeWithinTwentyInSumAndTheLaterTypeAndItemWin) {
+  // Client (200, 150) is the map point (16, -16).
+  auto* first = Add<CYVDocument>(10, -10);
+  struct Case {
+    int x, y;
+    bool hit;
+  } cases[] = {
+      {200, 150, true},   // (6, 6) away
+      {194, 144, true},   // on it
+      {203, 134, true},   // 9 + 10 = 19
+      {204, 134, false},  // 10 + 10 = 20
+      {214, 144, false},  // 20 across
+      {194, 124, false},  // 20 up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(m_model.HitTest(c.x, c.y), c.hit ? first : nullptr);
+  }
+  auto* second = Add<CYVDocument>(10, -10);
+  EXPECT_EQ(m_model.HitTest(194, 144), second) << "the later document of the array";
+  auto* contact = Add<CYVContact>(10, -10);
+  EXPECT_EQ(m_model.HitTest(194, 144), contact);
+  CYVQuery* query = AddQuery(10, -10);
+  EXPECT_EQ(m_model.HitTest(194, 144), query);
+  auto* category = Add<CYVCenterOfInterest>(10, -10);
+  EXPECT_EQ(m_model.HitTest(194, 144), category);
+  m_hidden = {YVITEM_CATEGORY, YVITEM_QUERY, YVITEM_CONTACT};
+  EXPECT_EQ(m_model.HitTest(194, 144), second) << "a hidden list is never hit";
+  m_hidden.insert(YVITEM_DOCUMENT);
+  EXPECT_EQ(m_model.HitTest(194, 144), nullptr);
+}
+
+TEST_F(MapModel, ZoomOntoTheMarkedItemsIsCappedAndOntoALeafKeepsTheScale) {
+  auto* a = Add<CYVDocument>(-50, 10);
+  auto* b = Add<CYVDocument>(50, 60);
+  a->m_bSelected = b->m_bSelected = 1;
+  // A 100 x 50 box: 0.8 x min(4, 6) = 3.2, capped.
+  ASSERT_TRUE(m_model.ZoomToItem(nullptr));
+  EXPECT_FLOAT_EQ(m_model.m_fZoomFactor, 3.0f);
+  EXPECT_FLOAT_EQ(m_model.m_fZoomX, 0);
+  EXPECT_FLOAT_EQ(m_model.m_fZoomY, 35);
+  EXPECT_TRUE(m_model.m_bAnimating);
+
+  // A category with one son: the box of both, the category as target.
+  auto* sport = Add<CYVCenterOfInterest>(100, 100);
+  Add<CYVDocument>(300, 200, sport);  // 200 x 100: 0.8 x min(2, 3) = 1.6
+  ASSERT_TRUE(m_model.ZoomToItem(sport));
+  EXPECT_FLOAT_EQ(m_model.m_fZoomFactor, 1.6f);
+  EXPECT_FLOAT_EQ(m_model.m_fZoomX, 100);
+  m_hidden = {YVITEM_DOCUMENT};  // sons whose list is hidden are left out: a leaf
+  ASSERT_TRUE(m_model.ZoomToItem(sport));
+  EXPECT_FLOAT_EQ(m_model.m_fZoomFactor, 1.0f);
+  EXPECT_FLOAT_EQ(m_model.m_fZoomY, 100);
+
+  m_model.m_bAnimating = 0;
+  a->m_bSelected = b->m_bSelected = 0;
+  EXPECT_FALSE(m_model.ZoomToItem(nullptr)) << "nothing marked";
+  m_model.SetClientSize(0, 300);
+  EXPECT_FALSE(m_model.ZoomToItem(sport));
+  m_model.SetClientSize(400, 1);  // a collapsed row: cy = 0
+  EXPECT_FALSE(m_model.ZoomToItem(sport));
+  EXPECT_FALSE(m_model.m_bAnimating);
+}
+
+TEST_F(MapModel, TheAnimationConvergesOnTheTargetTimesTheFactorAndStops) {
+  auto* at = Add<CYVCenterOfInterest>(50, 20);
+  auto* beside = Add<CYVCenterOfInterest>(60, 20);
+  m_model.StartZoom(50, 20, 2.0f);
+  int steps = 0;
+  while (m_model.AnimationStep()) ASSERT_LT(++steps, 500);
+  EXPECT_FALSE(m_model.m_bAnimating);
+  // Stopped within a pixel of the centre and with less than 0.001 left.
+  const float tx = m_model.m_fZoomX, ty = m_model.m_fZoomY;
+  EXPECT_LT(tx * tx + ty * ty, 25.0f);
+  EXPECT_NEAR(m_model.m_fZoomFactor, 1.0f, 0.005f);
+  EXPECT_NEAR(at->m_fX, 0, 5);
+  EXPECT_NEAR(at->m_fY, 0, 5);
+  EXPECT_NEAR(beside->m_fX - at->m_fX, 20, 0.15);
+  EXPECT_NEAR(m_model.GridSpacing(), 200, 1.5);  // within the factor's last 0.005
+}
+
+TEST_F(MapModel, TheWheelScalesPositionsAndGridAboutTheCentreWithinTheScaleBounds) {
+  auto* item = Add<CYVCenterOfInterest>(100, -50);
+  ASSERT_TRUE(m_model.ZoomBy(1.1f));
+  EXPECT_FLOAT_EQ(item->m_fX, 110);
+  EXPECT_FLOAT_EQ(item->m_fY, -55);
+  EXPECT_FLOAT_EQ(m_model.GridSpacing(), 110);
+  ASSERT_TRUE(m_model.ZoomBy(0.9f));
+  EXPECT_FLOAT_EQ(item->m_fX, 99);
+
+  // A thousand steps either way: the scale stops at its bounds, positions
+  // stay finite and distinct.
+  auto* other = Add<CYVCenterOfInterest>(101, -50);
+  for (int i = 0; i < 1000; ++i) m_model.ZoomBy(1.1f);
+  EXPECT_LE(m_model.GridSpacing(), CInfoMapModel::kMaxSpacing);
+  EXPECT_TRUE(std::isfinite(item->m_fX) && std::isfinite(other->m_fX));
+  EXPECT_FALSE(m_model.ZoomBy(1.1f));
+  for (int i = 0; i < 3000; ++i) m_model.ZoomBy(0.9f);
+  EXPECT_GE(m_model.GridSpacing(), CInfoMapModel::kMinSpacing);
+  EXPECT_NE(item->m_fX, other->m_fX);
+  EXPECT_FALSE(m_model.ZoomBy(0.9f));
+
+  // An animation towards a scale past the bounds stops at them.
+  m_model.StartZoom(0, 0, 1e30f);
+  int steps = 0;
+  while (m_model.AnimationStep()) ASSERT_LT(++steps, 2000);
+  EXPECT_TRUE(std::isfinite(item->m_fX));
+  EXPECT_LE(m_model.GridSpacing(), CInfoMapModel::kMaxSpacing);
+}
+
+TEST_F(MapModel, TheNodeRadiusFollowsTheDocumentsLengthWithinFiveToTwenty) {
+  auto* document = Add<CYVDocument>(0, 0);
+  struct Case {
+    int length, radius;
+  } cases[] = {{10000, 20}, {1000000, 20}, {2500, 10}, {100, 5}, {0, 5}, {-7, 5}};
+  for (const Case& c : cases) {
+    document->m_nLength = c.length;
+    EXPECT_EQ(CInfoMapModel::NodeRadius(document), c.radius) << c.length;
+  }
+  EXPECT_EQ(CInfoMapModel::NodeRadius(m_root), 10);
+  EXPECT_EQ(CInfoMapModel::NodeRadius(Add<CYVContact>(0, 0)), 10);
+  EXPECT_EQ(CInfoMapModel::NodeRadius(AddQuery(0, 0)), 10);
+}
+
+TEST_F(MapModel, PointerRulesClickModeAndEdges) {
+  // A click stays one up to 5 pixels from where the button went down, even
+  // when the pointer gets there in small steps.
+  struct Click {
+    std::vector<std::pair<int, int>> moves;
+    bool click;
+  } clicks[] = {
+      {{{105, 100}}, true}, {{{106, 100}}, false}, {{{103, 103}}, false},
+      {{{101, 100}, {102, 100}, {103, 100}, {104, 100}, {105, 100}, {106, 100}}, false},
+  };
+  for (const Click& c : clicks) {
+    m_model.m_nPressX = m_model.m_nPressY = 100;
+    m_model.m_bClick = 1;
+    for (auto [x, y] : c.moves) {
+      m_model.UpdateClick(x, y);
+      m_model.m_nLastX = x;
+      m_model.m_nLastY = y;
+    }
+    EXPECT_EQ(m_model.m_bClick != 0, c.click) << c.moves.back().first;
+  }
+
+  struct Mode {
+    int tool;
+    bool shift, ctrl;
+    int mode;
+  } modes[] = {{0, false, false, 0}, {2, false, false, 2}, {0, false, true, 2}, {0, true, false, 1},
+               {2, true, true, 1},   {1, false, true, 2}};
+  for (const Mode& m : modes) EXPECT_EQ(CInfoMapModel::MouseMode(m.tool, m.shift, m.ctrl), m.mode);
+
+  struct Edge {
+    int x, y, direction;
+  } edges[] = {{200, 291, 1}, {200, 290, 0}, {200, 9, 2}, {391, 150, 3}, {9, 150, 4}, {200, 150, 0}, {5, 295, 1}};
+  for (const Edge& e : edges) EXPECT_EQ(m_model.EdgeDirection(e.x, e.y), e.direction) << e.x << "," << e.y;
+}
+
+TEST_F(MapModel, TheBandTestsTwoPointsBesideEachVisibleNodeAndTheReleaseMarksThem) {
+  // The node at (0, 0) has its test points at (cx + 6, cy) = (210, 150) and (210, 182).
+  auto* node = Add<CYVCenterOfInterest>(0, 0);
+  auto* hidden = Add<CYVCenterOfInterest>(0, 0);
+  m_invisible = {hidden};
+  struct Case {
+    int x1, y1, x2, y2;
+    bool hot;
+  } cases[] = {
+      {205, 145, 215, 155, true},   // the first point
+      {215, 190, 205, 175, true},   // the second, corners in any order
+      {205, 151, 215, 181, false},  // between them
+      {211, 140, 230, 190, false},  // beside them
+  };
+  for (const Case& c : cases) {
+    node->m_bHot = 1;
+    m_model.m_nBandX1 = c.x1, m_model.m_nBandY1 = c.y1, m_model.m_nBandX2 = c.x2, m_model.m_nBandY2 = c.y2;
+    m_model.UpdateRubberBand();
+    EXPECT_EQ(node->m_bHot != 0, c.hot) << c.x1 << "," << c.y1;
+    EXPECT_EQ(hidden->m_bHot, 0) << "an invisible item is never taken";
+  }
+  // The release marks what the band holds; a plain click clears every mark.
+  m_model.m_nBandX1 = 205, m_model.m_nBandY1 = 145, m_model.m_nBandX2 = 215, m_model.m_nBandY2 = 155;
+  m_model.UpdateRubberBand();
+  m_model.m_nDragState = CInfoMapModel::kDragBand;
+  m_model.m_bClick = 0;
+  m_model.CommitBand();
+  EXPECT_EQ(node->m_bSelected, 1);
+  EXPECT_EQ(node->m_bHot, 0);
+  EXPECT_EQ(m_model.m_nDragState, CInfoMapModel::kDragIdle);
+  m_model.m_bClick = 1;
+  m_model.CommitBand();
+  EXPECT_EQ(node->m_bSelected, 0);
+}
+
+TEST_F(MapModel, ScrollingLeavesTheItemsBeingMovedUnderThePointer) {
+  auto* moved = Add<CYVCenterOfInterest>(10, 10);
+  auto* other = Add<CYVCenterOfInterest>(20, 20);
+  moved->m_bSelected = 1;
+  m_model.m_nDragState = CInfoMapModel::kDragMove;
+  m_model.ScrollBy(0, -10);
+  EXPECT_FLOAT_EQ(moved->m_fY, 10);
+  EXPECT_FLOAT_EQ(other->m_fY, 30);
+  EXPECT_FLOAT_EQ(m_model.HorizontalLines()[CInfoMapModel::kAxisIndex].fY1, 10);
+  m_model.m_nDragState = CInfoMapModel::kDragPan;
+  m_model.ScrollBy(10, 0);
+  EXPECT_FLOAT_EQ(moved->m_fX, 20) << "only a move keeps them";
+  // Moving takes the marked categories, queries and type-0 documents only.
+  auto* loose = AddDocument(0, 0, YVDOC_OTHER, m_root);
+  auto* web = AddDocument(0, 0, YVDOC_HTML, m_root);
+  loose->m_bSelected = web->m_bSelected = 1;
+  m_base.m_bModified = false;
+  m_model.MoveMarked(30, 5);
+  EXPECT_FLOAT_EQ(moved->m_fX, 50);
+  EXPECT_FLOAT_EQ(moved->m_fY, 5);
+  EXPECT_FLOAT_EQ(loose->m_fX, 30);
+  EXPECT_FLOAT_EQ(web->m_fX, 0);
+  EXPECT_TRUE(m_base.m_bModified);
+}
+
+// Placement ---------------------------------------------------------------------------------------
+
+class Placement : public MapModel {
+ protected:
+  static void Score(CYVItem* item, std::vector<std::pair<CYVCenterOfInterest*, int>> scores) {
+    item->m_lstScores.clear();
+    for (auto [category, score] : scores) item->m_lstScores.push_back({score, category});
+  }
+};
+
+/// The placement's loop as one pass over the documents, in float.
+void PlainPlacement(CYVWorkSpace& base, float cx, float cy) {
+  const std::size_t n = base.m_arDocuments.size();
+  std::vector<float> sx(n, 0), sy(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    CYVDocument* d = base.m_arDocuments[i];
+    if (d->m_nDocType == YVDOC_OTHER || d->m_lstParents.empty()) continue;
+    float x = 0, y = 0;
+    CInfoMapModel::ScorePlace(d, x, y);
+    d->m_fX = x;
+    d->m_fY = y;
+    float total = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      CYVDocument* o = base.m_arDocuments[j];
+      const float dx = (d->m_fX - o->m_fX) / cx, dy = (d->m_fY - o->m_fY) / cy;
+      const float length = std::sqrt(dx * dx + dy * dy);
+      if (length == 0) continue;
+      const float t = 1.0f - std::tanh(10.0f * length);
+      sx[i] += t * dx / length;
+      sy[i] += t * dy / length;
+      total += t;
+    }
+    if (total != 0) {
+      sx[i] /= total;
+      sy[i] /= total;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    base.m_arDocuments[i]->m_fX += cx * sx[i] * 0.2f;
+    base.m_arDocuments[i]->m_fY += cy * sy[i] * 0.2f;
+  }
+}
+
+TEST_F(Placement, ADocumentTakesItsScoreWeightedPlaceAndTypeZeroOrParentlessOnesStay) {
+  auto* a = Add<CYVCenterOfInterest>(100, 0);
+  auto* b = Add<CYVCenterOfInterest>(-100, 0);
+  auto* document = AddDocument(0, 0, YVDOC_HTML, a);
+  Score(document, {{a, 2}, {b, 1}});
+  auto* loose = AddDocument(7, 8, YVDOC_OTHER, a);
+  Score(loose, {{b, 1}});
+  auto* orphan = new CYVDocument(&m_base);
+  m_base.AddItem(orphan);
+  orphan->m_fY = -8;
+  Score(orphan, {{b, 1}});
+  // The two that stay are far enough not to push: alone, the document sits
+  // at 100 + (-200) x 1 / 5.
+  loose->m_fX = orphan->m_fX = 5000;
+  ASSERT_TRUE(m_model.ComputeLayout());
+  EXPECT_FLOAT_EQ(document->m_fX, 60);
+  EXPECT_FLOAT_EQ(document->m_fY, 0);
+  EXPECT_FLOAT_EQ(loose->m_fX, 5000);
+  EXPECT_FLOAT_EQ(loose->m_fY, 8);
+  EXPECT_FLOAT_EQ(orphan->m_fY, -8);
+
+  // A contact takes the same place, without repulsion.
+  auto* contact = Add<CYVContact>(0, 0, a);
+  Score(contact, {{a, 2}, {b, 1}});
+  ASSERT_TRUE(m_model.ComputeLayout());
+  EXPECT_FLOAT_EQ(contact->m_fX, 60);
+}
+
+TEST_F(Placement, RepulsionMatchesThePlainLoopOnOneAndManyThreads) {
+  auto* a = Add<CYVCenterOfInterest>(100, 0);
+  auto* b = Add<CYVCenterOfInterest>(-100, 40);
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    CInfoMapModel::SetLayoutThreads(threads);
+    std::vector<CYVDocument*> documents;
+    for (int i = 0; i < 600; ++i) {
+      auto* d = AddDocument(static_cast<float>(i % 37), static_cast<float>(i % 11), i % 9 == 0 ? YVDOC_OTHER : YVDOC_HTML,
+                            i % 2 ? a : b);
+      Score(d, {{a, 1 + i % 5}, {b, 1 + i % 3}});
+      documents.push_back(d);
+    }
+    std::vector<std::pair<float, float>> start;
+    for (CYVDocument* d : m_base.m_arDocuments) start.emplace_back(d->m_fX, d->m_fY);
+    ASSERT_TRUE(m_model.PlaceDocuments());
+    std::vector<std::pair<float, float>> ours;
+    for (CYVDocument* d : m_base.m_arDocuments) ours.emplace_back(d->m_fX, d->m_fY);
+    for (std::size_t i = 0; i < start.size(); ++i) {
+      m_base.m_arDocuments[i]->m_fX = start[i].first;
+      m_base.m_arDocuments[i]->m_fY = start[i].second;
+    }
+    PlainPlacement(m_base, 204, 150);
+    bool moved = false;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_NEAR(ours[i].first, m_base.m_arDocuments[i]->m_fX, 0.01) << i;
+      EXPECT_NEAR(ours[i].second, m_base.m_arDocuments[i]->m_fY, 0.01) << i;
+      moved = moved || ours[i].first != start[i].first;
+    }
+    EXPECT_TRUE(moved);
+    for (CYVDocument* d : documents) m_base.DeleteItem(d, 0);
+    m_base.UpdateItemProfiles();
+  }
+  CInfoMapModel::SetLayoutThreads(0);
+}
+
+TEST_F(Placement, ACollapsedMapKeepsTheScoreWeightedPlacesAndNeverGivesNonFinitePositions) {
+  auto* a = Add<CYVCenterOfInterest>(100, 0);
+  auto* b = Add<CYVCenterOfInterest>(-100, 0);
+  auto* one = AddDocument(0, 0, YVDOC_HTML, a);
+  auto* two = AddDocument(0, 0, YVDOC_HTML, a);
+  Score(one, {{a, 2}, {b, 1}});
+  Score(two, {{a, 1}, {b, 1}});
+  m_model.SetClientSize(400, 1);
+  ASSERT_TRUE(m_model.ComputeLayout());
+  EXPECT_FLOAT_EQ(one->m_fX, 60);
+  EXPECT_FLOAT_EQ(two->m_fX, 0);
+  for (CYVDocument* d : {one, two}) EXPECT_TRUE(std::isfinite(d->m_fX) && std::isfinite(d->m_fY));
+}
+
+}  // namespace

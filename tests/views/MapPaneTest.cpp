@@ -1,0 +1,397 @@
+// The map pane as the user sees and drives it: its pixels after a redraw
+// (grid, cross-hair, nodes, labels, the shared words' box, the background),
+// a graphics library that cannot open, and the mouse: moving, panning, the
+// band, clicks, zoom clicks, edge scrolling and double clicks.
+#include "canvas/cGDIGraphicCore.h"
+#include "canvas/cGraphicError.h"
+#include "canvas/cGraphicsTools.h"
+#include "platform/CYVRegistry.h"
+#include "tests/views/ViewsSupport.h"
+#include "views/CWndInfoMap.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using yvtest::PumpUntil;
+using yvtest::ViewsTest;
+
+namespace {
+
+/// A drawing core that cannot open its window.
+class FailingCore : public cGDIGraphicCore {
+ public:
+  void open(QWidget*, int, int, int) override { throw cGraphicError("no display"); }
+};
+
+class MapPane : public ViewsTest {
+ protected:
+  void StartMap() {
+    StartWith();
+    m_app->m_bListCat = m_app->m_bListDoc = m_app->m_bListQry = m_app->m_bListCtc = true;
+    Base().m_pRoot->m_strName = "Racine";
+    Base().m_pRoot->m_fX = 5000;  // out of the picture unless a test wants it
+    Base().m_pSelected = Base().m_pRoot;
+    m_map = std::make_unique<CWndInfoMap>();
+    m_map->resize(400, 300);
+    m_map->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_map.get()));
+    m_map->InitMap();
+    ASSERT_TRUE(m_map->m_bDrawing);
+  }
+  void TearDown() override {
+    m_map.reset();
+    CWndInfoMap::SetCoreFactory(nullptr);
+    ViewsTest::TearDown();
+  }
+
+  /// The picture's colour at a map position.
+  QColor At(int x, int y) {
+    const QImage image = m_map->FrontImage();
+    return image.pixelColor(m_map->Model().SurfaceWidth() / 2 + x, image.height() / 2 - y);
+  }
+  /// Half of c over the background, as a 16-bit surface keeps it.
+  static QColor Over(const QColor& c, const QColor& under) {
+    return QColor((c.red() + under.red()) / 2, (c.green() + under.green()) / 2, (c.blue() + under.blue()) / 2);
+  }
+  static bool Near(const QColor& a, const QColor& b, int tolerance = 10) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+  }
+  QColor Background() const {
+    int r = 0, g = 0, b = 0;
+    cGraphicsTools::wordToRgb(m_map->m_nBackColor, r, g, b);
+    return QColor(r, g, b);
+  }
+  /// Whether any pixel of the picture's map rectangle (left, top, width, height; y upward) has the colour.
+  bool AnyIn(int left, int top, int w, int h, const QColor& colour, int tolerance = 20) {
+    for (int x = left; x < left + w; ++x)
+      for (int y = top; y > top - h; --y)
+        if (Near(At(x, y), colour, tolerance)) return true;
+    return false;
+  }
+  /// A client point for the hit test of a map position (the hit test looks
+  /// 16 pixels right of and below the pointer).
+  QPoint HitPoint(float x, float y) const {
+    return QPoint(static_cast<int>(x) - 16 + m_map->width() / 2, m_map->height() / 2 - static_cast<int>(y) - 16);
+  }
+  void Send(QEvent::Type type, Qt::MouseButton button, const QPoint& point, Qt::KeyboardModifiers keys = {}) {
+    Mouse(m_map.get(), type, button, point, keys);
+  }
+  void Drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers keys = {}, int steps = 6) {
+    Send(QEvent::MouseButtonPress, Qt::LeftButton, from, keys);
+    for (int i = 1; i <= steps; ++i) {
+      const QPoint at = from + (to - from) * i / steps;
+      QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_map->mapToGlobal(at)), Qt::NoButton,
+                       Qt::LeftButton, keys);
+      QApplication::sendEvent(m_map.get(), &move);
+    }
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, to, keys);
+  }
+
+  std::unique_ptr<CWndInfoMap> m_map;
+};
+
+TEST_F(MapPane, TheGridItsAxesAndTheCrossHairAreDrawnOnlyWhileTheGridIsShown) {
+  StartMap();
+  m_map->Redraw();
+  const QColor back = Background();
+  EXPECT_TRUE(Near(At(100, 73), Over(QColor(150, 150, 150), back))) << "a grid line";
+  EXPECT_TRUE(Near(At(-200, 73), Over(QColor(150, 150, 150), back)));
+  EXPECT_TRUE(Near(At(0, 73), Over(QColor(0, 0, 0), back))) << "the vertical axis";
+  EXPECT_TRUE(Near(At(73, 0), Over(QColor(0, 0, 0), back))) << "the horizontal axis";
+  EXPECT_TRUE(Near(At(1, 30), Over(QColor(120, 120, 120), back))) << "the cross-hair";
+  EXPECT_TRUE(Near(At(30, -1), Over(QColor(120, 120, 120), back)));
+  EXPECT_TRUE(AnyIn(27, 30, 4, 4, Over(QColor(120, 120, 120), back), 10)) << "the circle of radius 40";
+  EXPECT_EQ(At(50, 73), back);
+  Grab(m_map.get(), "map-grid");
+
+  m_map->SetGrid(false);
+  for (auto [x, y] : {std::pair{100, 73}, {0, 73}, {73, 0}, {1, 30}, {30, -1}}) EXPECT_EQ(At(x, y), back) << x << "," << y;
+}
+
+TEST_F(MapPane, NodesInTheCurrentSubtreeShowTheirColourRingAndLabel) {
+  StartMap();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  sport->m_color = {255, 0, 0};
+  sport->m_fX = 60;
+  sport->m_fY = 40;
+  sport->m_bVisible = 1;
+  auto* music = Add<CYVCenterOfInterest>("Musique");
+  music->m_color = {0, 0, 255};
+  music->m_fX = -80;
+  music->m_fY = -60;
+  music->m_bVisible = 0;
+  m_map->Redraw();
+  const QColor back = Background();
+  // The disc beside its icon, the ring just outside it, the label below
+  // (left of the node: the link to the root leaves it to the right).
+  EXPECT_TRUE(Near(At(51, 40), Over(QColor(255, 0, 0), back), 12)) << At(51, 40).name().toStdString();
+  EXPECT_TRUE(Near(At(49, 40), QColor(50, 50, 50), 8));
+  EXPECT_TRUE(AnyIn(40, 30, 40, 12, QColor(0, 0, 0), 40)) << "the label";
+  EXPECT_FALSE(AnyIn(-110, -70, 60, 12, QColor(0, 0, 0), 40)) << "no label without the map-visible flag";
+
+  sport->m_bSelected = 1;
+  m_map->Redraw();
+  EXPECT_TRUE(Near(At(49, 40), QColor(255, 255, 255), 8)) << "a marked node's ring";
+  EXPECT_TRUE(AnyIn(40, 30, 40, 12, QColor(100, 100, 0), 30)) << "a marked node's label";
+  EXPECT_FALSE(AnyIn(40, 30, 40, 12, QColor(0, 0, 0), 20));
+  Grab(m_map.get(), "map-nodes");
+
+  // Outside the current item's subtree: a grey circle only.
+  Base().m_pSelected = music;
+  m_map->Redraw();
+  EXPECT_EQ(At(51, 40), back);
+  EXPECT_TRUE(Near(At(50, 40), QColor(150, 150, 150), 8));
+
+  // A hidden list takes its nodes off the map.
+  m_app->m_bListCat = false;
+  m_map->Redraw();
+  EXPECT_EQ(At(50, 40), back);
+}
+
+TEST_F(MapPane, TheSharedWordsBoxShowsOnlyAtCategoriesSharingAWord) {
+  StartMap();
+  CYVTrie& trie = Base().m_trie;
+  auto* shares = Add<CYVCenterOfInterest>("Sport");
+  shares->m_fX = -100;
+  shares->m_fY = 80;
+  shares->m_pProfile->m_map.SetAt(trie.AddWord("ballon"), 60);
+  shares->m_bVisible = 0;  // no label over the box
+  auto* other = Add<CYVCenterOfInterest>("Musique");
+  other->m_fX = 100;
+  other->m_fY = 80;
+  other->m_pProfile->m_map.SetAt(trie.AddWord("piano"), 60);
+  other->m_bVisible = 0;
+  auto* document = Add<CYVDocument>("Match", shares);
+  document->m_fX = 0;
+  document->m_fY = -80;
+  document->m_pProfile->m_map.SetAt(trie.AddWord("ballon"), 3);
+  document->m_pProfile->m_map.SetAt(trie.AddWord("arbitre"), 2);
+  // The pointer over the document makes it the hovered item.
+  Send(QEvent::MouseMove, Qt::NoButton, HitPoint(0, -80));
+  ASSERT_EQ(m_map->Model().m_pHovered, document);
+  const QColor back = Background();
+  const QColor box = Over(QColor(255, 255, 255), back);
+  // The box's top line is 20 below the category and starts 10 left of it.
+  EXPECT_TRUE(Near(At(-108, 60), box, 6)) << At(-108, 60).name().toStdString();
+  EXPECT_EQ(At(-108, 62), back);
+  EXPECT_EQ(At(92, 60), back) << "no word shared, no box";
+  EXPECT_TRUE(AnyIn(-100, 60, 40, 11, QColor(0, 0, 0), 60)) << "the shared word";
+  Grab(m_map.get(), "map-overlay");
+  // The document's label shows while it is hovered.
+  EXPECT_EQ(document->m_bVisible, 1);
+}
+
+TEST_F(MapPane, TheBackgroundComesFromTheSettings) {
+  CYVRegistry().SetDWord("InfoMap", "Color", cGraphicsTools::rgbToWord(0, 0, 248));
+  StartWith();
+  Show();
+  CWndInfoMap* map = Frame().GetInfoMap();
+  EXPECT_EQ(map->m_nBackColor, cGraphicsTools::rgbToWord(0, 0, 248));
+  const QImage image = map->FrontImage();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.pixelColor(image.width() / 2 + 55, image.height() / 2 - 33), QColor(0, 0, 255));
+}
+
+TEST_F(MapPane, AGraphicsLibraryThatCannotOpenLeavesTheMapBlankAndItsHandlersHarmless) {
+  StartMap();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  sport->m_fX = 50;
+  CWndInfoMap::SetCoreFactory([] { return new FailingCore(); });
+  m_map->InitMap();
+  EXPECT_EQ(m_map->m_bDrawing, 0);
+  EXPECT_TRUE(m_map->FrontImage().isNull());
+  m_map->Redraw();
+  m_map->OnMouseWheel(Qt::NoModifier, 120, QPoint());
+  Drag(HitPoint(50, 0), HitPoint(80, 0));
+  Send(QEvent::MouseButtonPress, Qt::RightButton, QPoint(10, 10), Qt::ShiftModifier);
+  m_map->OnEdgeTimer();
+  m_map->resize(420, 310);
+  EXPECT_EQ(m_map->m_bDrawing, 0);
+  EXPECT_FLOAT_EQ(sport->m_fX, 50) << "the buttons do nothing without the graphics";
+  EXPECT_EQ(m_map->Model().m_nDragState, CInfoMapModel::kDragIdle);
+  const QImage blank = m_map->grab().toImage();
+  EXPECT_EQ(blank.pixelColor(blank.width() / 2, blank.height() / 2), Background());
+}
+
+TEST_F(MapPane, DraggingACategoryMovesItAndPlacesItsDocumentsAgain) {
+  StartMap();
+  auto* a = Add<CYVCenterOfInterest>("A");
+  a->m_fX = 50;
+  auto* b = Add<CYVCenterOfInterest>("B");
+  b->m_fX = -100;
+  auto* document = Add<CYVDocument>("Doc", a);
+  document->m_nDocType = YVDOC_HTML;
+  document->m_lstScores = {{1, a}};
+  Base().m_bModified = false;
+  Drag(HitPoint(50, 0), HitPoint(80, 0));
+  EXPECT_FLOAT_EQ(a->m_fX, 80);
+  EXPECT_FLOAT_EQ(a->m_fY, 0);
+  EXPECT_TRUE(Base().m_bModified);
+  EXPECT_FLOAT_EQ(document->m_fX, 80) << "placed at its category again";
+  EXPECT_EQ(a->m_bSelected, 1) << "a pressed node stays marked";
+  EXPECT_EQ(m_map->Model().m_nDragState, CInfoMapModel::kDragIdle);
+
+  // Panning on empty space moves everything, the grid too.
+  Drag(QPoint(200, 200), QPoint(220, 190));
+  EXPECT_FLOAT_EQ(a->m_fX, 100);
+  EXPECT_FLOAT_EQ(a->m_fY, 10);
+  EXPECT_FLOAT_EQ(b->m_fX, -80);
+  EXPECT_FLOAT_EQ(m_map->Model().VerticalLines()[CInfoMapModel::kAxisIndex].fX1, 20);
+  EXPECT_EQ(a->m_bSelected, 1) << "a pan is no click";
+  // A click on empty space clears every mark.
+  Drag(QPoint(200, 200), QPoint(203, 202));
+  EXPECT_EQ(a->m_bSelected, 0);
+  EXPECT_FLOAT_EQ(b->m_fX, -77) << "but still pans";
+}
+
+TEST_F(MapPane, ABandInSelectionModeMarksOnReleaseAndScrollsAtTheEdge) {
+  StartMap();
+  Frame().PressButton(Frame().m_tbCartography, 33076, true);  // "Mode Selection"
+  auto* inside = Add<CYVCenterOfInterest>("In");
+  inside->m_fX = -20;
+  inside->m_fY = 10;
+  auto* outside = Add<CYVCenterOfInterest>("Out");
+  outside->m_fX = 150;
+  outside->m_fY = 10;
+  // The band from (120, 100) to (200, 160): the first test point of In is (cx - 14, cy - 10) = (190, 140).
+  Drag(QPoint(120, 100), QPoint(200, 160), {}, 30);
+  EXPECT_EQ(inside->m_bSelected, 1);
+  EXPECT_EQ(outside->m_bSelected, 0);
+  EXPECT_EQ(inside->m_bHot, 0);
+
+  // A band dragged to within 10 pixels of the bottom scrolls at each tick of timer 2.
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(120, 100));
+  QMouseEvent move(QEvent::MouseMove, QPointF(150, 295), QPointF(m_map->mapToGlobal(QPoint(150, 295))), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(m_map.get(), &move);
+  EXPECT_EQ(m_map->Model().m_nEdgeDirection, 1);
+  const float before = outside->m_fY;
+  ASSERT_TRUE(PumpUntil([&] { return outside->m_fY >= before + 20; }, 2000));
+  EXPECT_LE(m_map->Model().m_nBandY1, 100 - 20) << "the band's first corner follows the map";
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(150, 295));
+  EXPECT_EQ(m_map->Model().m_nEdgeDirection, 0);
+  const float after = outside->m_fY;
+  PumpUntil([] { return false; }, 120);
+  EXPECT_FLOAT_EQ(outside->m_fY, after) << "no scrolling once released";
+  Frame().PressButton(Frame().m_tbCartography, 33076, false);
+}
+
+TEST_F(MapPane, ZoomClicksAnimateAroundThePointAndTheWheelZoomsAStep) {
+  StartMap();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  sport->m_fX = 50;
+  sport->m_fY = 30;
+  const int cx = m_map->Model().m_nCx, cy = m_map->Model().m_nCy;
+  struct Case {
+    Qt::MouseButton button;
+    float factor;
+  } cases[] = {{Qt::LeftButton, 2.0f}, {Qt::RightButton, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    sport->m_fX = 50;
+    sport->m_fY = 30;
+    const float spacing = m_map->Model().GridSpacing();
+    // Shift: zoom mode whatever the tool bar says. The click point is the
+    // map position (50, 30).
+    const QPoint at(cx + 50, cy - 30);
+    Send(QEvent::MouseButtonPress, c.button, at, Qt::ShiftModifier);
+    Send(QEvent::MouseButtonRelease, c.button, at, Qt::ShiftModifier);
+    ASSERT_TRUE(m_map->IsAnimating());
+    EXPECT_FLOAT_EQ(m_map->Model().m_fZoomFactor, c.factor);
+    ASSERT_TRUE(PumpUntil([&] { return !m_map->IsAnimating(); }, 10000));
+    EXPECT_NEAR(sport->m_fX, 0, 5) << "the point comes to the centre";
+    EXPECT_NEAR(sport->m_fY, 0, 5);
+    EXPECT_NEAR(m_map->Model().GridSpacing() / spacing, c.factor, 0.01 * c.factor);
+  }
+  const float spacing = m_map->Model().GridSpacing();
+  sport->m_fX = 100;
+  m_map->OnMouseWheel(Qt::NoModifier, 120, QPoint());
+  EXPECT_FLOAT_EQ(sport->m_fX, 110);
+  EXPECT_NEAR(m_map->Model().GridSpacing(), spacing * 1.1f, 0.01);
+  m_map->OnMouseWheel(Qt::NoModifier, -120, QPoint());
+  EXPECT_FLOAT_EQ(sport->m_fX, 99);
+}
+
+TEST_F(MapPane, ADoubleClickOpensADocumentShowsACategoryOrQueryAndImportsFromAContact) {
+  StartMap();
+  auto* document = Add<CYVDocument>("Page");
+  document->m_strURL = "http://www.example.org/page.html";
+  document->m_nDocType = YVDOC_HTML;
+  document->m_fX = -100;
+  auto* category = Add<CYVCenterOfInterest>("Sport");
+  category->m_fX = 0;
+  auto* contact = Add<CYVContact>("Alice");
+  contact->m_fX = 100;
+  auto doubleClick = [&](CYVItem* item) {
+    const QPoint at = HitPoint(item->m_fX, item->m_fY);
+    Send(QEvent::MouseButtonPress, Qt::LeftButton, at);
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, at);
+    Send(QEvent::MouseButtonDblClick, Qt::LeftButton, at);
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, at);
+  };
+  doubleClick(document);
+  ASSERT_EQ(m_urls->urls.size(), 1u);
+  EXPECT_EQ(m_urls->urls[0].toString().toStdString(), "http://www.example.org/page.html");
+  doubleClick(category);
+  EXPECT_EQ(Base().m_pSelected, category);
+  PumpUntil([&] { return !m_map->IsAnimating(); }, 5000);
+  Commands();
+  doubleClick(contact);
+  EXPECT_EQ(Commands(), std::vector<std::string>{"OnImportItems"});
+  EXPECT_EQ(m_urls->urls.size(), 1u);
+}
+
+TEST_F(MapPane, AHoveredItemDestroyedSinceIsForgottenBeforeDrawing) {
+  StartMap();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  sport->m_fX = 0;
+  sport->m_fY = 60;
+  Send(QEvent::MouseMove, Qt::NoButton, HitPoint(0, 60));
+  ASSERT_EQ(m_map->Model().m_pHovered, sport);
+  Base().DeleteItem(sport, 0);
+  Base().UpdateItemProfiles();
+  ASSERT_FALSE(Base().IsKnownItem(sport));
+  m_map->Redraw();
+  EXPECT_EQ(m_map->Model().m_pHovered, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapPane, WithOnlyNewItemsALinkShowsExactlyWhenBothItsNodesDo) {
+  StartMap();
+  m_app->m_bOnlyNewItems = true;
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  sport->m_fX = -130;
+  sport->m_fY = 70;
+  sport->m_bVisible = 0;
+  auto* fresh = Add<CYVDocument>("Neuf", sport);
+  fresh->m_bNew = true;
+  fresh->m_fX = -130;
+  fresh->m_fY = -70;
+  auto* old = Add<CYVDocument>("Ancien", sport);
+  old->m_fX = 130;
+  old->m_fY = 70;
+  Base().m_pSelected = sport;
+  m_map->Redraw();
+  const QColor back = Background();
+  // Sport is not new, yet the link to its new document shows; the old
+  // document and its link do not.
+  EXPECT_TRUE(Near(At(-130, 20), QColor(150, 150, 150), 8)) << "the link down to the new document";
+  EXPECT_NE(At(-135, -70), back) << "the new document's disc";
+  EXPECT_EQ(At(30, 70), back) << "no link to the old document";
+  EXPECT_EQ(At(125, 70), back) << "nor its node";
+  m_app->m_bOnlyNewItems = false;
+  m_map->Redraw();
+  EXPECT_TRUE(Near(At(30, 70), QColor(150, 150, 150), 8)) << "every link once the filter is off";
+  EXPECT_NE(At(125, 70), back);
+}
+
+}  // namespace
