@@ -8,7 +8,6 @@
 #include "app/CSecretServiceStore.h"
 #include "app/CYolvaneApp.h"
 #include "app/CYolvaneQtApp.h"
-#include "app/CMainFrame.h"
 #include "platform/SecretStore.h"
 #include "platform/UiHooks.h"
 
@@ -17,7 +16,6 @@
 int main(int argc, char** argv) {
   CYolvaneQtApp application(argc, argv);
   CQtDispatcher dispatcher;
-  // The language and its strings come with the start-up (InitInstance).
   CQtMessageBox::Install();
   CMessageReceiver::InstallRepaintHook();
   yv::SetSecretStore(std::make_shared<CSecretServiceStore>());
