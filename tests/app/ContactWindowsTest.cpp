@@ -96,6 +96,7 @@ class ContactWindows : public DialogsTest {
   static QTreeWidgetItem* Row(CCtrlTreeList& list, const std::string& name) {
     return list.FindRowByName(name, nullptr, true);
   }
+  static CYVItem* ItemOf(CCtrlTreeList& list, const std::string& name) { return list.GetRowItem(Row(list, name)); }
   /// A click in the row's check box, as the user ticks it.
   static void Tick(CCtrlTreeList& list, const std::string& name) {
     QTreeWidgetItem* row = Row(list, name);
@@ -391,10 +392,10 @@ TEST_F(ContactWindows, GetItemsFillsFromEachContactInsertsTheTickedRowsAndCloseF
   Deliver(window, Sons(13, 5, {{6, YVITEM_DOCUMENT, 0, "Note"}}));
   Deliver(window, Sons(12, 1, {{3, YVITEM_DOCUMENT, 0, "Match"}}));
   EXPECT_EQ(Rows(*list), "Sport/2 [Match/1] Page/1 Note/1");
-  CYVItem* sport = list->GetRowItem(Row(*list, "Sport"));
-  CYVItem* match = list->GetRowItem(Row(*list, "Match"));
-  CYVItem* page = list->GetRowItem(Row(*list, "Page"));
-  CYVItem* note = list->GetRowItem(Row(*list, "Note"));
+  CYVItem* sport = ItemOf(*list, "Sport");
+  CYVItem* match = ItemOf(*list, "Match");
+  CYVItem* page = ItemOf(*list, "Page");
+  CYVItem* note = ItemOf(*list, "Note");
   EXPECT_EQ(sport->m_nOriginUID, 12u);
   EXPECT_EQ(note->m_nOriginUID, 13u);
 
@@ -423,7 +424,7 @@ TEST_F(ContactWindows, GetItemsFillsFromEachContactInsertsTheTickedRowsAndCloseF
   EXPECT_EQ(Rows(*list), "Sport/2 Veille/4 Carol/8 [.../2]");
   EXPECT_TRUE(list->IsImported(Row(*list, "Sport")));
   std::vector<CYVItem*> shown;
-  for (const char* name : {"Sport", "Veille", "Carol"}) shown.push_back(list->GetRowItem(Row(*list, name)));
+  for (const char* name : {"Sport", "Veille", "Carol"}) shown.push_back(ItemOf(*list, name));
   Control<QPushButton>(dialog, "ctl_1")->click();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(list->topLevelItemCount(), 0);
@@ -464,11 +465,11 @@ TEST_F(ContactWindows, PushedItemsFromAPeerGiveTheirRowsInsertTheTickedOnesAndFr
   EXPECT_EQ(list->m_nColumns, 3);
   EXPECT_EQ(Control<QLineEdit>(*dialog, "ctl_1004")->text(), QStringLiteral("Ann(12)"));
   EXPECT_EQ(Rows(*list), "Sport/2 [Foot/2 [Match/1]] Page/1 Veille/4");
-  CYVItem* sport = list->GetRowItem(Row(*list, "Sport"));
-  CYVItem* foot = list->GetRowItem(Row(*list, "Foot"));
-  CYVItem* match = list->GetRowItem(Row(*list, "Match"));
-  CYVItem* page = list->GetRowItem(Row(*list, "Page"));
-  CYVItem* veille = list->GetRowItem(Row(*list, "Veille"));
+  CYVItem* sport = ItemOf(*list, "Sport");
+  CYVItem* foot = ItemOf(*list, "Foot");
+  CYVItem* match = ItemOf(*list, "Match");
+  CYVItem* page = ItemOf(*list, "Page");
+  CYVItem* veille = ItemOf(*list, "Veille");
   EXPECT_EQ(match->m_nOriginUID, 12u);
   EXPECT_EQ(match->m_nOriginID, 3u);
 
@@ -490,7 +491,7 @@ TEST_F(ContactWindows, PushedItemsFromAPeerGiveTheirRowsInsertTheTickedOnesAndFr
   ASSERT_NE(dialog, nullptr);
   list = dynamic_cast<CCtrlTreeListPeer*>(dialog->m_wndTreeList.m_pTreeList);
   std::vector<CYVItem*> rows;
-  for (const char* name : {"Page", "Veille"}) rows.push_back(list->GetRowItem(Row(*list, name)));
+  for (const char* name : {"Page", "Veille"}) rows.push_back(ItemOf(*list, name));
   Control<QPushButton>(*dialog, "ctl_2")->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(CDlgPushedItems::OpenCount(), 0);
