@@ -156,6 +156,11 @@ CMainFrame::~CMainFrame() {
   CDlgPushedItems::DestroyAll();
   CDlgImportStats::DestroyAll();
   CDlgAlert::DestroyAll();
+  // The rows of the two contact windows withdraw their items' requests from
+  // this frame when they are freed: freed here, while it is whole, not with
+  // the children after this body.
+  m_pDlgGetItems->Reset();
+  m_pDlgNewContact->ReleaseItems();
   delete m_pTrayMenu;
   if (theApp != nullptr) {
     HWND self = Handle();

@@ -21,14 +21,16 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 # With the peer plug-in installed, a first start without a registered user
-# opens the options sheet, which cannot register one yet, and the program
-# ends. Until it can, such a user gets the program without its plug-ins: a
-# reader.
+# opens the options sheet, which registers the user with the central server;
+# with no server answering it cannot, and closing it ends the program. So
+# that a new user gets a usable program, such a user gets it without its
+# plug-ins: a reader.
 settings="${YV_CONFIG_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/Kestrova/Yolvane}/user.reg"
 registered=$(awk '/^\[/ {section = $0} section == "[User Login]" && /^"UID"=dword:/ {
   sub(/^"UID"=dword:/, ""); if ($0 !~ /^0+$/) print "yes" }' "$settings" 2>/dev/null || true)
 if [ -z "$registered" ] && [ -z "${YV_PLUGIN_DIR:-}" ]; then
   echo "No registered user in $settings yet: starting Yolvane as a reader, without its plug-ins."
+  echo "To register, run $prefix/bin/yolvane with a central server to reach (see README.md)."
   YV_PLUGIN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/yolvane-reader-XXXXXX")
   export YV_PLUGIN_DIR
 fi

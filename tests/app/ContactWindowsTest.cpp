@@ -1,26 +1,37 @@
 // The contact windows over the fake peer plug-in: chat, online users,
-// alerts, export, pushed items.
+// alerts, export, items fetched from and pushed by contacts, the new-contact
+// window.
 #include "app/CCtrlChatList.h"
 #include "app/CCtrlOnlineUserList.h"
 #include "app/CDlgAlert.h"
 #include "app/CDlgChat.h"
 #include "app/CDlgExportItems.h"
+#include "app/CDlgGetItems.h"
+#include "app/CDlgNewContact.h"
 #include "app/CDlgPushedItems.h"
+#include "app/CMainFrame.h"
+#include "app/CommandIds.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
+#include "pluginapi/CPeerPublicMessage2.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "tests/app/DialogsSupport.h"
 #include "tests/support/ProgramRun.h"
+#include "views/CCtrlTreeListPeer.h"
 #include "views/CCtrlWorkspaceTree.h"
+#include "views/CTreeHit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <tuple>
 
 using yvtest::DialogsTest;
 
@@ -28,6 +39,10 @@ namespace {
 
 class ContactWindows : public DialogsTest {
  protected:
+  void TearDown() override {
+    CCtrlTreeList::SetGoUpdate(nullptr);
+    DialogsTest::TearDown();
+  }
   CYVContact* Contact(const std::string& name, std::uint32_t uid) {
     auto* contact = Add<CYVContact>(name);
     contact->m_nUID = uid;
@@ -35,6 +50,78 @@ class ContactWindows : public DialogsTest {
     contact->m_bOnline = 1;
     return contact;
   }
+
+  /// The imports' batches, recorded in place of the acquisition workers.
+  void RecordImports() {
+    CCtrlTreeList::SetGoUpdate([this](std::vector<CYVItem*>* items, CYVWorkSpace*, CYVItem*, bool remote) {
+      m_imported.push_back(*items);
+      EXPECT_TRUE(remote);
+    });
+  }
+  /// A peer's answer of the sons of a category: (identifier, type, has
+  /// sons, name) each.
+  static CPeerPublicMessage2 Sons(std::uint32_t sender, std::uint32_t category,
+                                  const std::vector<std::tuple<std::uint32_t, int, int, std::string>>& sons) {
+    CPeerPublicMessage2 record;
+    record.m_nSenderUID = sender;
+    record.m_nCategoryID = category;
+    for (const auto& [id, type, hasSons, name] : sons) {
+      record.m_arSonIDs.push_back(id);
+      record.m_arSonTypes.push_back(static_cast<std::uint32_t>(type));
+      record.m_arSonHasSons.push_back(hasSons);
+      record.m_lstSonNames.push_back(name);
+    }
+    record.m_nSons = static_cast<std::int32_t>(sons.size());
+    return record;
+  }
+  /// Sent to the window from the fake's thread, as the plug-in answers.
+  void Deliver(HWND window, const CPeerPublicMessage2& record) {
+    Fake<yvfake_DeliverCategory_t>("yvfake_DeliverCategory")(window, &record);
+    ASSERT_TRUE(FakeIdle());
+  }
+  /// The rows under a row (null: the top level) as "name/type", each
+  /// followed by its own rows in brackets.
+  static std::string Rows(CCtrlTreeList& list, QTreeWidgetItem* row = nullptr) {
+    QTreeWidgetItem* holder = row != nullptr ? row : list.invisibleRootItem();
+    std::string text;
+    for (int i = 0; i < holder->childCount(); ++i) {
+      QTreeWidgetItem* child = holder->child(i);
+      const CYVItem* item = list.GetRowItem(child);
+      text += (text.empty() ? "" : " ") + list.GetRowColumnText(child, 0) + "/" +
+              std::to_string(item != nullptr ? item->m_nType : -1);
+      if (child->childCount() > 0) text += " [" + Rows(list, child) + "]";
+    }
+    return text;
+  }
+  static QTreeWidgetItem* Row(CCtrlTreeList& list, const std::string& name) {
+    return list.FindRowByName(name, nullptr, true);
+  }
+  static CYVItem* ItemOf(CCtrlTreeList& list, const std::string& name) { return list.GetRowItem(Row(list, name)); }
+  /// A click in the row's check box, as the user ticks it.
+  static void Tick(CCtrlTreeList& list, const std::string& name) {
+    QTreeWidgetItem* row = Row(list, name);
+    ASSERT_NE(row, nullptr) << name;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CTreeHit::PartsOf(list, row).check.center());
+    ASSERT_EQ(row->checkState(0), Qt::Checked) << name;
+  }
+  int TimesDeleted(const CYVItem* item) {
+    return static_cast<int>(std::count(Base().m_lstDeleted.begin(), Base().m_lstDeleted.end(), item));
+  }
+  /// The fake's requests of public categories since the last look.
+  std::vector<std::string> CategoryRequests() {
+    std::vector<std::string> calls = PeerCalls("fGetPublicCIEx");
+    std::vector<std::string> fresh(calls.begin() + static_cast<long>(m_nRequestsSeen), calls.end());
+    m_nRequestsSeen = calls.size();
+    return fresh;
+  }
+  /// "fGetPublicCIEx(<window>, <peer>, 42, <category>, <mask>)".
+  static std::string Request(HWND window, std::uint32_t peer, std::uint32_t category, unsigned mask) {
+    return "fGetPublicCIEx(" + std::to_string(window) + ", " + std::to_string(peer) + ", 42, " +
+           std::to_string(category) + ", " + std::to_string(mask) + ")";
+  }
+
+  std::vector<std::vector<CYVItem*>> m_imported;
+  std::size_t m_nRequestsSeen = 0;
 };
 
 }  // namespace
@@ -266,6 +353,202 @@ TEST_F(ContactWindows, PushedItemsShowTheSender) {
   Control<QPushButton>(*dialog, "ctl_2")->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(CDlgPushedItems::OpenCount(), 0);
+}
+
+TEST_F(ContactWindows, GetItemsFillsFromEachContactInsertsTheTickedRowsAndCloseFreesTheRest) {
+  StartWithPeer();
+  RecordImports();
+  CYVContact* ann = Contact("Ann", 12);
+  CYVContact* bob = Contact("Bob", 13);
+  bob->m_nCIID = 5;
+  ann->m_bSelected = 1;
+  bob->m_bSelected = 1;
+  CDlgGetItems& dialog = *m_app->m_pMainWnd->m_pDlgGetItems;
+  // A peer's tree list (kind 1) of the four types, with the item images.
+  auto* list = dynamic_cast<CCtrlTreeListPeer*>(dialog.m_wndTreeList.m_pTreeList);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->m_nTypeMask, 15u);
+  EXPECT_FALSE(list->m_imageList.empty());
+  const struct {
+    const char* text;
+    int format;
+    int width;
+  } columns[] = {{"Item", 0, 150}, {"Profile", 0, 100}, {"Destination Category", 1, 100}};
+  ASSERT_EQ(list->m_nColumns, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list->headerItem()->text(i), QString::fromLatin1(columns[i].text)) << i;
+    EXPECT_EQ(list->GetColumnFormat(i), columns[i].format) << i;
+    EXPECT_EQ(list->GetColumnWidth(i), columns[i].width) << i;
+  }
+
+  // The command asks each contact's user for the contact's category; the
+  // rows come as the answers do, from the plug-in's thread.
+  CategoryRequests();
+  m_app->OnCommand(yvcmd::ID_CONTACTS_IMPORT);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const HWND window = list->Handle();
+  EXPECT_EQ(CategoryRequests(), (std::vector<std::string>{Request(window, 12, 0, 15), Request(window, 13, 5, 15)}));
+  Deliver(window, Sons(12, 0, {{1, YVITEM_CATEGORY, 1, "Sport"}, {2, YVITEM_DOCUMENT, 0, "Page"}}));
+  Deliver(window, Sons(13, 5, {{6, YVITEM_DOCUMENT, 0, "Note"}}));
+  Deliver(window, Sons(12, 1, {{3, YVITEM_DOCUMENT, 0, "Match"}}));
+  EXPECT_EQ(Rows(*list), "Sport/2 [Match/1] Page/1 Note/1");
+  CYVItem* sport = ItemOf(*list, "Sport");
+  CYVItem* match = ItemOf(*list, "Match");
+  CYVItem* page = ItemOf(*list, "Page");
+  CYVItem* note = ItemOf(*list, "Note");
+  EXPECT_EQ(sport->m_nOriginUID, 12u);
+  EXPECT_EQ(note->m_nOriginUID, 13u);
+
+  // A ticked category ticks its rows; insert files them, parents first, and
+  // hands them to the acquisition as a peer's.
+  Tick(*list, "Sport");
+  EXPECT_EQ(Row(*list, "Match")->checkState(0), Qt::Checked);
+  Control<QPushButton>(dialog, "ctl_1003")->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(Base().IsKnownItem(sport));
+  EXPECT_EQ(sport->m_lstParents, std::vector<CYVItem*>{Base().m_pRoot});
+  EXPECT_EQ(match->m_lstParents, std::vector<CYVItem*>{sport});
+  EXPECT_FALSE(Base().IsKnownItem(page));
+  ASSERT_EQ(m_imported.size(), 1u);
+  EXPECT_EQ(m_imported[0], (std::vector<CYVItem*>{sport, match}));
+
+  // The next import frees the rows left, never what entered the base.
+  m_app->OnCommand(yvcmd::ID_CONTACTS_IMPORT);
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  for (CYVItem* item : {page, note}) EXPECT_EQ(TimesDeleted(item), 1);
+  for (CYVItem* item : {sport, match}) EXPECT_EQ(TimesDeleted(item), 0);
+
+  // A row of what the base holds shows as imported; Close frees every row.
+  Deliver(window, Sons(12, 0, {{1, YVITEM_CATEGORY, 0, "Sport"}}));
+  Deliver(window, Sons(13, 5, {{7, YVITEM_QUERY, 0, "Veille"}, {8, YVITEM_CONTACT, 0, "Carol"}}));
+  EXPECT_EQ(Rows(*list), "Sport/2 Veille/4 Carol/8 [.../2]");
+  EXPECT_TRUE(list->IsImported(Row(*list, "Sport")));
+  std::vector<CYVItem*> shown;
+  for (const char* name : {"Sport", "Veille", "Carol"}) shown.push_back(ItemOf(*list, name));
+  Control<QPushButton>(dialog, "ctl_1")->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  for (CYVItem* item : shown) EXPECT_EQ(TimesDeleted(item), 1);
+  EXPECT_EQ(TimesDeleted(list->m_pHiddenRoot), 0);
+  EXPECT_EQ(TimesDeleted(sport), 0);
+  Base().UpdateItemProfiles();  // the purge frees each once (ASan watches)
+  EXPECT_TRUE(Base().IsKnownItem(match));
+}
+
+TEST_F(ContactWindows, PushedItemsFromAPeerGiveTheirRowsInsertTheTickedOnesAndFreeTheRest) {
+  StartWithPeer();
+  RecordImports();
+  CPeerPushMessage record;
+  record.m_nSenderUID = 12;
+  record.m_strSenderName = "Ann";
+  record.m_lstNames = {"Sport", "Foot", "Match", "Page", "Veille"};
+  record.m_lstTypes = {YVITEM_CATEGORY, YVITEM_CATEGORY, YVITEM_DOCUMENT, YVITEM_DOCUMENT, YVITEM_QUERY};
+  record.m_lstIdents = {1, 2, 3, 4, 5};
+  record.m_lstParents = {0, 1, 2, 0, 0};
+  // Each push makes a window of its own, from the plug-in's thread; one is
+  // open at a time here.
+  auto push = [&]() -> CDlgPushedItems* {
+    Fake<yvfake_DeliverPush_t>("yvfake_DeliverPush")(m_app->m_pMainWnd->Handle(), &record);
+    EXPECT_TRUE(FakeIdle());
+    EXPECT_TRUE(yvtest::PumpUntil([] { return CDlgPushedItems::OpenCount() == 1; }));
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<CDlgPushedItems*>(window)) return dialog;
+    return nullptr;
+  };
+
+  CDlgPushedItems* dialog = push();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  auto* list = dynamic_cast<CCtrlTreeListPeer*>(dialog->m_wndTreeList.m_pTreeList);
+  ASSERT_NE(list, nullptr);  // set up as the get-items one
+  EXPECT_EQ(list->m_nTypeMask, 15u);
+  EXPECT_EQ(list->m_nColumns, 3);
+  EXPECT_EQ(Control<QLineEdit>(*dialog, "ctl_1004")->text(), QStringLiteral("Ann(12)"));
+  EXPECT_EQ(Rows(*list), "Sport/2 [Foot/2 [Match/1]] Page/1 Veille/4");
+  CYVItem* sport = ItemOf(*list, "Sport");
+  CYVItem* foot = ItemOf(*list, "Foot");
+  CYVItem* match = ItemOf(*list, "Match");
+  CYVItem* page = ItemOf(*list, "Page");
+  CYVItem* veille = ItemOf(*list, "Veille");
+  EXPECT_EQ(match->m_nOriginUID, 12u);
+  EXPECT_EQ(match->m_nOriginID, 3u);
+
+  // OK files the ticked rows and closes; the window goes, and with it the
+  // rows left, each item freed once.
+  Tick(*list, "Sport");
+  Control<QPushButton>(*dialog, "ctl_1")->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(CDlgPushedItems::OpenCount(), 0);
+  for (CYVItem* item : {sport, foot, match}) EXPECT_TRUE(Base().IsKnownItem(item));
+  EXPECT_EQ(match->m_lstParents, std::vector<CYVItem*>{foot});
+  ASSERT_EQ(m_imported.size(), 1u);
+  EXPECT_EQ(m_imported[0], (std::vector<CYVItem*>{sport, foot, match}));
+  for (CYVItem* item : {page, veille}) EXPECT_EQ(TimesDeleted(item), 1);
+  for (CYVItem* item : {sport, foot, match}) EXPECT_EQ(TimesDeleted(item), 0);
+
+  // Close files nothing and frees every row.
+  dialog = push();
+  ASSERT_NE(dialog, nullptr);
+  list = dynamic_cast<CCtrlTreeListPeer*>(dialog->m_wndTreeList.m_pTreeList);
+  std::vector<CYVItem*> rows;
+  for (const char* name : {"Page", "Veille"}) rows.push_back(ItemOf(*list, name));
+  Control<QPushButton>(*dialog, "ctl_2")->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(CDlgPushedItems::OpenCount(), 0);
+  for (CYVItem* item : rows) {
+    EXPECT_FALSE(Base().IsKnownItem(item));
+    EXPECT_EQ(TimesDeleted(item), 1);
+  }
+  EXPECT_EQ(m_imported.size(), 1u);
+  Base().UpdateItemProfiles();
+}
+
+// The new-contact window: the users on line, a user's public categories,
+// the ticked ones subscribed to as contacts.
+TEST_F(ContactWindows, NewContactListsTheUsersOnLineAndSubscribesToTheTickedCategories) {
+  StartWithPeer();
+  RecordImports();
+  Contact("Bob", 13);
+  CDlgNewContact& dialog = *m_app->m_pMainWnd->m_pDlgNewContact;
+  CCtrlOnlineUserList* users = dialog.m_listUsers;
+  CCtrlTreeListPeer* list = dialog.TreeList();
+  ASSERT_NE(list, nullptr);
+  m_app->OnCommand(yvcmd::ID_CONTACTS_NEW);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const std::vector<std::string> asked = PeerCalls("fSendOnline");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "fSendOnline(" + std::to_string(users->Handle()) + ", 42, ada)");
+  auto online = Fake<yvfake_DeliverOnline_t>("yvfake_DeliverOnline");
+  online(users->Handle(), 12, "Ann");
+  online(users->Handle(), 13, "Bob");
+  ASSERT_TRUE(FakeIdle());
+  ASSERT_EQ(users->count(), 2);
+  EXPECT_EQ(users->item(0)->text(), QStringLiteral("Ann (12)"));
+  EXPECT_EQ(users->item(1)->text(), QStringLiteral("Bob (13) *"));
+
+  // A click on a user asks for its top categories, categories only.
+  CategoryRequests();
+  QTest::mouseClick(users->viewport(), Qt::LeftButton, {}, users->visualItemRect(users->item(0)).center());
+  ASSERT_TRUE(FakeIdle());
+  EXPECT_EQ(CategoryRequests(), std::vector<std::string>{Request(list->Handle(), 12, 0, 2)});
+  Deliver(list->Handle(), Sons(12, 0, {{1, YVITEM_CATEGORY, 0, "Jazz"}, {2, YVITEM_CATEGORY, 0, "Rock"}}));
+  EXPECT_EQ(Rows(*list), "Jazz/2 Rock/2");
+
+  // The button makes one contact per ticked category, once; the window stays.
+  Tick(*list, "Jazz");
+  QPushButton* add = Control<QPushButton>(dialog, "ctl_1");
+  EXPECT_EQ(add->text(), QString::fromLatin1("Ajouter les cat\xE9gories s\xE9lectionn\xE9" "es comme contacts"));
+  add->click();
+  add->click();
+  CYVContact* jazz = Base().FindContactOfUIDandCIID(12, 1);
+  ASSERT_NE(jazz, nullptr);
+  EXPECT_EQ(jazz->m_strName, "Jazz");
+  EXPECT_EQ(jazz->m_lstParents, std::vector<CYVItem*>{Base().m_pRoot});
+  EXPECT_EQ(Base().FindContactOfUIDandCIID(12, 2), nullptr);
+  EXPECT_EQ(m_imported.size(), 1u);
+  EXPECT_TRUE(dialog.isVisible());
+  // The rows stay for the program's end: the frame frees them while it is
+  // whole (the sanitizers watch the teardown).
 }
 
 // The windows as a user sees them, kept with the test artefacts.
