@@ -293,6 +293,8 @@ class CMainFrame : public QMainWindow {
  private:
   void OnSonAttached(CYVItem* son, CYVItem* parent);
   void OnSonDetached(CYVItem* son, CYVItem* parent);
+  /// The map redrawn after a change of the tree, but while a base loads.
+  void RedrawMapUnlessLoading();
   void OnBaseReset();
   void OnContactStatus(const std::string& name, bool online);
 

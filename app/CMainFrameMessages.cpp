@@ -376,6 +376,14 @@ void CMainFrame::OnSonAttached(CYVItem* son, CYVItem* parent) {
   if (parent == nullptr) return;  // the load's announcement of the root: the tree only
   CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
   if (current != nullptr && parent->IsSonOf(current)) m_pListItems->AddItem(son);
+  RedrawMapUnlessLoading();
+}
+
+void CMainFrame::RedrawMapUnlessLoading() {
+  // A load links its whole tree through these notices, one per link: a
+  // whole map drawn for each made a large base take minutes to open. The
+  // load ends with the map laid out and drawn once.
+  if (theApp != nullptr && theApp->m_workspace.IsLoading()) return;
   m_pInfoMap->Redraw();
 }
 
@@ -391,7 +399,7 @@ void CMainFrame::OnSonDetached(CYVItem* son, CYVItem* parent) {
     theApp->m_workspace.Unlock();
   }
   if (!stays) m_pListItems->RemoveItem(son);
-  m_pInfoMap->Redraw();
+  RedrawMapUnlessLoading();
 }
 
 void CMainFrame::OnBaseReset() {

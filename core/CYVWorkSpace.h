@@ -108,6 +108,9 @@ class CYVWorkSpace {
 
   /// An empty base; broadcasts WM_YV_WORKSPACE_CREATED to the program's receivers.
   CYVWorkSpace();
+  /// True while a base file is being read into this base (inside a
+  /// CLoadScope, on whichever thread).
+  bool IsLoading() const { return m_loadThread.load() != std::thread::id{}; }
   /// Detaches the windows (nothing is sent any more), stops and waits for
   /// the workers, then empties the base (Clean).
   ~CYVWorkSpace();

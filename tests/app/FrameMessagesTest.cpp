@@ -161,6 +161,12 @@ TEST_F(FrameMessages, EachNotificationReachesThePanesAsTheTableSays) {
       {"attached elsewhere",
        [&] { return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(loose), reinterpret_cast<LPARAM>(other)); },
        {"tree AddItem Other Loose", "Redraw"}, {}, {}},
+      {"attached while a base loads: the map waits for the load's end",
+       [&] {
+         CYVWorkSpace::CLoadScope loading(Base());
+         return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(loose), reinterpret_cast<LPARAM>(sport));
+       },
+       {"tree AddItem Sport Loose", "list AddItem Loose"}, {}, {}},
       {"the load's root", [&] { return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(root), 0); },
        {"tree AddItem null Root"}, {}, {}},
       {"detached, a parent below the current item remains",
