@@ -210,6 +210,12 @@ TEST_F(TreeList, ScrollBarOnlyForColumnsWiderThanTheTree) {
   EXPECT_EQ(list.m_nHOffset, -6);
   m_frame->m_hScrollBar->triggerAction(QAbstractSlider::SliderToMaximum);
   EXPECT_EQ(list.m_nHOffset, -m_frame->m_hScrollBar->maximum());
+  // A column narrowed while at the end: the columns still end at the client edge.
+  const int total = list.m_nTotalWidth;
+  list.m_header->resizeSection(0, 250);
+  QApplication::processEvents();
+  EXPECT_EQ(list.m_nTotalWidth, total - 50);
+  EXPECT_EQ(list.m_nHOffset, list.viewport()->width() - list.m_nTotalWidth);
 }
 
 /// A favourites folder: shortcuts, nested folders, hidden ones.
