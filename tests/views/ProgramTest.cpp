@@ -1,11 +1,13 @@
 // The installed program's panes as a user meets them, under Xvfb: a base
 // given on the command line, a click on the Documents type button and one
-// on a category row, each seen on a screenshot.
+// on a category row, a category dragged on the map, and an address indexed
+// from the document-index sheet, each seen on a screenshot.
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVWorkSpace.h"
 #include "tests/app/PluginSet.h"
 #include "tests/app/ProgramSettings.h"
+#include "tests/core/LoopbackHttpServer.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -318,4 +320,146 @@ TEST(ViewsProgram, ACategoryDraggedOnTheMapMovesAndTheWheelZoomsTheGrid) {
   });
   EXPECT_EQ(run.Stop(30s), 0) << run.ProgramStderr();
   answer.join();
+}
+
+namespace {
+
+/// The addresses of the documents of a saved base.
+std::vector<std::string> SavedAddresses(const std::string& path) {
+  CYVWorkSpace base;
+  std::vector<std::string> addresses;
+  if (base.Load(path) != 1) return addresses;
+  for (CYVDocument* document : base.m_arDocuments) addresses.push_back(document->m_strURL);
+  std::sort(addresses.begin(), addresses.end());
+  return addresses;
+}
+
+/// The first and last rows of the first run of at least 10 white pixels
+/// down the column, from y on; (-1, -1) when there is none.
+std::pair<int, int> WhiteRun(const QImage& image, int x, int y) {
+  for (; y < image.height(); ++y) {
+    int end = y;
+    while (end < image.height() && At(image, x, end) == qRgb(255, 255, 255)) ++end;
+    if (end - y >= 10) return {y, end - 1};
+  }
+  return {-1, -1};
+}
+
+}  // namespace
+
+TEST(ViewsProgram, ATypedAddressIndexedFromTheSheetIsInTheSavedBase) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply page;
+  page.contentType = "text/html";
+  page.body = "<html><head><title>Stade</title></head><body>football stade tribune <a href=\"http://" +
+              server.Address("/a.html") + "\">a</a> <a href=\"http://" + server.Address("/b.html") +
+              "\">b</a></body></html>";
+  server.Serve("/page.html", page);
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  const std::string base = run.WorkDir() + "/base.yvs";
+  WriteBase(base);
+  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetDWord("MainFrame", "left", 20);
+    registry.SetDWord("MainFrame", "top", 20);
+    registry.SetDWord("MainFrame", "right", 1020);
+    registry.SetDWord("MainFrame", "bottom", 720);
+  });
+  ASSERT_TRUE(run.Start({kProgram, base}));
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  auto xdo = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run.Run(args, 10s).exitCode == 0;
+  };
+  auto keys = [&](const std::string& target, const std::vector<std::string>& pressed) {
+    EXPECT_TRUE(xdo({"windowfocus", "--sync", target}));
+    for (const std::string& key : pressed) {
+      std::this_thread::sleep_for(300ms);
+      EXPECT_TRUE(xdo({"key", key}));
+    }
+  };
+
+  // Documents, "Indexer de Nouveaux documents".
+  std::this_thread::sleep_for(500ms);
+  keys(window, {"alt+d", "n"});
+  const std::string sheet = run.FindWindow("Indexer de nouveaux documents");
+  ASSERT_FALSE(sheet.empty()) << run.ProgramStderr();
+  const std::string geometry = run.Run({"xdotool", "getwindowgeometry", sheet}, 10s).out;
+  std::smatch where;
+  ASSERT_TRUE(std::regex_search(geometry, where, std::regex(R"(Position: (\d+),(\d+))"))) << geometry;
+  const int sheetX = std::stoi(where[1]), sheetY = std::stoi(where[2]);
+  auto click = [&](int x, int y) {
+    return xdo({"mousemove", "--sync", std::to_string(sheetX + x), std::to_string(sheetY + y), "click", "1"});
+  };
+  QImage shot = Shoot(run, sheet, "index-program-open", [](const QImage& s) { return s.width() > 0; });
+  ASSERT_EQ(shot.size(), QSize(520, 420));
+
+  // The third tab, "Document Internet": its page has the address's edit,
+  // the only white field across the middle of the sheet.
+  ASSERT_TRUE(click(210, 12));
+  std::pair<int, int> edit{-1, -1};
+  shot = Shoot(run, sheet, "index-program-url-page", [&](const QImage& s) {
+    edit = WhiteRun(s, 200, 20);
+    return edit.first > 0 && edit.first < 80;
+  });
+  ASSERT_GT(edit.first, 0) << "no address field on the page";
+  const int editY = (edit.first + edit.second) / 2;
+  ASSERT_TRUE(click(200, editY));
+  const std::string address = "http://" + server.Address("/page.html");
+  ASSERT_TRUE(xdo({"type", "--delay", "20", address}));
+  // "Ajouter", right of the edit.
+  ASSERT_TRUE(click(shot.width() - 52, editY));
+  // The row, once its worker ended: the page's profile bar is drawn black
+  // where the download's progress was.
+  int barY = -1;
+  auto blackBar = [&](const QImage& s) {
+    for (int y = edit.second + 10; y < s.height() - 40; ++y) {
+      int streak = 0, longest = 0;
+      for (int x = 0; x < s.width(); ++x) {
+        streak = At(s, x, y) == qRgb(0, 0, 0) ? streak + 1 : 0;
+        longest = std::max(longest, streak);
+      }
+      if (longest >= 40) {
+        barY = y + 2;
+        return true;
+      }
+    }
+    return false;
+  };
+  shot = Shoot(run, sheet, "index-program-row", blackBar);
+  ASSERT_TRUE(blackBar(shot)) << run.ProgramStderr();
+  EXPECT_EQ(server.CountFor("/page.html"), 2);  // the check, then the download
+  // Its expand button shows the links' rows under it, unticked.
+  ASSERT_TRUE(click(12, barY));
+  auto linkRows = [&](const QImage& s) {
+    for (int y = barY + 12; y < barY + 40; ++y)
+      for (int x = 40; x < 300; ++x)
+        if (qGray(At(s, x, y)) < 64) return true;
+    return false;
+  };
+  shot = Shoot(run, sheet, "index-program-rows", linkRows);
+  EXPECT_TRUE(linkRows(shot));
+
+  // OK, then File, Quitter, and "Oui" to the save question.
+  ASSERT_TRUE(click(520 - 240 + 30, 420 - 25 + 10));
+  std::this_thread::sleep_for(1s);
+  keys(window, {"alt+f", "q"});
+  const std::string box = run.FindWindow("Yolvane Community", 20s);
+  ASSERT_FALSE(box.empty());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(run.Screenshot(box, "index-program-save-question").empty());
+  keys(box, {"o"});  // "&Oui"
+  for (int i = 0; i < 100 && run.Running(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(run.Running()) << run.ProgramStderr();
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+
+  // The page is in the base; its links, left unticked, are not.
+  const std::vector<std::string> saved = SavedAddresses(base);
+  EXPECT_EQ(saved, (std::vector<std::string>{server.Address("/page.html"), "www.example.org/1", "www.example.org/2"}));
 }
