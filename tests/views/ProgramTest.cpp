@@ -82,6 +82,37 @@ bool HasColour(const QImage& image, const QRect& area, QRgb colour) {
   return false;
 }
 
+/// The installed program started on the base, the notice seen and the main
+/// window from (20, 20) to (right, bottom), with the test's own settings;
+/// its main window, or empty.
+std::string StartOn(ProgramRun& run, const std::string& base, int right, int bottom,
+                    const std::function<void(const CYVRegistry&)>& more = {}) {
+  yvtest::WriteSettings(run, [&](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetDWord("MainFrame", "left", 20);
+    registry.SetDWord("MainFrame", "top", 20);
+    registry.SetDWord("MainFrame", "right", right);
+    registry.SetDWord("MainFrame", "bottom", bottom);
+    if (more) more(registry);
+  });
+  if (!run.Start({kProgram, base}) || !run.WaitUntilCatching(SIGTERM)) return "";
+  return run.FindWindow("Yolvane Community V2.3 : " + base);
+}
+
+/// xdotool with these arguments; true when it succeeded.
+bool Xdo(ProgramRun& run, std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return run.Run(args, 10s).exitCode == 0;
+}
+
+/// The window's top left corner on the screen; (-1, -1) when unknown.
+QPoint ScreenPosition(ProgramRun& run, const std::string& window) {
+  const std::string geometry = run.Run({"xdotool", "getwindowgeometry", window}, 10s).out;
+  std::smatch where;
+  if (!std::regex_search(geometry, where, std::regex(R"(Position: (\d+),(\d+))"))) return {-1, -1};
+  return {std::stoi(where[1]), std::stoi(where[2])};
+}
+
 TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree) {
   PluginSet plugins(PluginSet::SearchWithoutPeer());
   ProgramRunOptions options;
@@ -90,19 +121,11 @@ TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree
   ASSERT_TRUE(run.Ready()) << run.Error();
   const std::string base = run.WorkDir() + "/base.yvs";
   WriteBase(base);
-  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
-    registry.SetDWord("", "bHideIntro", 1);
-    registry.SetDWord("MainFrame", "left", 20);
-    registry.SetDWord("MainFrame", "top", 20);
-    registry.SetDWord("MainFrame", "right", 1220);
-    registry.SetDWord("MainFrame", "bottom", 780);
+  const std::string window = StartOn(run, base, 1220, 780, [](const CYVRegistry& registry) {
     registry.SetDWord("MainFrame", "LeftWidth", 240);
     registry.SetDWord("MainFrame", "MapHeight", 200);
     registry.SetDWord("InfoMap", "Color", 0x07E0);  // green: the map is easy to find
   });
-  ASSERT_TRUE(run.Start({kProgram, base}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
-  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
   const int mapX = 700;  // right of the left panes, in the map's column
   QImage shot = Shoot(run, window, "views-program-start", [&](const QImage& s) {
@@ -132,10 +155,9 @@ TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree
   // Nothing marked in the tree yet.
   EXPECT_FALSE(HasColour(shot, QRect(5, mapTop - 40, mapLeft - 20, 300), kYellow));
 
-  const std::string position = run.Run({"xdotool", "getwindowgeometry", window}, 10s).out;
-  std::smatch where;
-  ASSERT_TRUE(std::regex_search(position, where, std::regex(R"(Position: (\d+),(\d+))"))) << position;
-  const int screenX = std::stoi(where[1]), screenY = std::stoi(where[2]);
+  const QPoint position = ScreenPosition(run, window);
+  ASSERT_GE(position.x(), 0);
+  const int screenX = position.x(), screenY = position.y();
   auto click = [&](const QPoint& point) {
     return run.Run({"xdotool", "mousemove", "--sync", std::to_string(screenX + point.x()),
                     std::to_string(screenY + point.y()), "click", "1"},
@@ -227,19 +249,11 @@ TEST(ViewsProgram, ACategoryDraggedOnTheMapMovesAndTheWheelZoomsTheGrid) {
   ASSERT_TRUE(run.Ready()) << run.Error();
   const std::string base = run.WorkDir() + "/map.yvs";
   WriteMapBase(base);
-  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
-    registry.SetDWord("", "bHideIntro", 1);
-    registry.SetDWord("MainFrame", "left", 20);
-    registry.SetDWord("MainFrame", "top", 20);
-    registry.SetDWord("MainFrame", "right", 1220);
-    registry.SetDWord("MainFrame", "bottom", 780);
+  const std::string window = StartOn(run, base, 1220, 780, [](const CYVRegistry& registry) {
     registry.SetDWord("MainFrame", "LeftWidth", 240);
     registry.SetDWord("MainFrame", "MapHeight", 400);
     registry.SetDWord("InfoMap", "Color", 0x07E0);
   });
-  ASSERT_TRUE(run.Start({kProgram, base}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
-  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
 
   // The map's rectangle: the green pixels' bounds; positions are relative to its centre, y upward.
@@ -272,16 +286,12 @@ TEST(ViewsProgram, ACategoryDraggedOnTheMapMovesAndTheWheelZoomsTheGrid) {
   EXPECT_FALSE(PureGreen(at(shot, 100, -70))) << "a grid line every 100 pixels";
   EXPECT_TRUE(PureGreen(at(shot, 110, -70)));
 
-  const std::string position = run.Run({"xdotool", "getwindowgeometry", window}, 10s).out;
-  std::smatch where;
-  ASSERT_TRUE(std::regex_search(position, where, std::regex(R"(Position: (\d+),(\d+))"))) << position;
-  const int screenX = std::stoi(where[1]) + map.left() + map.width() / 2;
-  const int screenY = std::stoi(where[2]) + map.top() + map.height() / 2;
+  const QPoint position = ScreenPosition(run, window);
+  ASSERT_GE(position.x(), 0);
+  const int screenX = position.x() + map.left() + map.width() / 2;
+  const int screenY = position.y() + map.top() + map.height() / 2;
   auto screen = [&](int x, int y) { return std::vector<std::string>{std::to_string(screenX + x), std::to_string(screenY - y)}; };
-  auto xdo = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return run.Run(args, 10s).exitCode == 0;
-  };
+  auto xdo = [&](const std::vector<std::string>& args) { return Xdo(run, args); };
   // The hit test looks 16 pixels right of and below the pointer: the
   // pointer goes down at (-166, 16) to take the node at (-150, 0).
   std::vector<std::string> press = {"mousemove", "--sync"};
@@ -362,21 +372,9 @@ TEST(ViewsProgram, ATypedAddressIndexedFromTheSheetIsInTheSavedBase) {
   ASSERT_TRUE(run.Ready()) << run.Error();
   const std::string base = run.WorkDir() + "/base.yvs";
   WriteBase(base);
-  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
-    registry.SetDWord("", "bHideIntro", 1);
-    registry.SetDWord("MainFrame", "left", 20);
-    registry.SetDWord("MainFrame", "top", 20);
-    registry.SetDWord("MainFrame", "right", 1020);
-    registry.SetDWord("MainFrame", "bottom", 720);
-  });
-  ASSERT_TRUE(run.Start({kProgram, base}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
-  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
+  const std::string window = StartOn(run, base, 1020, 720);
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
-  auto xdo = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return run.Run(args, 10s).exitCode == 0;
-  };
+  auto xdo = [&](const std::vector<std::string>& args) { return Xdo(run, args); };
   auto keys = [&](const std::string& target, const std::vector<std::string>& pressed) {
     EXPECT_TRUE(xdo({"windowfocus", "--sync", target}));
     for (const std::string& key : pressed) {
@@ -390,12 +388,10 @@ TEST(ViewsProgram, ATypedAddressIndexedFromTheSheetIsInTheSavedBase) {
   keys(window, {"alt+d", "n"});
   const std::string sheet = run.FindWindow("Indexer de nouveaux documents");
   ASSERT_FALSE(sheet.empty()) << run.ProgramStderr();
-  const std::string geometry = run.Run({"xdotool", "getwindowgeometry", sheet}, 10s).out;
-  std::smatch where;
-  ASSERT_TRUE(std::regex_search(geometry, where, std::regex(R"(Position: (\d+),(\d+))"))) << geometry;
-  const int sheetX = std::stoi(where[1]), sheetY = std::stoi(where[2]);
+  const QPoint corner = ScreenPosition(run, sheet);
+  ASSERT_GE(corner.x(), 0);
   auto click = [&](int x, int y) {
-    return xdo({"mousemove", "--sync", std::to_string(sheetX + x), std::to_string(sheetY + y), "click", "1"});
+    return xdo({"mousemove", "--sync", std::to_string(corner.x() + x), std::to_string(corner.y() + y), "click", "1"});
   };
   QImage shot = Shoot(run, sheet, "index-program-open", [](const QImage& s) { return s.width() > 0; });
   ASSERT_EQ(shot.size(), QSize(520, 420));
