@@ -219,6 +219,16 @@ TEST_F(TreeList, ScrollBarOnlyForColumnsWiderThanTheTree) {
   EXPECT_EQ(list.m_nHOffset, list.viewport()->width() - list.m_nTotalWidth);
 }
 
+TEST_F(TreeList, AHeaderClickSortsEveryLevelInDescendingNaturalOrder) {
+  CCtrlTreeList& list = Make(3);
+  for (const char* label : {"x9", "a", "x10"}) list.InsertRow(label, nullptr);
+  QTreeWidgetItem* a = Child(list, nullptr, "a");
+  for (const char* label : {"p2", "p10", "p1"}) list.InsertRow(label, a);
+  emit list.m_header->sectionClicked(0);
+  EXPECT_EQ(Labels(list, nullptr), (std::vector<std::string>{"x10", "x9", "a"}));
+  EXPECT_EQ(Labels(list, a), (std::vector<std::string>{"p10", "p2", "p1"}));
+}
+
 /// A favourites folder: shortcuts, nested folders, hidden ones.
 class Favorites : public TreeList {
  protected:
