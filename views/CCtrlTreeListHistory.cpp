@@ -27,8 +27,9 @@ std::string latin1(const std::string& utf8) {
 }
 
 /// The local day of a time, as a key and as the text "%d/%d/%d" (day,
-/// month, year). Time zones change at whole hours: the conversion is made
-/// once per hour of the history.
+/// month, year). Zone offsets and their changes fall on quarter hours (a
+/// whole hour would put 00:10 in Kolkata, +5:30, on the day before): the
+/// conversion is made once per quarter hour of the history.
 class CDays {
  public:
   std::int64_t Key(std::time_t when) { return Day(when).key; }
@@ -40,17 +41,17 @@ class CDays {
     std::string text;
   };
   const CDay& Day(std::time_t when) {
-    const std::int64_t hour = static_cast<std::int64_t>(when) / 3600 - (when % 3600 < 0 ? 1 : 0);
-    auto it = m_byHour.find(hour);
-    if (it != m_byHour.end()) return it->second;
+    const std::int64_t quarter = static_cast<std::int64_t>(when) / 900 - (when % 900 < 0 ? 1 : 0);
+    auto it = m_byQuarter.find(quarter);
+    if (it != m_byQuarter.end()) return it->second;
     std::tm local{};
     localtime_r(&when, &local);
     char text[40];
     std::snprintf(text, sizeof text, "%d/%d/%d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
     const std::int64_t key = (local.tm_year + 1900) * 10000LL + (local.tm_mon + 1) * 100 + local.tm_mday;
-    return m_byHour.emplace(hour, CDay{key, text}).first->second;
+    return m_byQuarter.emplace(quarter, CDay{key, text}).first->second;
   }
-  std::unordered_map<std::int64_t, CDay> m_byHour;
+  std::unordered_map<std::int64_t, CDay> m_byQuarter;
 };
 
 /// One entry per page and day: the latest visit of that day.

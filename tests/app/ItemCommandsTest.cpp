@@ -1,9 +1,11 @@
 // The item commands the menus and the views run, on the fixture base.
+#include "app/CCtrlOnlineUserList.h"
 #include "app/CDlgChat.h"
 #include "app/CDlgContactProps.h"
 #include "app/CDlgDocumentProps.h"
 #include "app/CDlgGetItems.h"
 #include "app/CDlgMoveItems.h"
+#include "app/CDlgNewContact.h"
 #include "app/CDlgNewQuery.h"
 #include "app/CDlgRemoveItems.h"
 #include "app/CDlgSendMail.h"
@@ -12,8 +14,12 @@
 #include "core/CHttpTransport.h"
 #include "core/CXmlReader.h"
 #include "tests/app/CommandSupport.h"
+#include "views/CCtrlCategoryCombo.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
 
 #include <mutex>
 
@@ -300,6 +306,50 @@ TEST_F(CommandTest, PropertiesOpensTheDialogOfTheItemsType) {
     EXPECT_EQ(seen, expected);
   }
   EXPECT_EQ(Base().m_arQueries.size(), 2u);  // a cancelled edit deletes nothing
+}
+
+TEST_F(CommandTest, NewCategoryGoesThroughTheSheetUnderTheChosenParent) {
+  StartFixture();
+  Mark({});
+  const std::size_t before = Base().m_arCategories.size();
+  // Cancelled: no category, the base not marked.
+  int sheets = 0;
+  OnDialog<CTabNewCI>([&](CTabNewCI& sheet) {
+    sheets += sheet.m_bNew ? 1 : 0;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  m_app->OnCommand(ID_CATEGORIES_NEWCATEGORY);
+  EXPECT_EQ(sheets, 1);
+  EXPECT_EQ(Base().m_arCategories.size(), before);
+  EXPECT_FALSE(Base().m_bModified);
+
+  OnDialog<CTabNewCI>([&](CTabNewCI& sheet) {
+    sheet.OnInitDialog();
+    sheet.m_pageGeneral.m_editName->setText(QStringLiteral("Tennis"));
+    sheet.m_pageGeneral.m_cboParent->SelectCategory(m_jeux);
+    sheet.accept();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  m_app->OnCommand(ID_CATEGORIES_NEWCATEGORY);
+  ASSERT_EQ(Base().m_arCategories.size(), before + 1);
+  CYVItem* made = Base().m_arCategories.back();
+  EXPECT_EQ(made->m_strName, "Tennis");
+  EXPECT_EQ(made->m_lstParents, std::vector<CYVItem*>{m_jeux});
+  EXPECT_EQ(Sons(m_jeux), std::vector<std::string>{"Tennis"});
+  EXPECT_TRUE(Base().m_bModified);
+}
+
+TEST_F(CommandTest, NewContactResetsTheWindowAndShowsIt) {
+  StartFixture();
+  CDlgNewContact& window = *Frame().m_pDlgNewContact;
+  EXPECT_FALSE(window.isVisible());  // made hidden with the frame
+  new QListWidgetItem(QStringLiteral("old (9)"), window.m_listUsers);
+  const std::size_t asked = m_plugins->Log("YVPeerSeek fSendOnline").size();
+  m_app->OnCommand(ID_CONTACTS_NEW);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.m_listUsers->count(), 0);  // emptied, the users on line asked again
+  EXPECT_EQ(m_plugins->Log("YVPeerSeek fSendOnline").size(), asked + 1);
+  window.hide();
 }
 
 TEST_F(CommandTest, OpenCategoryMakesTheFirstMarkedOneCurrent) {

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <memory>
 
 using yvtest::ViewsTest;
 
@@ -183,6 +184,50 @@ TEST_F(IndexSheet, TypedAddressesAreReadOnAWorker) {
   sheet.accept();
   EXPECT_TRUE(Base().IsKnownItem(pageDoc));
   EXPECT_EQ(pageDoc->m_lstParents, (std::vector<CYVItem*>{Base().m_pRoot}));
+}
+
+TEST_F(IndexSheet, AUrlRowShowsItsDownloadsProgress) {
+  // The page's head answers, its body never comes until the server goes:
+  // the worker stays in the download.
+  auto server = std::make_unique<yvtest::LoopbackHttpServer>();
+  yvtest::HttpReply held;
+  held.contentType = "text/html";
+  held.body = "<html><body>lent</body></html>";
+  held.stall = true;
+  server->Serve("/held.html", held);
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  sheet.m_tabs->setCurrentIndex(2);
+  CCtrlTreeList* list = sheet.m_pageURL.TreeList();
+  ASSERT_NE(list, nullptr);
+  sheet.m_pageURL.m_editURL->setText(QString::fromStdString(server->Address("/held.html")));
+  sheet.m_pageURL.OnAdd();
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  QTreeWidgetItem* row = list->topLevelItem(0);
+  CYVItem* document = list->GetRowItem(row);
+  // The check, then the download.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->CountFor("/held.html") >= 2; }, 10000));
+  // Column 1's bar inside its two frames; the left quarter green once half done.
+  const QRect bar = list->visualRect(list->indexFromItem(row, 1)).adjusted(2, 2, -2, -2);
+  auto green = [&](const QImage& image, int x) { return image.pixel(x, bar.top() + 1) == qRgb(0, 255, 0); };
+  QImage shot = Grab(list->viewport(), "index_sheet_progress_start");
+  EXPECT_FALSE(green(shot, bar.left() + 2));
+  // A step done on the worker: nothing repaints the row but the sheet's timer.
+  document->SetStep(3);
+  sheet.OnTimer();
+  shot = Grab(list->viewport(), "index_sheet_progress_half");
+  EXPECT_TRUE(green(shot, bar.left() + 2));
+  EXPECT_TRUE(green(shot, bar.left() + bar.width() / 4));
+  EXPECT_FALSE(green(shot, bar.left() + bar.width() * 3 / 4));
+  // The server goes, the download fails, and the progress ends with it.
+  server.reset();
+  ASSERT_TRUE(WorkersDone());
+  QApplication::processEvents();
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(document->m_nStepTotal, 0);
+  sheet.OnTimer();
+  shot = Grab(list->viewport(), "index_sheet_progress_end");
+  EXPECT_FALSE(green(shot, bar.left() + 2));
 }
 
 // The new-contact window -----------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // The installed program's panes as a user meets them, under Xvfb: a base
 // given on the command line, a click on the Documents type button and one
-// on a category row, each seen on a screenshot.
+// on a category row, a category dragged on the map, and an address indexed
+// from the document-index sheet, each seen on a screenshot.
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVWorkSpace.h"
 #include "tests/app/PluginSet.h"
 #include "tests/app/ProgramSettings.h"
+#include "tests/core/LoopbackHttpServer.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,37 @@ bool HasColour(const QImage& image, const QRect& area, QRgb colour) {
   return false;
 }
 
+/// The installed program started on the base, the notice seen and the main
+/// window from (20, 20) to (right, bottom), with the test's own settings;
+/// its main window, or empty.
+std::string StartOn(ProgramRun& run, const std::string& base, int right, int bottom,
+                    const std::function<void(const CYVRegistry&)>& more = {}) {
+  yvtest::WriteSettings(run, [&](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetDWord("MainFrame", "left", 20);
+    registry.SetDWord("MainFrame", "top", 20);
+    registry.SetDWord("MainFrame", "right", right);
+    registry.SetDWord("MainFrame", "bottom", bottom);
+    if (more) more(registry);
+  });
+  if (!run.Start({kProgram, base}) || !run.WaitUntilCatching(SIGTERM)) return "";
+  return run.FindWindow("Yolvane Community V2.3 : " + base);
+}
+
+/// xdotool with these arguments; true when it succeeded.
+bool Xdo(ProgramRun& run, std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return run.Run(args, 10s).exitCode == 0;
+}
+
+/// The window's top left corner on the screen; (-1, -1) when unknown.
+QPoint ScreenPosition(ProgramRun& run, const std::string& window) {
+  const std::string geometry = run.Run({"xdotool", "getwindowgeometry", window}, 10s).out;
+  std::smatch where;
+  if (!std::regex_search(geometry, where, std::regex(R"(Position: (\d+),(\d+))"))) return {-1, -1};
+  return {std::stoi(where[1]), std::stoi(where[2])};
+}
+
 TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree) {
   PluginSet plugins(PluginSet::SearchWithoutPeer());
   ProgramRunOptions options;
@@ -88,19 +121,11 @@ TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree
   ASSERT_TRUE(run.Ready()) << run.Error();
   const std::string base = run.WorkDir() + "/base.yvs";
   WriteBase(base);
-  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
-    registry.SetDWord("", "bHideIntro", 1);
-    registry.SetDWord("MainFrame", "left", 20);
-    registry.SetDWord("MainFrame", "top", 20);
-    registry.SetDWord("MainFrame", "right", 1220);
-    registry.SetDWord("MainFrame", "bottom", 780);
+  const std::string window = StartOn(run, base, 1220, 780, [](const CYVRegistry& registry) {
     registry.SetDWord("MainFrame", "LeftWidth", 240);
     registry.SetDWord("MainFrame", "MapHeight", 200);
     registry.SetDWord("InfoMap", "Color", 0x07E0);  // green: the map is easy to find
   });
-  ASSERT_TRUE(run.Start({kProgram, base}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
-  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
   const int mapX = 700;  // right of the left panes, in the map's column
   QImage shot = Shoot(run, window, "views-program-start", [&](const QImage& s) {
@@ -130,10 +155,9 @@ TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree
   // Nothing marked in the tree yet.
   EXPECT_FALSE(HasColour(shot, QRect(5, mapTop - 40, mapLeft - 20, 300), kYellow));
 
-  const std::string position = run.Run({"xdotool", "getwindowgeometry", window}, 10s).out;
-  std::smatch where;
-  ASSERT_TRUE(std::regex_search(position, where, std::regex(R"(Position: (\d+),(\d+))"))) << position;
-  const int screenX = std::stoi(where[1]), screenY = std::stoi(where[2]);
+  const QPoint position = ScreenPosition(run, window);
+  ASSERT_GE(position.x(), 0);
+  const int screenX = position.x(), screenY = position.y();
   auto click = [&](const QPoint& point) {
     return run.Run({"xdotool", "mousemove", "--sync", std::to_string(screenX + point.x()),
                     std::to_string(screenY + point.y()), "click", "1"},
@@ -225,19 +249,11 @@ TEST(ViewsProgram, ACategoryDraggedOnTheMapMovesAndTheWheelZoomsTheGrid) {
   ASSERT_TRUE(run.Ready()) << run.Error();
   const std::string base = run.WorkDir() + "/map.yvs";
   WriteMapBase(base);
-  yvtest::WriteSettings(run, [](const CYVRegistry& registry) {
-    registry.SetDWord("", "bHideIntro", 1);
-    registry.SetDWord("MainFrame", "left", 20);
-    registry.SetDWord("MainFrame", "top", 20);
-    registry.SetDWord("MainFrame", "right", 1220);
-    registry.SetDWord("MainFrame", "bottom", 780);
+  const std::string window = StartOn(run, base, 1220, 780, [](const CYVRegistry& registry) {
     registry.SetDWord("MainFrame", "LeftWidth", 240);
     registry.SetDWord("MainFrame", "MapHeight", 400);
     registry.SetDWord("InfoMap", "Color", 0x07E0);
   });
-  ASSERT_TRUE(run.Start({kProgram, base}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
-  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
 
   // The map's rectangle: the green pixels' bounds; positions are relative to its centre, y upward.
@@ -270,16 +286,12 @@ TEST(ViewsProgram, ACategoryDraggedOnTheMapMovesAndTheWheelZoomsTheGrid) {
   EXPECT_FALSE(PureGreen(at(shot, 100, -70))) << "a grid line every 100 pixels";
   EXPECT_TRUE(PureGreen(at(shot, 110, -70)));
 
-  const std::string position = run.Run({"xdotool", "getwindowgeometry", window}, 10s).out;
-  std::smatch where;
-  ASSERT_TRUE(std::regex_search(position, where, std::regex(R"(Position: (\d+),(\d+))"))) << position;
-  const int screenX = std::stoi(where[1]) + map.left() + map.width() / 2;
-  const int screenY = std::stoi(where[2]) + map.top() + map.height() / 2;
+  const QPoint position = ScreenPosition(run, window);
+  ASSERT_GE(position.x(), 0);
+  const int screenX = position.x() + map.left() + map.width() / 2;
+  const int screenY = position.y() + map.top() + map.height() / 2;
   auto screen = [&](int x, int y) { return std::vector<std::string>{std::to_string(screenX + x), std::to_string(screenY - y)}; };
-  auto xdo = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return run.Run(args, 10s).exitCode == 0;
-  };
+  auto xdo = [&](const std::vector<std::string>& args) { return Xdo(run, args); };
   // The hit test looks 16 pixels right of and below the pointer: the
   // pointer goes down at (-166, 16) to take the node at (-150, 0).
   std::vector<std::string> press = {"mousemove", "--sync"};
@@ -318,4 +330,132 @@ TEST(ViewsProgram, ACategoryDraggedOnTheMapMovesAndTheWheelZoomsTheGrid) {
   });
   EXPECT_EQ(run.Stop(30s), 0) << run.ProgramStderr();
   answer.join();
+}
+
+namespace {
+
+/// The addresses of the documents of a saved base.
+std::vector<std::string> SavedAddresses(const std::string& path) {
+  CYVWorkSpace base;
+  std::vector<std::string> addresses;
+  if (base.Load(path) != 1) return addresses;
+  for (CYVDocument* document : base.m_arDocuments) addresses.push_back(document->m_strURL);
+  std::sort(addresses.begin(), addresses.end());
+  return addresses;
+}
+
+/// The first and last rows of the first run of at least 10 white pixels
+/// down the column, from y on; (-1, -1) when there is none.
+std::pair<int, int> WhiteRun(const QImage& image, int x, int y) {
+  for (; y < image.height(); ++y) {
+    int end = y;
+    while (end < image.height() && At(image, x, end) == qRgb(255, 255, 255)) ++end;
+    if (end - y >= 10) return {y, end - 1};
+  }
+  return {-1, -1};
+}
+
+}  // namespace
+
+TEST(ViewsProgram, ATypedAddressIndexedFromTheSheetIsInTheSavedBase) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply page;
+  page.contentType = "text/html";
+  page.body = "<html><head><title>Stade</title></head><body>football stade tribune <a href=\"http://" +
+              server.Address("/a.html") + "\">a</a> <a href=\"http://" + server.Address("/b.html") +
+              "\">b</a></body></html>";
+  server.Serve("/page.html", page);
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  const std::string base = run.WorkDir() + "/base.yvs";
+  WriteBase(base);
+  const std::string window = StartOn(run, base, 1020, 720);
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  auto xdo = [&](const std::vector<std::string>& args) { return Xdo(run, args); };
+  auto keys = [&](const std::string& target, const std::vector<std::string>& pressed) {
+    EXPECT_TRUE(xdo({"windowfocus", "--sync", target}));
+    for (const std::string& key : pressed) {
+      std::this_thread::sleep_for(300ms);
+      EXPECT_TRUE(xdo({"key", key}));
+    }
+  };
+
+  // Documents, "Indexer de Nouveaux documents".
+  std::this_thread::sleep_for(500ms);
+  keys(window, {"alt+d", "n"});
+  const std::string sheet = run.FindWindow("Indexer de nouveaux documents");
+  ASSERT_FALSE(sheet.empty()) << run.ProgramStderr();
+  const QPoint corner = ScreenPosition(run, sheet);
+  ASSERT_GE(corner.x(), 0);
+  auto click = [&](int x, int y) {
+    return xdo({"mousemove", "--sync", std::to_string(corner.x() + x), std::to_string(corner.y() + y), "click", "1"});
+  };
+  QImage shot = Shoot(run, sheet, "index-program-open", [](const QImage& s) { return s.width() > 0; });
+  ASSERT_EQ(shot.size(), QSize(520, 420));
+
+  // The third tab, "Document Internet": its page has the address's edit,
+  // the only white field across the middle of the sheet.
+  ASSERT_TRUE(click(210, 12));
+  std::pair<int, int> edit{-1, -1};
+  shot = Shoot(run, sheet, "index-program-url-page", [&](const QImage& s) {
+    edit = WhiteRun(s, 200, 20);
+    return edit.first > 0 && edit.first < 80;
+  });
+  ASSERT_GT(edit.first, 0) << "no address field on the page";
+  const int editY = (edit.first + edit.second) / 2;
+  ASSERT_TRUE(click(200, editY));
+  const std::string address = "http://" + server.Address("/page.html");
+  ASSERT_TRUE(xdo({"type", "--delay", "20", address}));
+  // "Ajouter", right of the edit.
+  ASSERT_TRUE(click(shot.width() - 52, editY));
+  // The row, once its worker ended: the page's profile bar is drawn black
+  // where the download's progress was.
+  int barY = -1;
+  auto blackBar = [&](const QImage& s) {
+    for (int y = edit.second + 10; y < s.height() - 40; ++y) {
+      int streak = 0, longest = 0;
+      for (int x = 0; x < s.width(); ++x) {
+        streak = At(s, x, y) == qRgb(0, 0, 0) ? streak + 1 : 0;
+        longest = std::max(longest, streak);
+      }
+      if (longest >= 40) {
+        barY = y + 2;
+        return true;
+      }
+    }
+    return false;
+  };
+  shot = Shoot(run, sheet, "index-program-row", blackBar);
+  ASSERT_TRUE(blackBar(shot)) << run.ProgramStderr();
+  EXPECT_EQ(server.CountFor("/page.html"), 2);  // the check, then the download
+  // Its expand button shows the links' rows under it, unticked.
+  ASSERT_TRUE(click(12, barY));
+  auto linkRows = [&](const QImage& s) {
+    for (int y = barY + 12; y < barY + 40; ++y)
+      for (int x = 40; x < 300; ++x)
+        if (qGray(At(s, x, y)) < 64) return true;
+    return false;
+  };
+  shot = Shoot(run, sheet, "index-program-rows", linkRows);
+  EXPECT_TRUE(linkRows(shot));
+
+  // OK, then File, Quitter, and "Oui" to the save question.
+  ASSERT_TRUE(click(520 - 240 + 30, 420 - 25 + 10));
+  std::this_thread::sleep_for(1s);
+  keys(window, {"alt+f", "q"});
+  const std::string box = run.FindWindow("Yolvane Community", 20s);
+  ASSERT_FALSE(box.empty());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(run.Screenshot(box, "index-program-save-question").empty());
+  keys(box, {"o"});  // "&Oui"
+  for (int i = 0; i < 100 && run.Running(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(run.Running()) << run.ProgramStderr();
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+
+  // The page is in the base; its links, left unticked, are not.
+  const std::vector<std::string> saved = SavedAddresses(base);
+  EXPECT_EQ(saved, (std::vector<std::string>{server.Address("/page.html"), "www.example.org/1", "www.example.org/2"}));
 }

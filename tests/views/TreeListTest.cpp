@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -210,6 +211,22 @@ TEST_F(TreeList, ScrollBarOnlyForColumnsWiderThanTheTree) {
   EXPECT_EQ(list.m_nHOffset, -6);
   m_frame->m_hScrollBar->triggerAction(QAbstractSlider::SliderToMaximum);
   EXPECT_EQ(list.m_nHOffset, -m_frame->m_hScrollBar->maximum());
+  // A column narrowed while at the end: the columns still end at the client edge.
+  const int total = list.m_nTotalWidth;
+  list.m_header->resizeSection(0, 250);
+  QApplication::processEvents();
+  EXPECT_EQ(list.m_nTotalWidth, total - 50);
+  EXPECT_EQ(list.m_nHOffset, list.viewport()->width() - list.m_nTotalWidth);
+}
+
+TEST_F(TreeList, AHeaderClickSortsEveryLevelInDescendingNaturalOrder) {
+  CCtrlTreeList& list = Make(3);
+  for (const char* label : {"x9", "a", "x10"}) list.InsertRow(label, nullptr);
+  QTreeWidgetItem* a = Child(list, nullptr, "a");
+  for (const char* label : {"p2", "p10", "p1"}) list.InsertRow(label, a);
+  emit list.m_header->sectionClicked(0);
+  EXPECT_EQ(Labels(list, nullptr), (std::vector<std::string>{"x10", "x9", "a"}));
+  EXPECT_EQ(Labels(list, a), (std::vector<std::string>{"p10", "p2", "p1"}));
 }
 
 /// A favourites folder: shortcuts, nested folders, hidden ones.
@@ -382,6 +399,45 @@ TEST_F(History, DaysSitesAndKnownPages) {
   known->child(0)->setCheckState(0, Qt::Checked);
   EXPECT_TRUE(list.ImportCheckedItems());
   EXPECT_EQ(page->m_lstParents, (std::vector<CYVItem*>{site}));
+}
+
+TEST_F(History, ChromiumVisitsByLocalDayInAHalfHourZone) {
+  // Chromium counts microseconds since 1601. 18:20 and 18:40 UTC on
+  // 2026-03-04 are 23:50 on the 4th and 00:10 on the 5th in Kolkata (+5:30).
+  const char* zone = std::getenv("TZ");
+  const std::string saved = zone != nullptr ? zone : "";
+  setenv("TZ", "Asia/Kolkata", 1);
+  tzset();
+  const std::time_t before = 1772648400;  // 2026-03-04 18:20:00 UTC
+  const std::time_t after = before + 20 * 60;
+  auto chromium = [](std::time_t t) { return std::to_string((static_cast<long long>(t) + 11644473600LL) * 1000000); };
+  const std::string path = m_folder.path().toStdString() + "/History";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "CREATE TABLE urls(id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
+      "CREATE TABLE visits(id INTEGER PRIMARY KEY, url INTEGER, visit_time INTEGER);"
+      "INSERT INTO urls VALUES(1, 'https://a.org/p', 'Caf\xC3\xA9'), (2, 'http://b.org/', NULL);"
+      "INSERT INTO visits(url, visit_time) VALUES(1, " + chromium(before) + "), (1, " + chromium(after) + "), (2, " +
+      chromium(before) + ");";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const auto entries = CCtrlTreeListHistory::ReadChromium(path);
+  auto& list = static_cast<CCtrlTreeListHistory&>(Make(5));
+  list.FillEntries(entries);
+  if (zone != nullptr)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  ASSERT_EQ(entries.size(), 3U);
+  EXPECT_EQ(entries[0].strUrl, "https://a.org/p");
+  EXPECT_EQ(entries[0].strTitle, "Caf\xE9");
+  EXPECT_EQ(entries[0].tLastVisited, after);
+  EXPECT_EQ(entries[2].tLastVisited, before);
+  EXPECT_EQ(Labels(list, nullptr), (std::vector<std::string>{"5/3/2026", "4/3/2026"}));
+  EXPECT_EQ(Labels(list, Child(list, Child(list, nullptr, "4/3/2026"), "b.org")),
+            std::vector<std::string>{" (http://b.org/)"});
 }
 
 TEST_F(History, UnreadableHistoryIsEmpty) {
