@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeaderV2>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -161,6 +162,19 @@ CTreeListHeader::CTreeListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, 
   setHighlightSections(true);
   setStretchLastSection(false);
   setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void CTreeListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  if (!rect.isValid()) return;
+  QStyleOptionHeaderV2 option;
+  initStyleOption(&option);
+  initStyleOptionForIndex(&option, logicalIndex);
+  option.rect = rect;
+  const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+  option.text = option.fontMetrics.elidedText(option.text, Qt::ElideRight, std::max(0, rect.width() - margins));
+  painter->save();
+  style()->drawControl(QStyle::CE_Header, &option, painter, this);
+  painter->restore();
 }
 
 int CSysImageList::IndexOfIconName(const QString& name) {

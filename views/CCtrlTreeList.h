@@ -31,6 +31,11 @@ class CTreeListHeader : public QHeaderView {
  public:
   static constexpr int ID = 337;
   explicit CTreeListHeader(QWidget* parent = nullptr);
+
+ protected:
+  /// A title wider than its column ends in "..." instead of being cut at
+  /// its aligned side ("nation Category").
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
 /// The small icons of files and folders, by MIME type from the icon theme,
