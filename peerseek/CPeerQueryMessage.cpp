@@ -156,12 +156,25 @@ void CPeerQueryMessage::choose(CYVWorkSpace* base, CInfosClient* me, std::int32_
   base->ProjectProfile(m_lstWords, m_arWeights, profile);
 
   std::lock_guard lock(base->m_hMutex);
+  constexpr std::size_t kAhead = 8;
   const std::vector<CYVContact*>& contacts = base->m_arContacts;
   std::vector<std::int64_t> similarities;
   similarities.reserve(contacts.size());
   std::int64_t sum = 0;
-  for (CYVContact* contact : contacts) {
-    similarities.push_back(shareSimilarity(contact, &profile));
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    // A large base's contacts and profiles are scattered over the heap and
+    // do not stay in the cache, and the two profile locks taken per contact
+    // keep the processor from loading the next ones on its own: they are
+    // asked for a few contacts ahead, the contact first, then its profile.
+    if (i + 2 * kAhead < contacts.size()) __builtin_prefetch(&contacts[i + 2 * kAhead]->m_pProfile);
+    if (i + kAhead < contacts.size()) {
+      const char* next = reinterpret_cast<const char*>(contacts[i + kAhead]->m_pProfile);
+      if (next != nullptr) {
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + 64);
+      }
+    }
+    similarities.push_back(shareSimilarity(contacts[i], &profile));
     sum += similarities.back();
   }
   if (m_nForce <= 0) return;
@@ -170,13 +183,15 @@ void CPeerQueryMessage::choose(CYVWorkSpace* base, CInfosClient* me, std::int32_
   const std::int64_t force = m_nForce;
   const auto limit = static_cast<std::size_t>(std::max(base->m_nNbCtcByQry, 0));
   for (std::size_t i = 0; i < contacts.size(); ++i) {
-    CYVContact* const contact = contacts[i];
-    if (std::find(m_arVisited.begin(), m_arVisited.end(), contact->m_nUID) != m_arVisited.end()) continue;
     // Whole-number division, in 64 bits: a similarity of a few hundred
     // times a force of 100 stays far from the limits either way.
     const std::int64_t share =
         sum != 0 ? similarities[i] * force / sum : force / static_cast<std::int64_t>(contacts.size());
+    // Most contacts of a large base get no share: they are passed over
+    // without reading them again.
     if (share == 0) continue;
+    CYVContact* const contact = contacts[i];
+    if (std::find(m_arVisited.begin(), m_arVisited.end(), contact->m_nUID) != m_arVisited.end()) continue;
     auto copy = copyFor(kind, *contact, static_cast<std::int32_t>(share - 1));
     // After every copy of a smaller force, before those of an equal or
     // greater one.
