@@ -97,22 +97,35 @@ LRESULT CDlgLoadBase::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
       m_pProgress->setValue(0);
       RepaintThrottled(true);
       break;
-    case WM_YV_PROGRESS_STEP:
-      m_pProgress->setValue(std::min(m_nStep, m_pProgress->maximum()));
+    case WM_YV_PROGRESS_STEP: {
+      // The bar takes the position when it is to be shown: set at every
+      // step, it measured itself and asked for its own paint once per word
+      // of the vocabulary, for a change nobody sees.
+      const int position = std::min(m_nStep, m_pProgress->maximum());
       ++m_nStep;
-      RepaintThrottled(false);
+      if (!RepaintDue(position)) break;
+      m_pProgress->setValue(position);
+      RepaintThrottled(true);
       break;
+    }
     default:
       break;
   }
   return 0;
 }
 
+int CDlgLoadBase::PercentOf(int value) const {
+  const int maximum = m_pProgress->maximum();
+  return maximum > 0 ? static_cast<int>(static_cast<qint64>(value) * 100 / maximum) : 0;
+}
+
+bool CDlgLoadBase::RepaintDue(int value) const {
+  return PercentOf(value) != m_nShownPercent || m_sinceRepaint.elapsed() >= kRepaintMs;
+}
+
 void CDlgLoadBase::RepaintThrottled(bool force) {
-  int maximum = m_pProgress->maximum();
-  int percent = maximum > 0 ? static_cast<int>(static_cast<qint64>(m_pProgress->value()) * 100 / maximum) : 0;
-  if (!force && percent == m_nShownPercent && m_sinceRepaint.elapsed() < kRepaintMs) return;
-  m_nShownPercent = percent;
+  if (!force && !RepaintDue(m_pProgress->value())) return;
+  m_nShownPercent = PercentOf(m_pProgress->value());
   m_sinceRepaint.restart();
   repaint();
 }

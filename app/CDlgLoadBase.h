@@ -56,6 +56,10 @@ class CDlgLoadBase : public QDialog {
   /// Repaints at once, at most every kRepaintMs unless the shown
   /// percentage changed: a base's vocabulary sends one step per word.
   void RepaintThrottled(bool force);
+  /// Whether the bar at that position would show a new percentage, or the
+  /// last repaint is kRepaintMs old.
+  bool RepaintDue(int value) const;
+  int PercentOf(int value) const;
 
   static constexpr qint64 kRepaintMs = 50;
 

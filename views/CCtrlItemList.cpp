@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -312,7 +314,9 @@ void CCtrlItemList::FillFromSons(CYVItem* item, bool onlyNew) {
   // it has one (marked items first, then the larger key), the names
   // deciding between equals when the list keeps them in order, else the
   // walk's order. The keys are read once: a name's first eight lower-cased
-  // bytes as a number decide most comparisons of names.
+  // bytes as a number decide most comparisons of names, and the names
+  // lower-cased side by side in one buffer decide the rest (reading each
+  // from its item made a large list's sort wait on memory).
   const bool names = KeepsNameOrder();
   const bool distance = m_pFillReference != nullptr;
   if (names || distance) {
@@ -321,18 +325,31 @@ void CCtrlItemList::FillFromSons(CYVItem* item, bool onlyNew) {
       std::int32_t marked;
       std::int32_t sortKey;
       std::uint64_t prefix;
+      std::size_t offset;
+      std::size_t length;
     };
     std::vector<CYVItem*> items(m_pending.size());
     for (std::size_t i = 0; i < m_pending.size(); ++i) items[i] = ItemOf(m_pending[i]);
     if (distance) ComputeSortKeys(m_pFillReference, items);
+    std::string lowered;
+    if (names) {
+      std::size_t total = 0;
+      for (const CYVItem* item : items) total += item->m_strName.size();
+      lowered.reserve(total);
+    }
     std::vector<Key> keys(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       std::uint64_t prefix = 0;
       const std::string& name = items[i]->m_strName;
       for (std::size_t b = 0; b < 8; ++b)
         prefix = (prefix << 8) | (b < name.size() ? static_cast<unsigned char>(yv::Latin1Lower(name[b])) : 0u);
-      keys[i] = {static_cast<std::uint32_t>(i), items[i]->m_bSelected != 0 ? 1 : 0, items[i]->m_nSortKey, prefix};
+      keys[i] = {static_cast<std::uint32_t>(i), items[i]->m_bSelected != 0 ? 1 : 0, items[i]->m_nSortKey, prefix,
+                 lowered.size(), names ? name.size() : 0};
+      if (names)
+        for (char c : name) lowered.push_back(yv::Latin1Lower(c));
     }
+    // The lower-cased texts compared as they stand: CNameOrder's order.
+    const std::string_view all(lowered);
     std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
       if (distance) {
         if (a.marked != b.marked) return a.marked > b.marked;
@@ -340,7 +357,7 @@ void CCtrlItemList::FillFromSons(CYVItem* item, bool onlyNew) {
       }
       if (!names) return false;
       if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return CNameOrder::Compare(items[a.index]->m_strName, items[b.index]->m_strName) < 0;
+      return CNameOrder::Compare(all.substr(a.offset, a.length), all.substr(b.offset, b.length), false) < 0;
     });
     std::vector<QTreeWidgetItem*> sorted(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = m_pending[keys[i].index];

@@ -552,6 +552,31 @@ TEST_F(Services, LoadWindowShowsTheLoadAndLeavesTheBaseAloneWhenRefused) {
   }
 }
 
+TEST_F(Services, LoadWindowBarReachesEachStepThatShowsAndTheEndOfItsRange) {
+  StartWith({});
+  CDlgLoadBase dialog(m_app->m_pMainWnd);
+  dialog.show();
+  auto* bar = dialog.findChild<QProgressBar*>("ctl_1294");
+  auto send = [&dialog](UINT msg, WPARAM wParam, int times) {
+    for (int i = 0; i < times; ++i) yv::SendMessage(dialog.Handle(), msg, wParam, 0);
+  };
+  send(WM_YV_PROGRESS_RANGE, 1000, 1);
+  EXPECT_EQ(bar->maximum(), 1000);
+  EXPECT_EQ(bar->value(), 0);
+  send(WM_YV_PROGRESS_STEP, 0, 10);
+  EXPECT_EQ(bar->value(), 10);  // a new percentage is shown at once
+  send(WM_YV_PROGRESS_STEP, 0, 990);
+  EXPECT_EQ(bar->value(), 1000);
+  send(WM_YV_PROGRESS_STEP, 0, 5);  // more steps than the range: the bar stays full
+  EXPECT_EQ(bar->value(), 1000);
+  EXPECT_EQ(dialog.m_nStep, 1006);
+  send(WM_YV_PROGRESS_RANGE, 3, 1);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(dialog.m_nStep, 1);
+  send(WM_YV_PROGRESS_STEP, 0, 3);
+  EXPECT_EQ(bar->value(), 3);
+}
+
 TEST_F(Services, LoadWindowRunModallyLoadsOnOkOnly) {
   StartWith({});
   std::string chosen = Root() + "/chosen.yvs";

@@ -177,6 +177,20 @@ TEST(NameOrder, LowerCasesLatin1ThenComparesUnsignedBytes) {
   for (const Case& c : cases) EXPECT_EQ(CNameOrder::Compare(c.a, c.b, c.lowerCase), c.result) << c.a << " " << c.b;
 }
 
+TEST_F(Lists, AFillOrdersTheDocumentsByTheirWholeNamesPastTheirFirstEightBytes) {
+  StartShown();
+  // Added out of order; several share their first eight lower-cased bytes,
+  // one is shorter than eight, one differs in case and accent only.
+  for (const char* name : {"Page num\xE9ro 9", "PAGE NUM\xC9RO 1 b", "Page nu", "page num\xE9ro 10", "Page num",
+                           "Page num\xE9ro 1"})
+    Add<CYVDocument>(name, m_music);
+  Base().m_bFillLists = false;  // no reference: the names alone
+  m_app->UpdateViews(m_music);
+  EXPECT_EQ(Rows(Documents()),
+            (std::vector<std::string>{"Both", "Concert", "Page nu", "Page num", "Page num\xE9ro 1", "PAGE NUM\xC9RO 1 b",
+                                      "page num\xE9ro 10", "Page num\xE9ro 9"}));
+}
+
 TEST_F(Lists, DateAndKeywordsHeadersLeaveTheRowsAsTheyAre) {
   StartShown();
   const std::vector<std::string> documents = Rows(Documents()), queries = Rows(Queries());
