@@ -44,6 +44,9 @@ _tagTIERDATA* Walk(_tagTIERDATA* first, Visit visit) {
 
 // A letter this far down its list goes into the index of letters.
 constexpr std::size_t kIndexedPosition = 4;
+// The lists of a word's first letters, which are long: the index is asked
+// before they are read.
+constexpr std::size_t kLongLists = 2;
 
 // Whether node ends the word of those letters: its letters, read upward
 // through the parents, are the word's from its last letter back, and the
@@ -265,18 +268,50 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
     }
     if (storable && length > 0) prepared[i] = {length, CWordIndex::Hash(word, length)};
   }
+  // A text repeats its words: each distinct one is looked up once, at its
+  // first occurrence, and its repeats take its node afterwards. The first
+  // occurrences keep their order, so new words get the same identifiers;
+  // this is done before the flag is taken, in the caller's time.
+  std::vector<std::uint32_t> first(words.size());  // the index of the word's first occurrence
+  std::vector<std::uint32_t> distinct;             // the first occurrences, in order
+  {
+    std::size_t size = 16;
+    while (size < words.size() * 2) size *= 2;
+    std::vector<std::uint32_t> table(size, 0);  // 1 + index of a first occurrence, 0 for an empty slot
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      first[i] = static_cast<std::uint32_t>(i);
+      const std::size_t length = prepared[i].length;
+      if (length == 0) continue;
+      const char* word = letters.data() + i * WORD_MAX_LENGTH;
+      for (std::size_t s = prepared[i].hash & (size - 1);; s = (s + 1) & (size - 1)) {
+        if (table[s] == 0) {
+          table[s] = static_cast<std::uint32_t>(i + 1);
+          distinct.push_back(static_cast<std::uint32_t>(i));
+          break;
+        }
+        const std::size_t j = table[s] - 1;
+        if (prepared[j].hash == prepared[i].hash && prepared[j].length == length &&
+            std::memcmp(letters.data() + j * WORD_MAX_LENGTH, word, length) == 0) {
+          first[i] = static_cast<std::uint32_t>(j);
+          break;
+        }
+      }
+    }
+  }
   // A document spells thousands of words: one hold of the flag for all of
   // them, where one per word had the workers queue at it for every word.
   // The index's slots are fetched a few words ahead, so that their waits
   // on memory overlap.
   constexpr std::size_t kAhead = 8;
   Lock();
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (m_pWords != nullptr && i + kAhead < words.size()) m_pWords->Prefetch(prepared[i + kAhead].hash);
-    if (prepared[i].length != 0)
-      nodes[i] = AddWordBusy(letters.data() + i * WORD_MAX_LENGTH, prepared[i].length, prepared[i].hash);
+  for (std::size_t k = 0; k < distinct.size(); ++k) {
+    if (m_pWords != nullptr && k + kAhead < distinct.size()) m_pWords->Prefetch(prepared[distinct[k + kAhead]].hash);
+    const std::size_t i = distinct[k];
+    nodes[i] = AddWordBusy(letters.data() + i * WORD_MAX_LENGTH, prepared[i].length, prepared[i].hash);
   }
   Unlock();
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (first[i] != i) nodes[i] = nodes[first[i]];
 }
 
 bool CYVTrie::IsStorableWord(const char* word) {
@@ -319,27 +354,45 @@ _tagTIERDATA* CYVTrie::AddWordByLetters(const char* word, std::size_t length) {
   _tagTIERDATA* list = m_pRoot;
   _tagTIERDATA* parent = nullptr;
   _tagTIERDATA* node = nullptr;
+  // Once a list had to be begun for this word, every list below is the
+  // one node made for it: nothing there to look up.
+  bool fresh = false;
   for (std::size_t i = 0; i < length; ++i) {
-    node = index != nullptr ? index->FindLetter(parent, word[i]) : nullptr;
-    if (node == nullptr) {
-      // FindOrCreateLetter's walk; a letter found far down its list (the
-      // lists of the first letters are long) goes into the index.
+    if (fresh) {
+      node = list;
+    } else {
+      // FindOrCreateLetter's walk, with the index for the letters far down
+      // their list (they go into it when the walk finds them there). The
+      // first nodes of a list are never in it: below the long lists of the
+      // first letters, they are read before the index is asked.
       std::size_t position = 0;
       _tagTIERDATA* last = list;
-      for (node = list; node != nullptr && node->letter != word[i]; node = node->next, ++position) last = node;
-      if (node == nullptr) {
-        node = NewNode(word[i], parent);
-        if (node == nullptr) return nullptr;
-        last->next = node;
-      }
-      if (index != nullptr && position >= kIndexedPosition && !index->InsertLetter(node)) {
-        index->Clear();
-        index = nullptr;
+      node = list;
+      if (i >= kLongLists)
+        for (; node != nullptr && position < kIndexedPosition && node->letter != word[i]; node = node->next, ++position)
+          last = node;
+      if (node == nullptr || node->letter != word[i]) {
+        _tagTIERDATA* indexed = index != nullptr ? index->FindLetter(parent, word[i]) : nullptr;
+        if (indexed != nullptr) {
+          node = indexed;
+        } else {
+          for (; node != nullptr && node->letter != word[i]; node = node->next, ++position) last = node;
+          if (node == nullptr) {
+            node = NewNode(word[i], parent);
+            if (node == nullptr) return nullptr;
+            last->next = node;
+          }
+          if (index != nullptr && position >= kIndexedPosition && !index->InsertLetter(node)) {
+            index->Clear();
+            index = nullptr;
+          }
+        }
       }
     }
     if (node->child == nullptr && i + 1 < length) {
       node->child = NewNode(word[i + 1], node);
       if (node->child == nullptr) return nullptr;
+      fresh = true;
     }
     list = node->child;
     parent = node;
