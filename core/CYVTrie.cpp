@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -376,9 +375,9 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
   }
   // The words this thread kept from its last texts need no look-up; they
   // are taken only if the vocabulary is still the one they were kept for,
-  // which is known under the flag.
-  // A word they do not hold is often two words joined by a mark ("-",
-  // "'", "."): when they hold the first, the walk starts at its node.
+  // which is known under the flag. A word they do not hold is often two
+  // words joined by a mark ("-", "'", "."): when they hold the first, the
+  // walk starts at its node.
   thread_local CThreadWords kept;
   std::vector<_tagTIERDATA*> remembered(distinct.size());
   struct Start {
@@ -393,7 +392,7 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
     if (remembered[k] != nullptr || kept.IsEmpty()) continue;
     for (std::size_t known = prepared[i].length - 1; known > 0; --known) {
       auto byte = static_cast<unsigned char>(word[known]);
-      if (byte >= 0x80 || std::isalnum(byte) != 0) continue;
+      if (byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z')) continue;
       if (_tagTIERDATA* node = kept.Find(word, known, CWordIndex::Hash(word, known))) {
         starts[k] = {node, known};
         break;
