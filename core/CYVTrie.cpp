@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -44,6 +45,9 @@ _tagTIERDATA* Walk(_tagTIERDATA* first, Visit visit) {
 
 // A letter this far down its list goes into the index of letters.
 constexpr std::size_t kIndexedPosition = 4;
+// The lists of a word's first letters, which are long: the index is asked
+// before they are read.
+constexpr std::size_t kLongLists = 2;
 
 // Whether node ends the word of those letters: its letters, read upward
 // through the parents, are the word's from its last letter back, and the
@@ -212,7 +216,81 @@ class CYVTrie::CWordIndex {
   const _tagTIERDATA* m_root = nullptr;
 };
 
-CYVTrie::CYVTrie() = default;
+namespace {
+
+// The words a thread had spelt last, by their letters, with their nodes in
+// the vocabulary of that serial number. A known word keeps its node until
+// the vocabulary is emptied, which renews the number: the thread finds its
+// usual words here, in its own memory, and asks the vocabulary, under its
+// flag, only for the others. Filled up to a bound, then kept as it is.
+class CThreadWords {
+ public:
+  static constexpr std::size_t kMaxWords = std::size_t{1} << 14;
+
+  bool IsEmpty() const { return m_used == 0; }
+  /// Whether what is kept is about that vocabulary as it is now.
+  bool Holds(std::uint64_t serial, const _tagTIERDATA* root) const { return serial == m_serial && root == m_root; }
+
+  _tagTIERDATA* Find(const char* word, std::size_t length, std::uint64_t hash) const {
+    if (m_slots.empty()) return nullptr;
+    for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+      const Slot& slot = m_slots[i];
+      if (slot.node == nullptr) return nullptr;
+      if (slot.hash == hash && slot.length == length && std::memcmp(slot.letters, word, length) == 0) return slot.node;
+    }
+  }
+
+  /// Forgets everything kept, for that vocabulary.
+  void Reset(std::uint64_t serial, const _tagTIERDATA* root) {
+    std::vector<Slot>().swap(m_slots);
+    m_used = 0;
+    m_serial = serial;
+    m_root = root;
+  }
+
+  /// Keeps a word that Find does not hold (length at most WORD_MAX_LENGTH).
+  void Insert(_tagTIERDATA* node, const char* word, std::size_t length, std::uint64_t hash) {
+    if (m_used >= kMaxWords) return;
+    if ((m_used + 1) * 2 > m_slots.size()) {
+      std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2), Slot{});
+      old.swap(m_slots);
+      for (const Slot& slot : old)
+        if (slot.node != nullptr) Place(slot);
+    }
+    Slot slot{hash, node, static_cast<std::uint8_t>(length), {}};
+    std::memcpy(slot.letters, word, length);
+    Place(slot);
+    ++m_used;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash;
+    _tagTIERDATA* node;  ///< null for an empty slot
+    std::uint8_t length;
+    char letters[CYVTrie::WORD_MAX_LENGTH];
+  };
+
+  void Place(const Slot& slot) {
+    std::size_t i = slot.hash & (m_slots.size() - 1);
+    while (m_slots[i].node != nullptr) i = (i + 1) & (m_slots.size() - 1);
+    m_slots[i] = slot;
+  }
+
+  std::vector<Slot> m_slots;
+  std::size_t m_used = 0;
+  std::uint64_t m_serial = 0;
+  const _tagTIERDATA* m_root = nullptr;
+};
+
+std::uint64_t NewSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+CYVTrie::CYVTrie() : m_nSerial(NewSerial()) {}
 
 CYVTrie::~CYVTrie() {
   Destroy();
@@ -265,18 +343,97 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
     }
     if (storable && length > 0) prepared[i] = {length, CWordIndex::Hash(word, length)};
   }
+  // A text repeats its words: each distinct one is looked up once, at its
+  // first occurrence, and its repeats take its node afterwards. The first
+  // occurrences keep their order, so new words get the same identifiers;
+  // this is done before the flag is taken, in the caller's time.
+  std::vector<std::uint32_t> first(words.size());  // the index of the word's first occurrence
+  std::vector<std::uint32_t> distinct;             // the first occurrences, in order
+  {
+    std::size_t size = 16;
+    while (size < words.size() * 2) size *= 2;
+    std::vector<std::uint32_t> table(size, 0);  // 1 + index of a first occurrence, 0 for an empty slot
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      first[i] = static_cast<std::uint32_t>(i);
+      const std::size_t length = prepared[i].length;
+      if (length == 0) continue;
+      const char* word = letters.data() + i * WORD_MAX_LENGTH;
+      for (std::size_t s = prepared[i].hash & (size - 1);; s = (s + 1) & (size - 1)) {
+        if (table[s] == 0) {
+          table[s] = static_cast<std::uint32_t>(i + 1);
+          distinct.push_back(static_cast<std::uint32_t>(i));
+          break;
+        }
+        const std::size_t j = table[s] - 1;
+        if (prepared[j].hash == prepared[i].hash && prepared[j].length == length &&
+            std::memcmp(letters.data() + j * WORD_MAX_LENGTH, word, length) == 0) {
+          first[i] = static_cast<std::uint32_t>(j);
+          break;
+        }
+      }
+    }
+  }
+  // The words this thread kept from its last texts need no look-up; they
+  // are taken only if the vocabulary is still the one they were kept for,
+  // which is known under the flag. A word they do not hold is often two
+  // words joined by a mark ("-", "'", "."): when they hold the first, the
+  // walk starts at its node.
+  thread_local CThreadWords kept;
+  std::vector<_tagTIERDATA*> remembered(distinct.size());
+  struct Start {
+    _tagTIERDATA* node = nullptr;
+    std::size_t known = 0;
+  };
+  std::vector<Start> starts(distinct.size());
+  for (std::size_t k = 0; k < distinct.size(); ++k) {
+    const std::size_t i = distinct[k];
+    const char* word = letters.data() + i * WORD_MAX_LENGTH;
+    remembered[k] = kept.Find(word, prepared[i].length, prepared[i].hash);
+    if (remembered[k] != nullptr || kept.IsEmpty()) continue;
+    for (std::size_t known = prepared[i].length - 1; known > 0; --known) {
+      auto byte = static_cast<unsigned char>(word[known]);
+      if (byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z')) continue;
+      if (_tagTIERDATA* node = kept.Find(word, known, CWordIndex::Hash(word, known))) {
+        starts[k] = {node, known};
+        break;
+      }
+    }
+  }
   // A document spells thousands of words: one hold of the flag for all of
   // them, where one per word had the workers queue at it for every word.
   // The index's slots are fetched a few words ahead, so that their waits
   // on memory overlap.
   constexpr std::size_t kAhead = 8;
   Lock();
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (m_pWords != nullptr && i + kAhead < words.size()) m_pWords->Prefetch(prepared[i + kAhead].hash);
-    if (prepared[i].length != 0)
-      nodes[i] = AddWordBusy(letters.data() + i * WORD_MAX_LENGTH, prepared[i].length, prepared[i].hash);
+  const bool holds = kept.Holds(m_nSerial, m_pRoot);
+  for (std::size_t k = 0; k < distinct.size(); ++k) {
+    if (m_pWords != nullptr && k + kAhead < distinct.size() && (!holds || remembered[k + kAhead] == nullptr))
+      m_pWords->Prefetch(prepared[distinct[k + kAhead]].hash);
+    const std::size_t i = distinct[k];
+    if (holds && remembered[k] != nullptr) {
+      nodes[i] = remembered[k];
+    } else {
+      const Start start = holds ? starts[k] : Start{};
+      nodes[i] = AddWordBusy(letters.data() + i * WORD_MAX_LENGTH, prepared[i].length, prepared[i].hash, start.node,
+                             start.known);
+      remembered[k] = nullptr;
+    }
   }
+  const std::uint64_t serial = m_nSerial;
+  const _tagTIERDATA* root = m_pRoot;
   Unlock();
+  try {
+    if (!kept.Holds(serial, root)) kept.Reset(serial, root);
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+      const std::size_t i = distinct[k];
+      if (remembered[k] == nullptr && nodes[i] != nullptr)
+        kept.Insert(nodes[i], letters.data() + i * WORD_MAX_LENGTH, prepared[i].length, prepared[i].hash);
+    }
+  } catch (const std::bad_alloc&) {
+    kept.Reset(0, nullptr);  // nothing kept: every word is looked up again
+  }
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (first[i] != i) nodes[i] = nodes[first[i]];
 }
 
 bool CYVTrie::IsStorableWord(const char* word) {
@@ -298,48 +455,82 @@ _tagTIERDATA* CYVTrie::AddWordBusy(const char* word, std::size_t length) {
   return AddWordBusy(word, length, CWordIndex::Hash(word, length));
 }
 
-_tagTIERDATA* CYVTrie::AddWordBusy(const char* word, std::size_t length, std::uint64_t hash) {
+_tagTIERDATA* CYVTrie::AddWordBusy(const char* word, std::size_t length, std::uint64_t hash, _tagTIERDATA* from,
+                                   std::size_t known) {
   if (m_pWords == nullptr) m_pWords.reset(new (std::nothrow) CWordIndex);
-  if (m_pWords == nullptr) return AddWordByLetters(word, length);
+  if (m_pWords == nullptr) return AddWordByLetters(word, length, from, known);
   m_pWords->Follow(m_pRoot);
-  if (_tagTIERDATA* known = m_pWords->Find(word, length, hash)) return known;
-  _tagTIERDATA* node = AddWordByLetters(word, length);
+  if (_tagTIERDATA* found = m_pWords->Find(word, length, hash)) return found;
+  _tagTIERDATA* node = AddWordByLetters(word, length, from, known);
   if (node == nullptr) return nullptr;
   m_pWords->Follow(m_pRoot);  // the first word makes the top-level list
   if (!m_pWords->Insert(node, word, length, hash)) m_pWords->Clear();
   return node;
 }
 
-_tagTIERDATA* CYVTrie::AddWordByLetters(const char* word, std::size_t length) {
-  if (m_pRoot == nullptr) {
-    m_pRoot = NewNode(word[0], nullptr);
-    if (m_pRoot == nullptr) return nullptr;
-  }
+_tagTIERDATA* CYVTrie::AddWordByLetters(const char* word, std::size_t length, _tagTIERDATA* from,
+                                        std::size_t known) {
   CWordIndex* index = m_pWords.get();
-  _tagTIERDATA* list = m_pRoot;
+  _tagTIERDATA* list = nullptr;
   _tagTIERDATA* parent = nullptr;
   _tagTIERDATA* node = nullptr;
-  for (std::size_t i = 0; i < length; ++i) {
-    node = index != nullptr ? index->FindLetter(parent, word[i]) : nullptr;
-    if (node == nullptr) {
-      // FindOrCreateLetter's walk; a letter found far down its list (the
-      // lists of the first letters are long) goes into the index.
+  // Once a list had to be begun for this word, every list below is the
+  // one node made for it: nothing there to look up.
+  bool fresh = false;
+  if (from != nullptr) {
+    // The walk down to from would end at from: the first match in each
+    // list, and lists only grow at their end.
+    parent = from;
+    if (from->child == nullptr) {
+      from->child = NewNode(word[known], from);
+      if (from->child == nullptr) return nullptr;
+      fresh = true;
+    }
+    list = from->child;
+  } else {
+    known = 0;
+    if (m_pRoot == nullptr) {
+      m_pRoot = NewNode(word[0], nullptr);
+      if (m_pRoot == nullptr) return nullptr;
+    }
+    list = m_pRoot;
+  }
+  for (std::size_t i = known; i < length; ++i) {
+    if (fresh) {
+      node = list;
+    } else {
+      // FindOrCreateLetter's walk, with the index for the letters far down
+      // their list (they go into it when the walk finds them there). The
+      // first nodes of a list are never in it: below the long lists of the
+      // first letters, they are read before the index is asked.
       std::size_t position = 0;
       _tagTIERDATA* last = list;
-      for (node = list; node != nullptr && node->letter != word[i]; node = node->next, ++position) last = node;
-      if (node == nullptr) {
-        node = NewNode(word[i], parent);
-        if (node == nullptr) return nullptr;
-        last->next = node;
-      }
-      if (index != nullptr && position >= kIndexedPosition && !index->InsertLetter(node)) {
-        index->Clear();
-        index = nullptr;
+      node = list;
+      if (i >= kLongLists)
+        for (; node != nullptr && position < kIndexedPosition && node->letter != word[i]; node = node->next, ++position)
+          last = node;
+      if (node == nullptr || node->letter != word[i]) {
+        _tagTIERDATA* indexed = index != nullptr ? index->FindLetter(parent, word[i]) : nullptr;
+        if (indexed != nullptr) {
+          node = indexed;
+        } else {
+          for (; node != nullptr && node->letter != word[i]; node = node->next, ++position) last = node;
+          if (node == nullptr) {
+            node = NewNode(word[i], parent);
+            if (node == nullptr) return nullptr;
+            last->next = node;
+          }
+          if (index != nullptr && position >= kIndexedPosition && !index->InsertLetter(node)) {
+            index->Clear();
+            index = nullptr;
+          }
+        }
       }
     }
     if (node->child == nullptr && i + 1 < length) {
       node->child = NewNode(word[i + 1], node);
       if (node->child == nullptr) return nullptr;
+      fresh = true;
     }
     list = node->child;
     parent = node;
@@ -427,6 +618,7 @@ void CYVTrie::Destroy() {
   DestroyList(m_pRoot);
   m_pRoot = nullptr;
   m_nCount = 0;
+  m_nSerial = NewSerial();  // what threads kept of the words is void
   if (m_pWords != nullptr) m_pWords->Clear();
   Unlock();
 }

@@ -172,13 +172,22 @@ class CYVTrie {
   /// AddWord's work on length bytes (no zero among them), with the busy
   /// flag held; hash is the index's hash of them.
   _tagTIERDATA* AddWordBusy(const char* word, std::size_t length);
-  _tagTIERDATA* AddWordBusy(const char* word, std::size_t length, std::uint64_t hash);
-  /// The walk down the sibling lists, appending the letters that are missing.
-  _tagTIERDATA* AddWordByLetters(const char* word, std::size_t length);
+  /// from, when not null, is the node of the word's first known letters
+  /// (fewer than length): the walk for a word not yet known starts there.
+  _tagTIERDATA* AddWordBusy(const char* word, std::size_t length, std::uint64_t hash, _tagTIERDATA* from = nullptr,
+                            std::size_t known = 0);
+  /// The walk down the sibling lists, appending the letters that are
+  /// missing; from the top level, or below from as AddWordBusy says.
+  _tagTIERDATA* AddWordByLetters(const char* word, std::size_t length, _tagTIERDATA* from = nullptr,
+                                 std::size_t known = 0);
   /// LoadXML at that depth of nesting.
   void ReadList(const char*& text, _tagTIERDATA* parent, int depth);
 
   /// Words already asked for, by their letters; made by the first, changed
   /// only under the flag.
   std::unique_ptr<CWordIndex> m_pWords;
+  /// This vocabulary's number among all made in the process, renewed when
+  /// it is emptied (read and changed under the flag): what a thread kept of
+  /// its words holds for this number only (see AddStorableWords).
+  std::uint64_t m_nSerial;
 };

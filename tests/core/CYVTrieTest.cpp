@@ -266,10 +266,11 @@ std::string SavedText(CYVTrie& trie) {
 }
 
 // Words of every kind the profiling paths meet: repeated ones, prefixes of
-// others, capitals, accented capitals, bytes the file cannot carry, zero
-// bytes, over-long words, empty ones.
+// others, known words joined to more letters by a mark, capitals, accented
+// capitals, bytes the file cannot carry, zero bytes, over-long words, empty
+// ones.
 std::string RandomWord(std::mt19937& rng, const std::vector<std::string>& known) {
-  std::uniform_int_distribution<int> kind(0, 9), length(1, 26), pick(0, 1 << 30);
+  std::uniform_int_distribution<int> kind(0, 10), length(1, 26), pick(0, 1 << 30);
   static const char kLetters[] = "abcdeEfgtXZ\xE9\xC9\xE0\xFF\xD7 #$\x01\x00";
   switch (kind(rng)) {
     case 0: return std::string();
@@ -282,6 +283,13 @@ std::string RandomWord(std::mt19937& rng, const std::vector<std::string>& known)
       if (!known.empty()) {
         const std::string& w = known[static_cast<std::size_t>(pick(rng)) % known.size()];
         return w.substr(0, static_cast<std::size_t>(pick(rng)) % (w.size() + 1));
+      }
+      [[fallthrough]];
+    case 5:
+      if (!known.empty()) {
+        static const char* const kMarks[] = {"-", "'", ".", "-x", "_"};
+        return known[static_cast<std::size_t>(pick(rng)) % known.size()] + kMarks[pick(rng) % 5] +
+               known[static_cast<std::size_t>(pick(rng)) % known.size()].substr(0, static_cast<std::size_t>(pick(rng) % 6));
       }
       [[fallthrough]];
     default: {
