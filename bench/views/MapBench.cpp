@@ -16,6 +16,7 @@
 #include "canvas/cGDIGraphicCore.h"
 #include "canvas/cGraphicsTools.h"
 #include "views/CInfoMapModel.h"
+#include "tests/views/PlainPlacement.h"
 #include "views/CWndInfoMap.h"
 
 #include <QApplication>
@@ -191,40 +192,6 @@ void Restore(CYVWorkSpace& base, const Start& s) {
   }
 }
 
-/// The placement's loop as written: one pass over the documents in order,
-/// each pushed by every other at the place it has at that moment, in float.
-void PlainPlacement(CYVWorkSpace& base, int count, float cx, float cy) {
-  const std::size_t n = static_cast<std::size_t>(count);
-  std::vector<float> sx(n, 0), sy(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    CYVDocument* d = base.m_arDocuments[i];
-    if (d->m_nDocType == YVDOC_OTHER || d->m_lstParents.empty()) continue;
-    float x = 0, y = 0;
-    CInfoMapModel::ScorePlace(d, x, y);
-    d->m_fX = x;
-    d->m_fY = y;
-    float total = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      CYVDocument* o = base.m_arDocuments[j];
-      const float dx = (d->m_fX - o->m_fX) / cx, dy = (d->m_fY - o->m_fY) / cy;
-      const float length = std::sqrt(dx * dx + dy * dy);
-      if (length == 0) continue;
-      const float t = 1.0f - std::tanh(10.0f * length);
-      sx[i] += t * dx / length;
-      sy[i] += t * dy / length;
-      total += t;
-    }
-    if (total != 0) {
-      sx[i] /= total;
-      sy[i] /= total;
-    }
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    base.m_arDocuments[i]->m_fX += cx * sx[i] * 0.2f;
-    base.m_arDocuments[i]->m_fY += cy * sy[i] * 0.2f;
-  }
-}
-
 /// A base of only the first count documents: the others leave the array
 /// for the run and come back after.
 void BM_PlaceDocumentsBesidePlainLoop(benchmark::State& state) {
@@ -245,7 +212,7 @@ void BM_PlaceDocumentsBesidePlainLoop(benchmark::State& state) {
     }
     const Start placed = Snapshot(base);
     Restore(base, start);
-    plain = Milliseconds([&] { PlainPlacement(base, count, static_cast<float>(model.m_nCx), static_cast<float>(model.m_nCy)); });
+    plain = Milliseconds([&] { PlainPlacement(base, static_cast<float>(model.m_nCx), static_cast<float>(model.m_nCy)); });
     for (std::size_t i = 0; i < placed.x.size(); ++i)
       worst = std::max({worst, static_cast<double>(std::fabs(placed.x[i] - base.m_arDocuments[i]->m_fX)),
                         static_cast<double>(std::fabs(placed.y[i] - base.m_arDocuments[i]->m_fY))});

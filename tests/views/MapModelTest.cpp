@@ -7,6 +7,7 @@
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "views/CInfoMapModel.h"
+#include "tests/views/PlainPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -325,38 +326,6 @@ class Placement : public MapModel {
   }
 };
 
-/// The placement's loop as one pass over the documents, in float.
-void PlainPlacement(CYVWorkSpace& base, float cx, float cy) {
-  const std::size_t n = base.m_arDocuments.size();
-  std::vector<float> sx(n, 0), sy(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    CYVDocument* d = base.m_arDocuments[i];
-    if (d->m_nDocType == YVDOC_OTHER || d->m_lstParents.empty()) continue;
-    float x = 0, y = 0;
-    CInfoMapModel::ScorePlace(d, x, y);
-    d->m_fX = x;
-    d->m_fY = y;
-    float total = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      CYVDocument* o = base.m_arDocuments[j];
-      const float dx = (d->m_fX - o->m_fX) / cx, dy = (d->m_fY - o->m_fY) / cy;
-      const float length = std::sqrt(dx * dx + dy * dy);
-      if (length == 0) continue;
-      const float t = 1.0f - std::tanh(10.0f * length);
-      sx[i] += t * dx / length;
-      sy[i] += t * dy / length;
-      total += t;
-    }
-    if (total != 0) {
-      sx[i] /= total;
-      sy[i] /= total;
-    }
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    base.m_arDocuments[i]->m_fX += cx * sx[i] * 0.2f;
-    base.m_arDocuments[i]->m_fY += cy * sy[i] * 0.2f;
-  }
-}
 
 TEST_F(Placement, ADocumentTakesItsScoreWeightedPlaceAndTypeZeroOrParentlessOnesStay) {
   auto* a = Add<CYVCenterOfInterest>(100, 0);
