@@ -18,6 +18,7 @@
 #include "pluginapi/CPeerPushMessage.h"
 #include "tests/app/DialogsSupport.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/PeerPublicAnswer.h"
 #include "views/CCtrlTreeListPeer.h"
 #include "views/CCtrlWorkspaceTree.h"
 #include "views/CTreeHit.h"
@@ -62,17 +63,7 @@ class ContactWindows : public DialogsTest {
   /// sons, name) each.
   static CPeerPublicMessage2 Sons(std::uint32_t sender, std::uint32_t category,
                                   const std::vector<std::tuple<std::uint32_t, int, int, std::string>>& sons) {
-    CPeerPublicMessage2 record;
-    record.m_nSenderUID = sender;
-    record.m_nCategoryID = category;
-    for (const auto& [id, type, hasSons, name] : sons) {
-      record.m_arSonIDs.push_back(id);
-      record.m_arSonTypes.push_back(static_cast<std::uint32_t>(type));
-      record.m_arSonHasSons.push_back(hasSons);
-      record.m_lstSonNames.push_back(name);
-    }
-    record.m_nSons = static_cast<std::int32_t>(sons.size());
-    return record;
+    return PeerPublicAnswer(sender, category, sons);
   }
   /// Sent to the window from the fake's thread, as the plug-in answers.
   void Deliver(HWND window, const CPeerPublicMessage2& record) {

@@ -8,6 +8,7 @@
 #include "pluginapi/CPeerItemMessage.h"
 #include "pluginapi/CPeerPublicMessage2.h"
 #include "tests/app/fakes/FakePeerSeekControl.h"
+#include "tests/support/PeerPublicAnswer.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CCtrlTreeListFavorites.h"
@@ -464,18 +465,8 @@ TEST_F(History, HostsAndIcons) {
 class PeerList : public TreeList {
  protected:
   static CPeerPublicMessage2 Answer(std::uint32_t sender, std::uint32_t category,
-                                    std::vector<std::tuple<std::uint32_t, int, int, std::string>> sons) {
-    CPeerPublicMessage2 record;
-    record.m_nSenderUID = sender;
-    record.m_nCategoryID = category;
-    for (const auto& [id, type, hasSons, name] : sons) {
-      record.m_arSonIDs.push_back(id);
-      record.m_arSonTypes.push_back(static_cast<std::uint32_t>(type));
-      record.m_arSonHasSons.push_back(hasSons);
-      record.m_lstSonNames.push_back(name);
-    }
-    record.m_nSons = static_cast<std::int32_t>(sons.size());
-    return record;
+                                    const std::vector<std::tuple<std::uint32_t, int, int, std::string>>& sons) {
+    return PeerPublicAnswer(sender, category, sons);
   }
 };
 
