@@ -6,11 +6,16 @@
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/CYVRegistry.h"
+#include "platform/SettingsStore.h"
 #include "tests/app/AppObjectSupport.h"
 
+#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace yvtest {
@@ -54,5 +59,25 @@ class DialogsTest : public AppObjectTest {
     return calls;
   }
 };
+
+/// Types the text into the line edit of that object name.
+inline void SetText(QWidget& window, const char* name, const std::string& text) {
+  auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(name));
+  ASSERT_NE(edit, nullptr) << name;
+  edit->setText(QString::fromLatin1(text));
+}
+
+/// Every byte of the settings files.
+inline std::string SettingsBytes() {
+  std::string all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(yv::SettingsFolder())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    all += bytes.str();
+  }
+  return all;
+}
 
 }  // namespace yvtest

@@ -29,6 +29,8 @@
 #include <sstream>
 
 using yvtest::DialogsTest;
+using yvtest::SetText;
+using yvtest::SettingsBytes;
 
 namespace {
 
@@ -39,24 +41,6 @@ std::string Text(QWidget& window, const char* name) {
   return edit != nullptr ? edit->text().toLatin1().toStdString() : "<none>";
 }
 
-void SetText(QWidget& window, const char* name, const std::string& text) {
-  auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(name));
-  ASSERT_NE(edit, nullptr) << name;
-  edit->setText(QString::fromLatin1(text));
-}
-
-/// Every byte of the settings files.
-std::string SettingsBytes() {
-  std::string all;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(yv::SettingsFolder())) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    all += bytes.str();
-  }
-  return all;
-}
 
 class Options : public DialogsTest {
  protected:

@@ -11,6 +11,7 @@
 #include "platform/CYVRegistry.h"
 #include "platform/SettingsStore.h"
 #include "tests/app/AppObjectSupport.h"
+#include "tests/app/DialogsSupport.h"
 #include "tests/app/FastUnwind.h"
 #include "tests/central/NodesSupport.h"
 #include "tests/peerseek/CoreHostSupport.h"
@@ -31,26 +32,10 @@
 #include <sstream>
 
 using yvtest::AppObjectTest;
+using yvtest::SetText;
+using yvtest::SettingsBytes;
 
 namespace {
-
-void SetText(QWidget& window, const char* name, const std::string& text) {
-  auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(name));
-  ASSERT_NE(edit, nullptr) << name;
-  edit->setText(QString::fromLatin1(text));
-}
-
-std::string SettingsBytes() {
-  std::string all;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(yv::SettingsFolder())) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    all += bytes.str();
-  }
-  return all;
-}
 
 using PeerDialogs = AppObjectTest;
 
