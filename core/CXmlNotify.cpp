@@ -248,7 +248,10 @@ bool CXmlNotify::ResolveURL(std::string& link) const {
   if (StartsWith(link, "http://") || StartsWith(link, "https://")) {
     // A web page must not name a file of this machine ("http:///etc/passwd"
     // is the address /etc/passwd once its prefix is dropped).
-    return localBase || !CHttpQuery::IsLocalAddress(link);
+    if (!localBase && CHttpQuery::IsLocalAddress(link)) return false;
+    // A place in a page is that page: one page is one document.
+    CHttpQuery::DropFragment(link);
+    return true;
   }
   if (std::size_t hash = link.find('#'); hash != npos) link.erase(hash);
   if (localBase) {

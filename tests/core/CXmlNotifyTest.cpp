@@ -189,7 +189,7 @@ TEST_F(Parsers, LinkResolution) {
       {"host/dir/index.html", "caf\xE9.html", ""},
       {"host/dir/index.html", "a\x01.html", ""},
       {"host/dir/index.html", "", ""},
-      {"host/dir/index.html", "http://other/y#f", "http://other/y#f"},
+      {"host/dir/index.html", "http://other/y#f", "http://other/y"},
       {"host/dir/index.html", "https://other/z", "https://other/z"},
       {"host", "a.html", "http://host/a.html"},
       {"host", "/a.html", "http://host/a.html"},
