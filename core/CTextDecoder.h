@@ -17,10 +17,13 @@
 /// declaration), UTF-8 when the bytes are valid UTF-8, else windows-1252.
 /// A name the converters do not know counts as no name. "ISO-8859-1" and
 /// "US-ASCII" are read as windows-1252, their superset, as browsers do: pages
-/// that say so use its quotes and dashes. Conversion is ICU's (its UTF-8
-/// decoding, its converters for every other set); each character then takes
-/// its form in the model (CLatin1Fold), so nothing outside Latin-1 glues two
-/// words together or cuts one in two.
+/// that say so use its quotes and dashes. The characters are ICU's: its
+/// converters for every set but UTF-8 (a single-byte set's table taken from
+/// its converter once), and for UTF-8 its decoding, with a fast path of our
+/// own for ASCII and Latin-1 letters only, eight bytes at a time. Each
+/// character then takes its form in the model (CLatin1Fold), so nothing
+/// outside Latin-1 glues two words together or cuts one in two. The text is
+/// decoded over its own bytes while it is no longer than they are.
 class CTextDecoder {
  public:
   /// Where a document's own declaration is looked for: its head. Browsers
