@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
+#include "core/CHttpQuery.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVItem.h"
@@ -103,9 +104,11 @@ class CBrowser {
 bool NoBrowser(const QString& path) { return path.isEmpty() || path == QLatin1String("/"); }
 
 /// The address as the model keeps it: in its character set (a character
-/// outside Latin-1 becomes "?"), one trailing "/" removed.
+/// outside Latin-1 becomes "?"), without its "#fragment" (a place in a page
+/// is that page), one trailing "/" removed.
 std::string ModelAddress(const QString& address) {
   std::string url = address.toLatin1().toStdString();
+  CHttpQuery::DropFragment(url);
   if (!url.empty() && url.back() == '/') url.pop_back();
   return url;
 }
@@ -116,12 +119,13 @@ bool StartsWithWebScheme(const QString& link) {
 }
 
 /// The links of a page: its frames' first, each by the same rule, then its
-/// own anchors. Only web addresses are taken: a page's "file:" link (or one
+/// own anchors, each page once (its model address, whatever place in it an
+/// anchor names). Only web addresses are taken: a page's "file:" link (or one
 /// whose scheme is written in capitals) would have the model read and share
 /// a local file.
 class CLinkCollector {
  public:
-  QStringList links;
+  std::vector<std::string> links;
 
   void Collect(const CBrowser& page, int depth) {
     auto [hasDocument, isHtml] = page.GetDocument();
@@ -135,12 +139,14 @@ class CLinkCollector {
     QStringList anchors = page.GetAnchors();
     if (anchors.size() > CYVWebInterface::kMaxAnchors) anchors.resize(CYVWebInterface::kMaxAnchors);
     for (const QString& anchor : anchors) {
-      if (!StartsWithWebScheme(anchor) || links.contains(anchor)) continue;
+      if (!StartsWithWebScheme(anchor)) continue;
       bool rejected = false;
       for (const char* word : {"ftp:", "news:", "mailto:", ".exe", "javascript"}) {
         if (anchor.contains(QLatin1String(word), Qt::CaseSensitive)) rejected = true;
       }
-      if (!rejected) links.push_back(anchor);
+      if (rejected) continue;
+      std::string address = ModelAddress(anchor);
+      if (m_taken.insert(address).second) links.push_back(std::move(address));
     }
   }
 
@@ -148,6 +154,7 @@ class CLinkCollector {
 
  private:
   std::set<QString> m_visited;
+  std::set<std::string> m_taken;
   int m_nFrames = 0;
 };
 
@@ -458,10 +465,8 @@ bool CYVWebInterface::DoAddHtmlDocLinks(const QString& caller, const QString& pa
     CLinkCollector collector;
     collector.Visited(path);
     collector.Collect(browser, 0);
-    std::vector<std::string> addresses;
-    for (const QString& link : collector.links) addresses.push_back(ModelAddress(link));
     // Handed over also when empty, as the batch's end refreshes the views.
-    HandOver(m_app, addresses, item);
+    HandOver(m_app, collector.links, item);
   } catch (const CBrowserFailed& failed) {
     if (!failed.timedOut) browser.SetStatusText(CAppStrings::Load(62010));
   } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 /// @brief The program's entry point: the application, its set-up, the
 /// application object's start-up, the event loop and the shut-down.
+#include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageReceiver.h"
 #include "app/CQtDispatcher.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   CQtDispatcher dispatcher;
   CQtMessageBox::Install();
   CMessageReceiver::InstallRepaintHook();
+  yv::SetTextHook(&CAppStrings::Load);
   yv::SetSecretStore(std::make_shared<CSecretServiceStore>());
 
   // The language and its strings are the application object's first steps.
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
   }
   yv::SetMessageBoxHook({});
   yv::SetRepaintHook({});
+  yv::SetTextHook({});
   yv::SetSecretStore(nullptr);
   return code;
 }

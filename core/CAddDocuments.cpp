@@ -284,7 +284,7 @@ void AcquireDocument(_tagADDDOCPARAMS& p, std::unique_ptr<CYVDocument> document)
   reader.setSubscriber(subscriber.get());
   if (!reader.Load(p.installPath, p.pagesPath)) {
     if (query != nullptr) Add(query->m_nDocsNotFound, 1);
-    Log(base, "Page non trouv\xE9" "e : " + address);
+    Log(base, reader.m_strNotText.empty() ? "Page non trouv\xE9" "e : " + address : reader.NotTextLine(address));
     return;
   }
 

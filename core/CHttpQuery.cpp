@@ -100,6 +100,11 @@ bool CHttpQuery::IsLocalAddress(const std::string& address) {
   return start < address.size() && address[start] == '/';
 }
 
+void CHttpQuery::DropFragment(std::string& address) {
+  if (IsLocalAddress(address)) return;
+  if (std::size_t hash = address.find('#'); hash != std::string::npos) address.erase(hash);
+}
+
 std::string CHttpQuery::UrlExtractor::ExtractUrl(const std::string& link) const {
   std::string result;
   switch (m_nMode) {

@@ -63,6 +63,10 @@ class CHttpQuery {
   /// "/". Only absolute paths are local files; everything else is a web
   /// address.
   static bool IsLocalAddress(const std::string& address);
+  /// Drops the "#fragment" of a web address, in place: it names a place in
+  /// a page, not another page, so a document's address never holds one. A
+  /// local path keeps its "#", which is part of a file's name.
+  static void DropFragment(std::string& address);
 
   Method m_nMethod;
   /// 32 (YVDOC_RESULTLIST) for a result list; any other value for a page.

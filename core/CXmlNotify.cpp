@@ -3,6 +3,7 @@
 #include "core/CXmlNotify.h"
 
 #include "core/CHttpQuery.h"
+#include "core/CLatin1Fold.h"
 #include "core/CXmlReader.h"
 #include "platform/Text.h"
 
@@ -13,27 +14,6 @@
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
-
-// Character references and what replaces them (a blank, or a Latin-1 letter).
-struct Reference {
-  const char* name;  // between "&" and ";"
-  char replacement;
-};
-constexpr Reference kReferences[] = {
-    {"gt", ' '},        {"#62", ' '},       {"lt", ' '},        {"#60", ' '},       {"apos", ' '},
-    {"#39", ' '},       {"amp", ' '},       {"#38", ' '},       {"quot", ' '},      {"#34", ' '},
-    {"nbsp", ' '},      {"#160", ' '},      {"#96", ' '},       {"#149", ' '},      {"#145", ' '},
-    {"#146", ' '},      {"middot", ' '},    {"#183", ' '},      {"laquo", ' '},     {"#171", ' '},
-    {"raquo", ' '},     {"#187", ' '},      {"copy", ' '},      {"#169", ' '},      {"reg", ' '},
-    {"#174", ' '},      {"agrave", '\xE0'}, {"#224", '\xE0'},   {"acirc", '\xE2'},  {"#226", '\xE2'},
-    {"egrave", '\xE8'}, {"#232", '\xE8'},   {"Egrave", '\xE8'}, {"#200", '\xE8'},   {"eacute", '\xE9'},
-    {"#233", '\xE9'},   {"Eacute", '\xE9'}, {"#201", '\xE9'},   {"ecirc", '\xEA'},  {"#234", '\xEA'},
-    {"Ecirc", '\xEA'},  {"#202", '\xEA'},   {"euml", '\xEB'},   {"#235", '\xEB'},   {"icirc", '\xEE'},
-    {"#238", '\xEE'},   {"Icirc", '\xEE'},  {"#206", '\xEE'},   {"iuml", '\xEF'},   {"#239", '\xEF'},
-    {"ocirc", '\xF4'},  {"#244", '\xF4'},   {"ouml", '\xF6'},   {"#246", '\xF6'},   {"ugrave", '\xF9'},
-    {"#249", '\xF9'},   {"ucirc", '\xFB'},  {"#251", '\xFB'},   {"ccedil", '\xE7'}, {"#231", '\xE7'},
-};
-constexpr std::size_t kLongestReference = 6;
 
 // What each byte becomes once folded and classified: its plain letter, or a
 // blank for everything that is not a letter or a digit (see Filter).
@@ -62,28 +42,6 @@ char WordByte(char c) {
   return kWordBytes[static_cast<unsigned char>(c)];
 }
 
-// The replacement of the reference that starts with the "&" at text[at], and
-// its length; 0 when none starts there.
-std::size_t MatchReference(const std::string& text, std::size_t at, char& replacement) {
-  std::size_t limit = std::min(text.size(), at + kLongestReference + 2);
-  std::size_t semicolon = npos;
-  for (std::size_t i = at + 1; i < limit; ++i) {
-    if (text[i] == ';') {
-      semicolon = i;
-      break;
-    }
-  }
-  if (semicolon == npos) return 0;
-  std::string_view name(text.data() + at + 1, semicolon - at - 1);
-  for (const Reference& r : kReferences) {
-    if (name == r.name) {
-      replacement = r.replacement;
-      return semicolon - at + 1;
-    }
-  }
-  return 0;
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -95,25 +53,11 @@ void CXmlNotify::Filter() {
 }
 
 void CXmlNotify::Filter(std::string& text) {
-  // One pass, writing behind the reading point: references only shorten
-  // the text, and what replaces them holds no "&", so this is what
-  // replacing each reference in turn gives.
-  std::size_t w = 0;
-  std::size_t n = text.size();
-  for (std::size_t r = 0; r < n;) {
-    char c = text[r];
-    if (c == '&') {
-      char replacement = ' ';
-      if (std::size_t length = MatchReference(text, r, replacement); length != 0) {
-        text[w++] = WordByte(replacement);
-        r += length;
-        continue;
-      }
-    }
-    text[w++] = WordByte(c);
-    ++r;
-  }
-  text.resize(w);
+  // References take the forms their characters take in any page, then
+  // every byte is folded and classified: what a reference gives is never
+  // read as a reference again.
+  CLatin1Fold::DecodeReferences(text);
+  for (char& c : text) c = WordByte(c);
 }
 
 int CXmlNotify::ReadTag(const std::string& text, std::size_t& pos, std::string& token, bool emptyTagEnds,
@@ -304,7 +248,10 @@ bool CXmlNotify::ResolveURL(std::string& link) const {
   if (StartsWith(link, "http://") || StartsWith(link, "https://")) {
     // A web page must not name a file of this machine ("http:///etc/passwd"
     // is the address /etc/passwd once its prefix is dropped).
-    return localBase || !CHttpQuery::IsLocalAddress(link);
+    if (!localBase && CHttpQuery::IsLocalAddress(link)) return false;
+    // A place in a page is that page: one page is one document.
+    CHttpQuery::DropFragment(link);
+    return true;
   }
   if (std::size_t hash = link.find('#'); hash != npos) link.erase(hash);
   if (localBase) {

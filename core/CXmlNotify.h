@@ -47,7 +47,8 @@ class CXmlNotify {
   /// Filters the collected text (see the static form).
   void Filter();
   /// Turns a text into words separated by blanks, in place: the character
-  /// references of the table become their letter or a blank; é è ê ë à â ä
+  /// references (the whole HTML set, decimal and hexadecimal numbers) become
+  /// what their characters are in the model (CLatin1Fold); é è ê ë à â ä
   /// ù ü î ì ï ô ö ç are folded to their plain letter; then every byte that
   /// is not a letter or a digit becomes a blank. Letters are the ASCII ones
   /// and the Latin-1 letters 0xC0 to 0xFF but the signs × and ÷; every

@@ -1,12 +1,22 @@
 /// @brief CXmlNotify_HTML: handlers of the web-page subscriber.
 #include "core/CXmlNotify_HTML.h"
 
+#include "core/CLatin1Fold.h"
 #include "core/CXmlReader.h"
 #include "platform/Text.h"
 
 #include <string_view>
 
 using namespace std::string_view_literals;
+
+namespace {
+
+std::string Decoded(std::string text) {
+  CLatin1Fold::DecodeReferences(text);
+  return text;
+}
+
+}  // namespace
 
 // Names are compared as views, whose lengths are compared first: every
 // tag and attribute of a page comes through here.
@@ -34,9 +44,12 @@ void CXmlNotify_HTML::OnAttribute(std::string& attribute, std::string& value) {
   if (name == "http-equiv"sv && value == "refresh"sv) m_bRefresh = true;
   if (name == "name"sv && value == "description"sv) m_bMeta = m_bDescription = true;
   if (name == "name"sv && value == "keywords"sv) m_bMeta = m_bKeywords = true;
+  // An address or a description is read as the page wrote it, references
+  // included ("?a=1&amp;b=2"); the texts that go through Filter have theirs
+  // decoded there.
   if (name != "content"sv) {
-    if (name == "src"sv && m_bFrame) AddURL(m_lstFollow, value);
-    if (name == "href"sv && m_bAnchor) AddURL(m_lstLinks, value);
+    if (name == "src"sv && m_bFrame) AddURL(m_lstFollow, Decoded(value));
+    if (name == "href"sv && m_bAnchor) AddURL(m_lstLinks, Decoded(value));
     return;
   }
   if (m_bMeta) {
@@ -47,9 +60,9 @@ void CXmlNotify_HTML::OnAttribute(std::string& attribute, std::string& value) {
     m_strKeywords = value;
     if (m_bFilterKeywords) Filter(m_strKeywords);
   }
-  if (m_bDescription) m_strDescription = value;
+  if (m_bDescription) m_strDescription = Decoded(value);
   if (m_bRefresh) {
-    if (std::size_t eq = value.find('='); eq != std::string::npos) AddURL(m_lstFollow, value.substr(eq + 1));
+    if (std::size_t eq = value.find('='); eq != std::string::npos) AddURL(m_lstFollow, Decoded(value.substr(eq + 1)));
   }
 }
 

@@ -3,10 +3,12 @@
 #include "core/CXmlReader.h"
 
 #include "core/CCurlTransport.h"
+#include "core/CTextDecoder.h"
 #include "core/CXmlNotify.h"
 #include "core/CYVDocument.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/UiHooks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,8 +125,36 @@ bool IsExecutable(const std::string& path) {
   return !path.empty() && access(path.c_str(), X_OK) == 0;
 }
 
+// The media type of a Content-Type value: before its parameters, lower-cased.
+std::string MediaType(const std::string& contentType) {
+  std::string type = contentType.substr(0, contentType.find(';'));
+  yv::TrimBlanksAndTabs(type);
+  for (char& c : type) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
+  return type;
+}
+
+bool IsConverted(int kind) {
+  return kind == YVDOC_PDF || kind == YVDOC_WORD;
+}
+
+// Content that is not text: images, sound, video, archives, and bytes of no
+// stated kind unless the address names a document a converter reads.
+bool IsNotText(const std::string& mediaType, int kindFromAddress) {
+  for (const char* family : {"image/", "audio/", "video/"})
+    if (mediaType.compare(0, std::char_traits<char>::length(family), family) == 0) return true;
+  if (mediaType == "application/octet-stream") return !IsConverted(kindFromAddress);
+  for (const char* archive :
+       {"application/zip", "application/x-zip-compressed", "application/gzip", "application/x-gzip",
+        "application/x-tar", "application/x-gtar", "application/x-bzip2", "application/x-xz", "application/zstd",
+        "application/x-7z-compressed", "application/x-rar-compressed", "application/vnd.rar",
+        "application/java-archive", "application/x-compress", "application/x-lzma", "application/x-archive",
+        "application/x-cpio", "application/vnd.debian.binary-package", "application/x-iso9660-image"})
+    if (mediaType == archive) return true;
+  return false;
+}
+
 // The answer of a download: the status and the kind from the head, then the
-// body into the text or, for a PDF or Word answer, into the cache.
+// body into the reader's bytes or, for a PDF or Word answer, into the cache.
 class ReaderAnswer : public CHttpAnswer {
  public:
   ReaderAnswer(CXmlReader& reader, DownloadGate& gate) : m_reader(reader), m_gate(gate) {}
@@ -138,6 +168,7 @@ class ReaderAnswer : public CHttpAnswer {
       m_failed = true;
       return;
     }
+    int kindFromAddress = m_reader.m_nDocType;
     // Exact, case-sensitive tests: a type with parameters ("text/html;
     // charset=...") matches none and the kind from the address stays.
     if (contentType == "text/plain") m_reader.m_nDocType = YVDOC_TEXT;
@@ -145,7 +176,17 @@ class ReaderAnswer : public CHttpAnswer {
     if (contentType.find("image") != std::string::npos) m_reader.m_nDocType = YVDOC_IMAGE;
     if (contentType == "application/pdf") m_reader.m_nDocType = YVDOC_PDF;
     if (contentType == "application/msword") m_reader.m_nDocType = YVDOC_WORD;
-    m_binary = contentType == "application/pdf" || contentType == "application/msword";
+    m_charset = CTextDecoder::CharsetOfContentType(contentType);
+    // Read as a page, an image or an archive is only junk words: it is left
+    // unread, and its body is not fetched.
+    std::string mediaType = MediaType(contentType);
+    if (IsNotText(mediaType, kindFromAddress)) {
+      m_notText = contentType.substr(0, contentType.find(';'));
+      yv::TrimBlanksAndTabs(m_notText);
+      return;
+    }
+    m_binary = contentType == "application/pdf" || contentType == "application/msword" ||
+               (mediaType == "application/octet-stream" && IsConverted(kindFromAddress));
     if (!m_binary) return;
     m_folder = std::make_unique<PrivateFolder>(m_reader.m_strCachePath);
     if (!m_folder->Exists()) return;
@@ -155,7 +196,7 @@ class ReaderAnswer : public CHttpAnswer {
   }
 
   bool Body(const char* data, std::size_t size) override {
-    if (m_failed) return false;
+    if (m_failed || !m_notText.empty()) return false;
     std::size_t take = std::min(size, CXmlReader::kMaxDownloadBytes - m_received);
     if (m_binary) {
       // No cache file: the body is not kept, and the converter finds nothing.
@@ -167,7 +208,7 @@ class ReaderAnswer : public CHttpAnswer {
         done += static_cast<std::size_t>(n);
       }
     } else {
-      m_reader.m_strText.append(data, take);
+      m_text.append(data, take);
     }
     m_received += take;
     return take == size;
@@ -180,6 +221,11 @@ class ReaderAnswer : public CHttpAnswer {
 
   bool Failed() const { return m_failed; }
   bool Binary() const { return m_binary; }
+  /// The content type of an answer that is not text; empty otherwise.
+  const std::string& NotText() const { return m_notText; }
+  /// The answer's charset parameter, and its bytes when they are text.
+  const std::string& Charset() const { return m_charset; }
+  std::string& Text() { return m_text; }
   const PrivateFolder* Folder() const { return m_folder.get(); }
   const std::string& FileName() const { return m_fileName; }
 
@@ -188,6 +234,9 @@ class ReaderAnswer : public CHttpAnswer {
   DownloadGate& m_gate;
   bool m_failed = false;
   bool m_binary = false;
+  std::string m_notText;
+  std::string m_charset;
+  std::string m_text;
   std::unique_ptr<PrivateFolder> m_folder;
   std::string m_fileName;
   int m_fd = -1;
@@ -238,8 +287,11 @@ bool CXmlReader::Load(const std::string& installPath, const std::string& cachePa
   std::error_code ec;
   if (!fs::is_regular_file(address, ec)) return false;
   switch (m_nDocType) {
-    case YVDOC_HTML:
-      return ReadWholeFile(address, m_strText);
+    case YVDOC_HTML: {
+      std::string bytes;
+      if (!ReadWholeFile(address, bytes)) return false;
+      return TakeText(bytes, std::string());
+    }
     case YVDOC_WORD:
     case YVDOC_PDF: {
       // Converted from a private copy: the user's own file is never handed
@@ -273,12 +325,32 @@ bool CXmlReader::Download() {
   bool answered = Transport().Perform(request, answer);
   gate.Leave();
   answer.CloseFile();
+  if (!answer.NotText().empty()) {
+    m_strNotText = answer.NotText();
+    return false;
+  }
   if (!answered || answer.Failed()) return false;
-  if (answer.Binary() && answer.Folder() != nullptr && answer.Folder()->Exists()) {
+  if (!answer.Binary()) return TakeText(answer.Text(), answer.Charset());
+  if (answer.Folder() != nullptr && answer.Folder()->Exists()) {
     if (m_nDocType == YVDOC_PDF) ConvertPDF(answer.Folder()->Path(), answer.FileName());
     if (m_nDocType == YVDOC_WORD) ConvertDOC(answer.Folder()->Path(), answer.FileName());
   }
   return true;
+}
+
+bool CXmlReader::TakeText(std::string& bytes, const std::string& charset) {
+  // Only a web page names its character set inside; plain text says nothing.
+  if (!CTextDecoder::Decode(bytes, charset, m_nDocType == YVDOC_HTML)) {
+    m_strNotText = yv::TableText(kBinaryContentText, "contenu binaire");
+    return false;
+  }
+  m_strText += bytes;
+  return true;
+}
+
+std::string CXmlReader::NotTextLine(const std::string& address) const {
+  return yv::TableText(kNotTextLine, "Document non lu, ce n'est pas du texte :") + " " + address + " (" +
+         m_strNotText + ")";
 }
 
 void CXmlReader::ConvertPDF(const std::string& folder, const std::string& fileName) {
@@ -302,7 +374,8 @@ void CXmlReader::Convert(const std::string& folder, const std::string& fileName,
   if (pdf) {
     std::string program = converters.empty() ? std::string() : converters + "/pdftotext";
     if (!IsExecutable(program)) program = "/usr/bin/pdftotext";
-    argv = {program, "-q", "-enc", "Latin1", input, output};
+    // In UTF-8, which holds every character, then folded as any page is.
+    argv = {program, "-q", "-enc", "UTF-8", input, output};
   } else {
     argv = {converters.empty() ? std::string() : converters + "/doc2txt", "-O", "-q", input, output};
   }
@@ -312,7 +385,11 @@ void CXmlReader::Convert(const std::string& folder, const std::string& fileName,
   yv::ProcessResult result = yv::RunProcess(argv, options);
   // A converter killed at its limit may have left half a text: none is taken.
   if (!result.started || result.timedOut) return;
-  ReadWholeFile(output, m_strText);
+  // Both converters write UTF-8 (doc2txt asks its own for it).
+  std::string text;
+  ReadWholeFile(output, text);
+  CTextDecoder::Convert(text, "UTF-8");
+  m_strText += text;
 }
 
 bool CXmlReader::Parse(int nDepth) {

@@ -26,6 +26,13 @@ extern std::atomic<int> g_nActiveDownloads;
 /// an absolute path (one that begins with "/") names a local file; every
 /// other address is downloaded, never looked up on the disk.
 ///
+/// Text. Every document's bytes are decoded once, by CTextDecoder, before
+/// they become the text: a page's bytes when they arrive, a local file's when
+/// it is read, a converter's output (UTF-8) when it is taken. Content that is
+/// not text (an image, sound, video or an archive by its content type, bytes
+/// of no stated kind unless the address names a PDF or Word document, or
+/// bytes that are plainly binary) is not read as text.
+///
 /// Converters. PDF documents go through pdftotext and Word or RTF documents
 /// through doc2txt, each started from an argument vector (no shell) in the
 /// converter folder, with its output to /dev/null and a time limit. The
@@ -47,6 +54,10 @@ class CXmlReader {
   /// A converter still running after this is killed and its text is empty:
   /// a hostile document must not hold a worker for ever.
   static constexpr std::chrono::milliseconds kConverterTimeLimit{120000};
+  /// The program's texts (string tables) of the line of a document that is
+  /// not text, and of the reason given for bytes that are plainly binary.
+  static constexpr unsigned kNotTextLine = 62020;
+  static constexpr unsigned kBinaryContentText = 62021;
 
   /// A GET of the address, answer kind YVDOC_HTML.
   explicit CXmlReader(const std::string& address);
@@ -60,10 +71,14 @@ class CXmlReader {
   /// Links the subscriber and this reader to each other.
   void setSubscriber(CXmlNotify* notify);
   /// Stores both folders, then fills the text from the local file or the
-  /// web. False for a local file that cannot be read, a POST address that
-  /// cannot be split, no answer, an HTTP status from 400 to 599, a transfer
-  /// error; true (the text may still be empty) otherwise.
+  /// web, decoded to the model's text (CTextDecoder: the answer's charset,
+  /// then what the bytes tell). False for a local file that cannot be read, a
+  /// POST address that cannot be split, no answer, an HTTP status from 400 to
+  /// 599, a transfer error, and content that is not text (m_strNotText says
+  /// why); true (the text may still be empty) otherwise.
   bool Load(const std::string& installPath, const std::string& cachePath);
+  /// The console line of a document left unread because it is not text.
+  std::string NotTextLine(const std::string& address) const;
   /// Tokenises the text into the subscriber, filters its collected text and
   /// runs its follow-up. Refused (false, text untouched) at depth 2 and more
   /// and without subscriber.
@@ -107,10 +122,16 @@ class CXmlReader {
   /// The document's text, read from m_nPos on by Parse and Goto.
   std::string m_strText;
   std::size_t m_nPos = 0;
+  /// Why Load left the document unread as not text: the answer's content
+  /// type ("image/png"), or that its bytes are binary; empty otherwise.
+  std::string m_strNotText;
 
  private:
   void init();
   bool Download();
+  /// Decodes a document's bytes (charset: the answer's, may be empty) and
+  /// appends them to the text; false when they are not text.
+  bool TakeText(std::string& bytes, const std::string& charset);
   /// The converters, given a private folder of the cache and the name of
   /// the document in it; the text they write is appended to m_strText.
   void ConvertPDF(const std::string& folder, const std::string& fileName);

@@ -3,6 +3,7 @@
 #include "core/CYVDocument.h"
 
 #include "core/CAddDocuments.h"
+#include "core/CHttpQuery.h"
 #include "core/CYVQuery.h"
 #include "core/CYVTextWriter.h"
 #include "core/CYVWorkSpace.h"
@@ -23,6 +24,8 @@ CYVDocument::~CYVDocument() = default;
 
 void CYVDocument::SetURL(std::string& url) {
   if (url.compare(0, 7, "http://") == 0) url.erase(0, 7);
+  // One page is one document, whichever place in it a link names.
+  CHttpQuery::DropFragment(url);
   for (char c : url) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte > 127) return;  // a control or non-ASCII byte: the address stays as it was

@@ -47,9 +47,9 @@ class CYVDocument : public CYVItem {
   void Save(CYVTextWriter& file) override;
   void LoadXML(const CYVXmlElement& element) override;
 
-  /// Drops a leading "http://" (lower case) from the caller's string, then
-  /// takes it as the address when every byte lies from 32 to 127; otherwise
-  /// the address stays as it was.
+  /// Drops a leading "http://" (lower case) and a web address's "#fragment"
+  /// from the caller's string, then takes it as the address when every byte
+  /// lies from 32 to 127; otherwise the address stays as it was.
   void SetURL(std::string& url);
   void SetURL(const char* url);
   /// Profiles the text: appends a blank to the caller's text, cuts it at

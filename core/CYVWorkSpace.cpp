@@ -2,6 +2,7 @@
 /// scores and the best category, the lookups, the work in flight.
 #include "core/CYVWorkSpace.h"
 
+#include "core/CHttpQuery.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
@@ -680,7 +681,12 @@ CYVDocument* CYVWorkSpace::DocumentIsKnown(const std::string& url) {
   if (url.empty()) return nullptr;
   std::lock_guard lock(m_hMutex);
   m_pIndex->Sync(*this);
-  return m_pIndex->FindURL(url);
+  if (CYVDocument* exact = m_pIndex->FindURL(url)) return exact;
+  // A place in a known page is that page. An address saved with its
+  // fragment by an older base is still found as it stands, above.
+  std::string page = url;
+  CHttpQuery::DropFragment(page);
+  return page.size() != url.size() ? m_pIndex->FindURL(page) : nullptr;
 }
 
 CYVCenterOfInterest* CYVWorkSpace::CategoryIsKnown(const std::string& path) {

@@ -195,7 +195,8 @@ class CYVWorkSpace {
   /// 0 gives the root.
   CYVItem* FindItemByIdent(int ident);
   CYVItem* FindItemofID(std::uint32_t originUid, std::uint32_t originId);
-  /// The document with exactly that address; null for an empty one.
+  /// The document with exactly that address, else, for a web address with
+  /// a "#fragment", the one with the address without it; null for an empty one.
   CYVDocument* DocumentIsKnown(const std::string& url);
   CYVCenterOfInterest* CategoryIsKnown(const std::string& path);
   CYVContact* FindContactOfUID(std::uint32_t uid);

@@ -11,6 +11,7 @@ struct Hooks {
   std::mutex mutex;
   MessageBoxHook messageBox;
   RepaintHook repaint;
+  TextHook text;
 };
 
 Hooks& hooks() {
@@ -28,6 +29,11 @@ void SetMessageBoxHook(MessageBoxHook hook) {
 void SetRepaintHook(RepaintHook hook) {
   std::lock_guard lock(hooks().mutex);
   hooks().repaint = std::move(hook);
+}
+
+void SetTextHook(TextHook hook) {
+  std::lock_guard lock(hooks().mutex);
+  hooks().text = std::move(hook);
 }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, UINT type) {
@@ -49,6 +55,16 @@ void RepaintWindowNow(HWND window) {
     hook = hooks().repaint;
   }
   if (hook) hook(window);
+}
+
+std::string TableText(UINT id, const char* fallback) {
+  TextHook hook;
+  {
+    std::lock_guard lock(hooks().mutex);
+    hook = hooks().text;
+  }
+  std::string text = hook ? hook(id) : std::string();
+  return text.empty() && fallback != nullptr ? std::string(fallback) : text;
 }
 
 }  // namespace yv

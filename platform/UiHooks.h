@@ -1,6 +1,6 @@
 /// @brief What the model needs of the user interface without linking it: a
-/// message box and an immediate repaint of a window. The program installs
-/// the real ones; tests replace them.
+/// message box, an immediate repaint of a window and a text of the string
+/// tables. The program installs the real ones; tests replace them.
 #pragma once
 
 #include "platform/Types.h"
@@ -26,11 +26,15 @@ namespace yv {
 /// text and caption are Latin-1; the result is one of IDOK, IDCANCEL, IDYES, IDNO.
 using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
 using RepaintHook = std::function<void(HWND window)>;
+/// The text of the program's string tables under an id, in the user's
+/// language (Latin-1); "" when there is none.
+using TextHook = std::function<std::string(UINT id)>;
 
 /// Installs a hook (an empty function restores the default). Install hooks
 /// before other threads use them.
 void SetMessageBoxHook(MessageBoxHook hook);
 void SetRepaintHook(RepaintHook hook);
+void SetTextHook(TextHook hook);
 
 /// Shows a message box and waits for the answer. Without a hook the text goes
 /// to standard error and the answer is IDOK.
@@ -39,5 +43,10 @@ int ShowMessageBox(const std::string& text, const std::string& caption = "Yolvan
 /// Invalidates, erases and repaints the window at once, on the window's own
 /// thread. Without a hook, or for an unknown window, nothing happens.
 void RepaintWindowNow(HWND window);
+
+/// The text of the string tables under id. Without a program to give it (the
+/// model's own tests, a plug-in's host) or when the tables have none, the
+/// model's French text, fallback.
+std::string TableText(UINT id, const char* fallback);
 
 }  // namespace yv

@@ -1,5 +1,5 @@
 /// @brief doc2txt: writes the text of a Word 97 document or an RTF file in
-/// ISO 8859-1, for the document reader.
+/// UTF-8, for the document reader.
 ///
 ///   doc2txt [-O] [-q] <input> [<output>]
 ///
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = false;
-  if (ole) ok = RunInto({kAntiword, "-m", "8859-1.txt", input}, output, toFile);
-  if (!ok) ok = RunInto({kCatdoc, "-d", "8859-1", input}, output, toFile);
+  if (ole) ok = RunInto({kAntiword, "-m", "UTF-8.txt", input}, output, toFile);
+  if (!ok) ok = RunInto({kCatdoc, "-d", "utf-8", input}, output, toFile);
   if (!ok) {
     if (toFile) unlink(output.c_str());
     Say("no text read from ", input);

@@ -221,6 +221,8 @@ TEST_F(Automation, AddHtmlDocHandsThePageToTheAcquisitionOrTellsWhy) {
       {"one trailing slash removed, http:// dropped", Html(QStringLiteral("http://x.org/a/")), -1,
        std::vector<std::string>{"x.org/a"}, {}},
       {"https keeps its scheme", Html(QStringLiteral("https://x.org/")), -1, std::vector<std::string>{"https://x.org"}, {}},
+      {"a place in the page is the page", Html(QStringLiteral("http://x.org/a/#part")), -1,
+       std::vector<std::string>{"x.org/a"}, {}},
       {"an unknown item", Html(QStringLiteral("http://x.org/")), 987654, std::nullopt, {}},
       {"no browser, no status bar", std::nullopt, -1, std::nullopt, {}},
       {"the document cannot be asked for", failing("GetDocument"), -1, std::nullopt, {kUnreadable}},
@@ -274,6 +276,14 @@ TEST_F(Automation, AddHtmlDocLinksTakesTheFramesFirstAndOnlyWebAddresses) {
   itself.selfFrame = true;
   itself.frames.push_back(Html(QStringLiteral("http://x.org/f"), {l2}));
   itself.frames.back().selfFrame = true;
+  // A page of contents: many places in a few pages.
+  CPageSpec contents = Html(QStringLiteral("http://x.org/"));
+  for (int i = 0; i < 20; ++i) {
+    contents.anchors.push_back(QStringLiteral("http://x.org/a.html#s%1").arg(i));
+    contents.anchors.push_back(QStringLiteral("http://x.org/b/#s%1").arg(i));
+  }
+  contents.anchors.push_back(QStringLiteral("http://x.org/a.html"));
+  contents.anchors.push_back(QStringLiteral("http://x.org/#top"));
   CPageSpec unreadable = framed;
   unreadable.frames[0].fail.insert(QStringLiteral("GetAnchors"));
   struct Case {
@@ -288,6 +298,8 @@ TEST_F(Automation, AddHtmlDocLinksTakesTheFramesFirstAndOnlyWebAddresses) {
        std::vector<std::string>{}, {}},
       {"a page that is its own frame ends", itself, std::vector<std::string>{"l2.org/q", "l1.org/p"}, {}},
       {"a frame that fails stops the method", unreadable, std::nullopt, {kUnreadable}},
+      {"one document per page, whatever place in it a link names", contents,
+       std::vector<std::string>{"x.org/a.html", "x.org/b", "x.org"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

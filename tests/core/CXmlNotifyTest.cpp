@@ -53,8 +53,12 @@ TEST_F(Parsers, FilterReplacesReferencesFoldsSmallAccentsAndBlanksTheRest) {
     const char* out;
   } cases[] = {
       {"A &amp; B", "A   B"},
-      {"&eacute;t&Eacute; &#224; l&#39;&Icirc;le", "ete a l ile"},
-      {"&AMP;&rsquo;", " AMP  rsquo "},
+      // A reference gives its character as a page's byte would: small
+      // accents fold, capitals stay, punctuation is a blank; the whole HTML
+      // set and numbers beyond Latin-1 are known, each read once.
+      {"&eacute;t&Eacute; &#224; l&#39;&Icirc;le", "et\xC9 a l \xCEle"},
+      {"&AMP;&rsquo;x&#8212;&#x2014;&mdash;y", "  x   y"},
+      {"&oelig;uvre &#x142;&#243;d&#378; &amp;eacute; &bogus; &#;", "oeuvre l\xF3" "dz  eacute   bogus     "},
       {"\xE9\xE8\xEA\xEB\xE0\xE2\xE4\xF9\xFC\xEE\xEC\xEF\xF4\xF6\xE7", "eeeeaaauuiiiooc"},
       // Capitals and \xFB are not folded and stay letters; signs of 0x80-0xBF,
       // the multiplication and division signs become blanks.
@@ -185,7 +189,7 @@ TEST_F(Parsers, LinkResolution) {
       {"host/dir/index.html", "caf\xE9.html", ""},
       {"host/dir/index.html", "a\x01.html", ""},
       {"host/dir/index.html", "", ""},
-      {"host/dir/index.html", "http://other/y#f", "http://other/y#f"},
+      {"host/dir/index.html", "http://other/y#f", "http://other/y"},
       {"host/dir/index.html", "https://other/z", "https://other/z"},
       {"host", "a.html", "http://host/a.html"},
       {"host", "/a.html", "http://host/a.html"},

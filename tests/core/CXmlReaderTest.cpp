@@ -310,7 +310,7 @@ TEST_F(LocalFiles, ConvertersGetAnArgumentVectorAndADistinctOutput) {
   ASSERT_EQ(argv.size(), 5u);
   EXPECT_EQ(argv[0], "-q");
   EXPECT_EQ(argv[1], "-enc");
-  EXPECT_EQ(argv[2], "Latin1");
+  EXPECT_EQ(argv[2], "UTF-8");
   EXPECT_EQ(argv[3].substr(0, cache.Path().size() + 5), cache.Path() + "/.yv-");
   EXPECT_EQ(argv[3].substr(argv[3].rfind('/') + 1), CXmlReader::CacheFileName(hostile));
   EXPECT_NE(argv[4], argv[3]);
@@ -421,8 +421,9 @@ TEST_F(Loopback, AnswersByStatusAndContentType) {
       {"/empty.html", true, "", 0, YVDOC_HTML},
       {"/notes.html", true, "un deux", 7, YVDOC_TEXT},
       {"/report.PDF", true, "<p>x</p>", 8, YVDOC_PDF},
-      {"/picture", true, "\x89PNG\0\0", 6, YVDOC_IMAGE},
-      {"/untyped", true, "a\0b", 3, YVDOC_HTML},
+      // Not text, by its content type or by its bytes: left unread.
+      {"/picture", false, "", 0, YVDOC_IMAGE},
+      {"/untyped", false, "", 0, YVDOC_HTML},
   };
   for (const auto& c : cases) {
     std::string text;

@@ -35,6 +35,10 @@ TEST_F(DocumentTest, AddressRules) {
       {"http://caf\xE9.fr", "avant", "caf\xE9.fr"},  // a byte of 128 or more: unchanged
       {"a\tb", "avant", "a\tb"},                     // a control byte: unchanged
       {"del\x7F", "del\x7F", "del\x7F"},             // 127 is taken
+      // A place in a page is that page; a local file's name may hold a "#".
+      {"http://www.yv.fr/doc#part", "www.yv.fr/doc", "www.yv.fr/doc"},
+      {"https://h/p?q=1#x#y", "https://h/p?q=1", "https://h/p?q=1"},
+      {"/home/moi/C#.html", "/home/moi/C#.html", "/home/moi/C#.html"},
   };
   for (const Case& k : cases) {
     CYVDocument doc(&m_base);

@@ -599,6 +599,12 @@ TEST_F(WorkSpaceTest, LookupsFindTheFirstMatch) {
   page->SetURL(url);
   EXPECT_EQ(m_base.DocumentIsKnown("site/autre"), page);
   EXPECT_NE(m_base.DocumentIsKnown("site/Page"), page);
+  // A place in a known page is that page; an address an older base kept
+  // with its fragment is found as it stands.
+  EXPECT_EQ(m_base.DocumentIsKnown("site/autre#haut"), page);
+  CYVDocument* older = Document("c", "site/vieux#haut");
+  EXPECT_EQ(m_base.DocumentIsKnown("site/vieux#haut"), older);
+  EXPECT_EQ(m_base.DocumentIsKnown("site/vieux"), nullptr);
 
   CYVContact* first = Contact(42, 1);
   CYVContact* second = Contact(42, 2);
