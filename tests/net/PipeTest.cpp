@@ -105,6 +105,40 @@ TEST(Pipe, MessagesSentWhileConnectingGoOutFirstAndInOrderOnceOpen) {
   EXPECT_EQ(events.count(Recorder::kConnected), 1);
 }
 
+TEST(Pipe, LongStringFieldsCrossThePipeWholeBothWays) {
+  ProcessScope process;
+  PipeToBarePeer link(30000);
+  ASSERT_GE(link.peer, 0);
+  ASSERT_TRUE(link.events.waitFor(Recorder::kConnected));
+  std::vector<std::string> fields;
+  std::string stream;
+  for (const std::size_t size : nettest::kLongFieldSizes) {
+    fields.push_back(nettest::patternBytes(size, static_cast<unsigned>(fields.size())));
+    Packet* packet = nettest::wordPacket({7});
+    packet->writeRaw(fields.back().data(), static_cast<std::int32_t>(size));
+    const std::string form = nettest::wireBytes(*packet);
+    stream += form;
+    // Out: the bytes the socket carries are the packet's.
+    link.pipe->sendPacket(packet);
+    packet->release();
+    EXPECT_EQ(nettest::firstDifference(readExactly(link.peer, form.size()), form), std::string::npos) << size;
+  }
+  // In: the peer writes them back to back, in the socket's own pieces.
+  std::thread writer([&] { writeAll(link.peer, stream); });
+  for (const std::string& sent : fields) {
+    link.pipe->receive();
+    std::uint16_t word = 0;
+    String field;
+    link.pipe->readWord(word);
+    link.pipe->readString(field);
+    EXPECT_EQ(word, 7);
+    EXPECT_EQ(nettest::firstDifference(std::string(field.data(), static_cast<std::size_t>(field.length())), sent),
+              std::string::npos)
+        << sent.size() << " bytes";
+  }
+  writer.join();
+}
+
 TEST(Pipe, AFailedConnectionGivesOneCantConnectThenSendsAreDroppedQuietly) {
   ProcessScope process;
   Recorder events;
