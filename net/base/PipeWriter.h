@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -53,10 +54,17 @@ class PipeWriter : public Thread {
   /// packets per system call, small enough that a burst does not wait
   /// behind one large copy.
   static constexpr std::size_t kBatchBytes = 256u << 10;
+  /// What one source (the pipe a node passes traffic on from) may have
+  /// waiting here is this fraction of each cap: a flood from one neighbour
+  /// then costs its own packets, and the queue keeps room for the others'
+  /// and for the node's own. A source's first packet always fits its share,
+  /// so that the largest message is never refused for its size alone.
+  static constexpr std::size_t kSourceShares = 8;
 
   enum class Push {
     queued,   // written, or it will be
     full,     // refused: it would pass a cap
+    overShare,  // refused: its source has its share waiting already
     dropped,  // the writing has ended: nothing is written any more
   };
 
@@ -71,6 +79,10 @@ class PipeWriter : public Thread {
   /// waits up to the milliseconds for the writer to make some (0: not at
   /// all).
   Push push(Packet* packet, std::uint32_t waitMs);
+  /// Queues a packet passed on from the source, within the source's share
+  /// and the caps, never waiting: overShare when the share is taken, full
+  /// when the queue is.
+  Push pushFrom(Packet* packet, const void* source);
   /// A ping or a pong (a process-wide record): behind what is queued,
   /// never refused for room (it is four bytes), dropped before the pipe
   /// opens and once the writing ended.
@@ -97,10 +109,18 @@ class PipeWriter : public Thread {
     Packet* packet;                // with the queue's reference; or null and
     const SerialOutput* keepAlive;  // a keep-alive record
     std::size_t size;              // its binary form's, when it was queued
+    const void* source = nullptr;  // where a packet passed on came from
+  };
+  /// What one source has waiting.
+  struct Share {
+    std::size_t bytes = 0;
+    std::size_t packets = 0;
   };
 
   /// Counts and queues the entry; under the lock.
   void addLocked(const Entry& entry);
+  /// Uncounts an entry written or dropped; under the lock.
+  void removeLocked(const Entry& entry);
   /// The writing has ended on a failure: nothing more is written and what
   /// waits is dropped; the client is told by settle.
   void failLocked();
@@ -121,6 +141,7 @@ class PipeWriter : public Thread {
   std::size_t m_packets = 0;  // likewise
   std::size_t m_maxBytes = kMaxQueuedBytes;
   std::size_t m_maxPackets = kMaxQueuedPackets;
+  std::map<const void*, Share> m_shares;  // the sources with packets waiting
   bool m_open = false;
   bool m_ended = false;     // stopped, or a write failed
   bool m_started = false;   // the thread has been asked for

@@ -11,6 +11,7 @@
 #include "net/base/PipeListener.h"
 #include "net/base/Stamp.h"
 #include "net/base/String.h"
+#include "net/base/TraceThrottle.h"
 #include "net/base/User.h"
 #include "net/base/UserList.h"
 #include "net/services/Counted.h"
@@ -42,6 +43,21 @@ class UserSource;
 ///   broadcast        word 0, sender, stamp
 ///   one target       target, word 2, sender, stamp
 ///   several targets  each target, dword count, word 1, sender, stamp
+///
+/// A trailer's sender is believed only where it can be true. A pipe carries
+/// the messages of its own user and of the users learnt behind it; a
+/// sender not yet known is learnt behind the pipe that first brings word of
+/// it. Once the node has joined a server, that server's pipe alone speaks
+/// for the users behind it: the server holds each of its own neighbours to
+/// this rule, whereas a peer could name anyone. A message that names a
+/// sender its pipe may not carry, or the local user, is dropped with a
+/// trace (at most one a second), before it counts as seen: the true copy
+/// may still come the right way.
+///
+/// What the node passes on from one pipe takes at most its share of each
+/// other pipe's queue (PipeWriter::kSourceShares); the excess is dropped
+/// with a trace (at most one a second), so that one neighbour's flood costs
+/// that neighbour's packets and no other neighbour is given up for it.
 class Router : public xnf::base::PipeListener {
  public:
   /// Trailer kinds.
@@ -167,11 +183,24 @@ class Router : public xnf::base::PipeListener {
   /// Appends the sender and the current stamp, records the message as
   /// seen and moves the stamp on: a copy coming back is then dropped.
   void stampOutgoing(xnf::base::Packet& packet, const xnf::base::User& local);
+  /// Queues the packet on the pipe: the node's own (no source) as the pipe
+  /// sends it, one that came from the source pipe within that source's
+  /// share. False when the pipe failed.
+  bool queueOn(xnf::base::Pipe* pipe, xnf::base::Packet& packet, xnf::base::Pipe* source);
   /// Sends on one pipe; false when the pipe failed (it is then lost).
-  bool sendOn(xnf::base::Pipe* pipe, xnf::base::Packet& packet);
+  bool sendOn(xnf::base::Pipe* pipe, xnf::base::Packet& packet, xnf::base::Pipe* source = nullptr);
   /// Sends on every pipe but the one given (null for none).
-  void sendToAll(xnf::base::Packet& packet, xnf::base::Pipe* except);
-  void sendOnEach(xnf::base::Packet& packet, const PipeList& pipes);
+  void sendToAll(xnf::base::Packet& packet, xnf::base::Pipe* except, xnf::base::Pipe* source = nullptr);
+  void sendOnEach(xnf::base::Packet& packet, const PipeList& pipes, xnf::base::Pipe* source = nullptr);
+  /// Traces a packet from the source dropped for the pipe's queue.
+  void noteDropped(xnf::base::Pipe* pipe, xnf::base::Pipe* source);
+  /// The pipe may carry a message of the sender (see the class comment).
+  bool mayCarry(xnf::base::Pipe* pipe, const xnf::base::User& neighbour, const xnf::base::User& sender,
+                const xnf::base::User& local) const;
+  /// The pipe is the one to the server the node has joined.
+  bool isServerPipe(xnf::base::Pipe* pipe) const;
+  /// Traces a message dropped for the sender its pipe may not carry.
+  void noteRefusedSender(const xnf::base::User& sender, const xnf::base::User& neighbour);
   /// Delivers locally with the reference given: at once, or posted behind
   /// the notices this message caused.
   void deliver(PacketRef packet, const xnf::base::User& sender, const xnf::base::User& neighbour,
@@ -211,6 +240,8 @@ class Router : public xnf::base::PipeListener {
   std::map<xnf::base::User, bool> m_activityQueued;
   xnf::base::NullLock m_lock;
   DuplicateCache m_cache;
+  xnf::base::TraceThrottle m_refusedTrace;
+  xnf::base::TraceThrottle m_droppedTrace;
   xnf::base::Stamp m_stamp;
   UserSource* const m_localUser;
 };

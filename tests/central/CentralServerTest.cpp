@@ -124,7 +124,7 @@ void broadcastHeavy(nettest::Probe& probe, const std::string& name) {
   probe.broadcast(message);
 }
 
-TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndIsDroppedPastItsCap) {
+TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndLosesOnlyWhatIsPassedOnToIt) {
   PRIVATE_NETWORK();
   TempFolder folder;
   Process server(folder, "server", central(kServer));
@@ -145,7 +145,9 @@ TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndIsDroppedPastItsCap) {
 
   // Well under the 10 s that a write to the silent node could wait.
   constexpr auto kBound = std::chrono::seconds(5);
-  const std::string dropped = "\tPipe\tsend\tSlow consumer 127.0.0.1:";
+  // What the talker sends takes its share of the silent node's queue, and
+  // the rest is dropped: the silent node is not given up for it.
+  const std::string dropped = "\tRouter\tpassOn\tDropped ";
   int sent = 0;
   for (; sent < 2000 && server.count(dropped) == 0; ++sent) {
     const std::string name = "heavy " + std::to_string(sent);
@@ -154,10 +156,12 @@ TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndIsDroppedPastItsCap) {
     ASSERT_TRUE(listener.probe.waitFor(name)) << server.log();
     ASSERT_LT(std::chrono::steady_clock::now() - start, kBound) << name;
   }
-  EXPECT_EQ(server.count(dropped), 1) << "after " << sent << " messages";
-  // The others' traffic goes on without it.
-  broadcastHeavy(talker.probe, "after the drop");
-  EXPECT_TRUE(listener.probe.waitFor("after the drop"));
+  EXPECT_GE(server.count(dropped), 1) << "after " << sent << " messages";
+  // The others' traffic goes on beside it.
+  for (int i = 0; i < 20; ++i) broadcastHeavy(talker.probe, "after the drop " + std::to_string(i));
+  EXPECT_TRUE(listener.probe.waitFor("after the drop 19"));
+  EXPECT_EQ(server.count("Slow consumer"), 0) << server.log();
+  // A node that takes nothing at all is cut by its writes' time-out.
   EXPECT_TRUE(serverCounts(server, 2, 2)) << server.log();
   ::close(silent);
 }

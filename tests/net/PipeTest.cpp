@@ -575,6 +575,47 @@ TEST(Pipe, AnEventThreadSendsWithoutWaitingAndAPeerWhoseQueuePassesACapIsGivenUp
   }
 }
 
+TEST(Pipe, WhatIsPassedOnTakesItsSourcesShareAndNeverGivesThePeerUp) {
+  ProcessScope process;
+  // Still connecting: nothing leaves the queue while the test fills it.
+  HeldProxy proxy;
+  Recorder events;
+  Pipe pipe(loopbackPeer(9), &events, 30, 5);
+  ASSERT_TRUE(proxy.waitRequest());
+  const std::size_t shares = PipeWriter::kSourceShares;
+  const std::size_t shareBytes = 64 * 1024;
+  pipe.setQueueCaps(shares * shareBytes, shares * 4);
+  const auto packetOf = [](std::size_t bytes) {
+    Packet* packet = nettest::wordPacket({1});
+    const std::string payload(bytes, 'x');
+    packet->writeRaw(payload.data(), static_cast<std::int32_t>(payload.size()));
+    return packet;
+  };
+  struct Case {
+    const char* share;
+    std::size_t bytes;  // of each packet
+    int fit;            // how many the share takes
+  };
+  const Case cases[] = {{"packets", 16, 4}, {"bytes", 20 * 1024, 3}, {"one large", shareBytes * 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.share);
+    const void* const source = &c;  // one source per case
+    Packet* packet = packetOf(c.bytes);
+    for (int i = 0; i < c.fit; ++i) EXPECT_TRUE(pipe.passOn(packet, source)) << i;
+    EXPECT_FALSE(pipe.passOn(packet, source));
+    packet->release();
+  }
+  // The node's own messages still go into the queue, and the peer is kept.
+  Packet* own = packetOf(16);
+  EXPECT_NO_THROW(pipe.sendPacket(own));
+  own->release();
+  EXPECT_EQ(pipe.getQueuedPackets(), 4u + 3u + 1u + 1u);
+  nettest::settle();
+  EXPECT_EQ(events.count(Recorder::kClosed), 0);
+  EXPECT_EQ(pipe.getState(), Pipe::kConnecting);
+  proxy.open();
+}
+
 TEST(Pipe, ASenderOffTheEventThreadsWaitsForRoomAndEveryMessageArrivesInOrder) {
   ProcessScope process;
   PipeToBarePeer link(0);
