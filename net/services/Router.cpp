@@ -11,7 +11,9 @@
 #include "net/base/Packet.h"
 #include "net/base/Pipe.h"
 #include "net/base/Recycle.h"
+#include "net/base/Socket.h"
 #include "net/services/ActivityListener.h"
+#include "net/services/JoinCheck.h"
 #include "net/services/MessageReader.h"
 #include "net/services/MessageReceiver.h"
 #include "net/services/MessageWriter.h"
@@ -52,6 +54,13 @@ void eraseFirst(std::vector<T*>& list, T* item) {
 template <class T>
 bool holds(const std::vector<T*>& list, T* item) {
   return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+/// The address a pipe's connection comes from, which its peer cannot
+/// choose as it chooses the user it claims.
+xnf::base::IpAddress addressOf(Pipe* pipe) {
+  const xnf::base::Socket* const socket = pipe->getSocket();
+  return socket == nullptr ? xnf::base::IpAddress() : socket->getPeer().getIp();
 }
 
 }  // namespace
@@ -346,6 +355,8 @@ bool Router::mayCarry(Pipe* pipe, const User& neighbour, const User& sender, con
   if (sender == local) return false;
   const auto known = m_users.find(sender);
   if (known != m_users.end() && holds(known->second, pipe)) return true;
+  // Every user joins the central server itself.
+  if (m_joinCheck != nullptr) return false;
   if (isServerPipe(pipe)) return true;
   User server;
   if (m_localUser->getServerUser(server)) return false;
@@ -520,12 +531,65 @@ void Router::putFirst(const User& user, Pipe* pipe) {
   if (added) BoundEvent::post(m_receiver, &Router::fireNewUser, user);
 }
 
+Router::Admission Router::admit(Pipe* pipe) {
+  if (m_joinCheck == nullptr) return Admission::asIs;
+  const User user = pipe->getUser();
+  const xnf::base::IpAddress from = addressOf(pipe);
+  const auto refuse = [&](const char* why) {
+    Log::trace(kTraceClass, "admit",
+               String("Refused the pipe of ") + user.toString() + " from " + from.toString() + ": " + why);
+    pipe->removeListener();
+    xnf::base::recycle(pipe);
+    return Admission::refused;
+  };
+  const JoinCheck::Proof proof = m_joinCheck->prove(user, from, 0);
+  if (proof == JoinCheck::Proof::refused) return refuse("its login's password was not proven from there");
+  std::vector<std::pair<User, Pipe*>> namesakes;
+  for (const auto& [other, held] : m_pipes) {
+    if (held != pipe && other.getLogin() == user.getLogin()) namesakes.emplace_back(other, held);
+  }
+  if (proof != JoinCheck::Proof::proven) {
+    for (const auto& [other, held] : namesakes) {
+      if (m_proven.count(held) != 0) return refuse("its login is held by a pipe that proved it");
+      if (addressOf(held) != from) return refuse("its login is held from another address");
+    }
+    return Admission::asIs;
+  }
+  // The newer proven pipe wins: the user who proved the login last is the
+  // one who has it. The same user's own pipe is replaced in place.
+  for (const auto& [other, held] : namesakes) {
+    if (other == user) continue;
+    Log::trace(kTraceClass, "admit",
+               String("Closed the pipe of ") + other.toString() + " from " + addressOf(held).toString() +
+                   ": its login was proven from " + from.toString());
+    lost(held);
+  }
+  m_proven.insert(pipe);
+  return Admission::takesOver;
+}
+
 void Router::threadAddPipe(Pipe* pipe, UserList users) {
+  if (!owns(pipe)) {
+    const Admission admission = admit(pipe);
+    if (admission == Admission::refused) return;
+    if (admission == Admission::takesOver && m_pipes.count(pipe->getUser()) != 0) {
+      swapIn(pipe);
+      if (owns(pipe)) {
+        for (const User& user : users) putFirst(user, pipe);
+      }
+      return;
+    }
+  }
+  addNew(pipe, users);
+}
+
+void Router::addNew(Pipe* pipe, const UserList& users) {
   Pipe::Handover handover;
   if (!owns(pipe)) {
     const User user = pipe->getUser();
     if (m_pipes.count(user) != 0) {
       // One pipe per neighbour: the first stays.
+      m_proven.erase(pipe);
       pipe->removeListener();
       xnf::base::recycle(pipe);
       return;
@@ -546,20 +610,26 @@ void Router::threadAddPipe(Pipe* pipe, UserList users) {
 }
 
 void Router::threadSwapPipe(Pipe* pipe) {
-  if (owns(pipe)) return;
+  if (owns(pipe) || admit(pipe) == Admission::refused) return;
+  swapIn(pipe);
+}
+
+void Router::swapIn(Pipe* pipe) {
   const auto registered = m_pipes.find(pipe->getUser());
   if (registered == m_pipes.end()) {
-    threadAddPipe(pipe, UserList());
+    addNew(pipe, UserList());
     return;
   }
   const Pipe::Handover handover = pipe->takeOver(this);
   if (handover.closed) {
     // The new pipe ended before it could take the place: the one the
     // Router holds stays.
+    m_proven.erase(pipe);
     BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
     return;
   }
   Pipe* const dropped = registered->second;
+  m_proven.erase(dropped);
   // Its listener goes first: a close it reports from now on is not heard,
   // and one already posted finds the pipe no longer owned.
   dropped->removeListener();
@@ -582,6 +652,7 @@ void Router::threadSwapPipe(Pipe* pipe) {
 
 void Router::lost(Pipe* pipe) {
   pipe->removeListener();
+  m_proven.erase(pipe);
   for (auto entry = m_users.begin(); entry != m_users.end();) {
     eraseFirst(entry->second, pipe);
     if (entry->second.empty()) {

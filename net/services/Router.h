@@ -25,6 +25,7 @@ class Pipe;
 namespace xnf::framework {
 
 class ActivityListener;
+class JoinCheck;
 class MessageReader;
 class MessageReceiver;
 class MessageWriter;
@@ -58,6 +59,14 @@ class UserSource;
 /// other pipe's queue (PipeWriter::kSourceShares); the excess is dropped
 /// with a trace (at most one a second), so that one neighbour's flood costs
 /// that neighbour's packets and no other neighbour is given up for it.
+///
+/// The central server's Router has a join check (setJoinCheck): there every
+/// user joins directly, so a neighbour speaks for itself alone, and each
+/// pipe handed over is asked about first. A pipe whose login is registered
+/// and not proven from its address is refused; a proven one takes its
+/// login's place, the login's other pipes closed; an unproven one (a login
+/// nobody registered) is refused while its login has a proven pipe or one
+/// from another address. All with a trace.
 class Router : public xnf::base::PipeListener {
  public:
   /// Trailer kinds.
@@ -121,6 +130,11 @@ class Router : public xnf::base::PipeListener {
   void addReceiver(MessageReceiver* receiver);
   void removeReceiver(MessageReceiver* receiver);
 
+  /// Set before the first pipe is handed over, and kept for the Router's
+  /// life (see the class comment).
+  void setJoinCheck(JoinCheck* check) { m_joinCheck = check; }
+  JoinCheck* getJoinCheck() const { return m_joinCheck; }
+
   /// The Router's lock, a lock that locks nothing: nobody needs one.
   xnf::base::Lockable& getLock() { return m_lock; }
   const xnf::base::Lockable& getLock() const { return m_lock; }
@@ -161,6 +175,16 @@ class Router : public xnf::base::PipeListener {
   void threadAddPipe(xnf::base::Pipe* pipe, xnf::base::UserList users);
   void threadRemoveUser(xnf::base::User user);
   void threadSwapPipe(xnf::base::Pipe* pipe);
+  /// What the join check makes of a pipe handed over: asIs without one.
+  enum class Admission { refused, asIs, takesOver };
+  /// Asks the join check about the pipe, refuses it or closes the pipes it
+  /// replaces (see the class comment). A refused pipe is recycled.
+  Admission admit(xnf::base::Pipe* pipe);
+  /// Takes a new pipe, to its user and the users given.
+  void addNew(xnf::base::Pipe* pipe, const xnf::base::UserList& users);
+  /// Puts a new pipe in the place of the one held to its user, or takes it
+  /// as addNew does when there is none.
+  void swapIn(xnf::base::Pipe* pipe);
   void threadDeliver(PacketRef packet, xnf::base::User sender, xnf::base::User neighbour);
   void fireNewUser(xnf::base::User user);
   void fireRemovedUser(xnf::base::User user);
@@ -239,6 +263,9 @@ class Router : public xnf::base::PipeListener {
   /// have been told already in the meantime.
   std::map<xnf::base::User, bool> m_activityQueued;
   xnf::base::NullLock m_lock;
+  JoinCheck* m_joinCheck = nullptr;
+  /// The pipes whose login the join check found proven.
+  std::set<xnf::base::Pipe*> m_proven;
   DuplicateCache m_cache;
   xnf::base::TraceThrottle m_refusedTrace;
   xnf::base::TraceThrottle m_droppedTrace;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "net/base/Stamp.h"
 #include "net/base/String.h"
 #include "net/base/User.h"
+#include "net/services/JoinCheck.h"
 #include "net/services/NodeID.h"
 #include "net/services/Route.h"
 #include "net/services/Router.h"
@@ -425,6 +428,66 @@ TEST_F(RouterTest, APipeThatClosedOnItsWayIsLostAtOnceAndNeverReplacesALivePipe)
   packet->release();
   EXPECT_EQ(node.probe.removed().size(), removals);
   EXPECT_EQ(node.router().getPipeCount(), 1);
+}
+
+/// A join check that answers what the test tells it for each claimed user.
+class ScriptedJoinCheck : public xnf::framework::JoinCheck {
+ public:
+  void answer(const User& user, Proof proof) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_answers[user] = proof;
+  }
+  Proof prove(const User& claimed, const xnf::base::IpAddress&, std::uint32_t) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_answers.find(claimed);
+    return found == m_answers.end() ? Proof::unregistered : found->second;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::map<User, Proof> m_answers;
+};
+
+TEST_F(RouterTest, UnderAJoinCheckALoginHasOneLivePipeAndOnlyAProvenOneTakesItsPlace) {
+  using Proof = xnf::framework::JoinCheck::Proof;
+  ScriptedJoinCheck check;
+  node.router().setJoinCheck(&check);
+  TraceTap traces;
+  // Two users of one login, one address: x1 here and its namesake claim
+  // another port.
+  const User namesake = makeUser("X1", loopbackPeer(2001));
+  const User impostor = makeUser("X1", loopbackPeer(2002));
+  check.answer(x2, Proof::refused);
+  ScriptedPeer refused(node, x2);
+  EXPECT_TRUE(refused.closed());
+  EXPECT_EQ(traces.count("Router\tadmit\tRefused the pipe of X2"), 1);
+
+  auto unproven = peer(x1);
+  check.answer(namesake, Proof::proven);
+  auto proven = std::make_unique<ScriptedPeer>(node, namesake);
+  // The proven one takes the login, the older pipe closed.
+  EXPECT_TRUE(unproven->closed());
+  EXPECT_TRUE(eventually([&] { return node.router().hasPipeTo(namesake); }));
+  EXPECT_TRUE(node.probe.waitRemoved(x1));
+  // An unproven pipe never takes it back, whatever user of it it claims.
+  ScriptedPeer late(node, impostor);
+  EXPECT_TRUE(late.closed());
+  check.answer(namesake, Proof::unregistered);
+  ScriptedPeer same(node, namesake);
+  EXPECT_TRUE(same.closed());
+  EXPECT_GE(traces.count("held by a pipe that proved it"), 1);
+  node.probe.say("still the proven one", namesake);
+  Packet* packet = proven->next();
+  ASSERT_NE(packet, nullptr);
+  packet->release();
+
+  // Where every user joins directly, a neighbour speaks for itself alone.
+  const User behind = makeUser("behind", loopbackPeer(2003));
+  proven->send(broadcastFrom("from behind", behind, Stamp(300, 1)));
+  proven->send(broadcastFrom("from itself", namesake, Stamp(301, 1)));
+  ASSERT_TRUE(node.probe.waitFor("from itself"));
+  EXPECT_EQ(node.probe.count("from behind"), 0);
+  EXPECT_FALSE(node.router().isUserKnown(behind));
 }
 
 TEST_F(RouterTest, RemovingAUserDropsItsPipe) {
