@@ -166,6 +166,55 @@ TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndLosesOnlyWhatIsPassedOn
   ::close(silent);
 }
 
+TEST(CentralServer, LongFieldsCrossTheServerWholeAndNoByteOfAFreshBlockReachesTheReceiver) {
+  PRIVATE_NETWORK();
+  TempFolder folder;
+  // In a sanitizer build every block the server takes is filled with the
+  // marker, which the texts never hold: a byte of memory not written from
+  // the wire shows as a marker. Elsewhere the comparison alone holds.
+  constexpr unsigned char kMarker = 0xA5;
+  const char* const inherited = std::getenv("ASAN_OPTIONS");
+  const std::string previous = inherited != nullptr ? inherited : "";
+  const std::string filled = previous + (previous.empty() ? "" : ":") +
+                             "malloc_fill_byte=" + std::to_string(kMarker) + ":max_malloc_fill_size=268435456";
+  setenv("ASAN_OPTIONS", filled.c_str(), 1);
+  Process server(folder, "server", central(kServer));
+  if (inherited != nullptr) {
+    setenv("ASAN_OPTIONS", previous.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
+  nettest::ProcessScope process;
+  nettest::TestClock clock;
+  nettest::ServiceNode talker("YV-lab/1", clock, nettest::loopbackPeer(kPort));
+  nettest::ServiceNode listener("YV-lab/2", clock, nettest::loopbackPeer(kPort));
+  talker.connection.connect();
+  listener.connection.connect();
+  const xnf::base::String serverLogin("YVServer");
+  ASSERT_TRUE(nettest::eventually([&] { return talker.router().isUserKnown(serverLogin); }));
+  ASSERT_TRUE(nettest::eventually([&] { return listener.router().isUserKnown(talker.user()); }));
+
+  // Another user's long texts pass first, so that the server's memory holds
+  // bytes of theirs to be mistaken for the next ones.
+  unsigned seed = 0;
+  for (const std::size_t size : nettest::kLongFieldSizes) {
+    for (int round = 0; round < 2; ++round) {
+      const std::string sent = nettest::patternBytes(size, ++seed, kMarker);
+      xnf::framework::MessageWriter* message = talker.probe.newMessage();
+      message->writeRaw(sent.data(), static_cast<std::int32_t>(sent.size()));
+      talker.probe.sendTo(message, listener.user());
+      const std::size_t before = static_cast<std::size_t>(seed - 1);
+      ASSERT_TRUE(nettest::eventually([&] { return listener.probe.arrivals().size() > before; })) << size;
+      const auto arrival = listener.probe.arrivals().back();
+      EXPECT_EQ(arrival.neighbour.getLogin(), serverLogin);
+      EXPECT_EQ(nettest::firstDifference(arrival.text, sent), std::string::npos) << size << " bytes";
+      EXPECT_EQ(arrival.text.find(static_cast<char>(kMarker)), std::string::npos) << size << " bytes";
+    }
+  }
+  EXPECT_FALSE(sanitizerSpoke(server.log())) << server.log();
+}
+
 /// The listen backlog of the socket listening on the port, as ss shows it
 /// (its Send-Q column), or -1.
 int backlogOf(TempFolder& folder, std::uint16_t port) {
