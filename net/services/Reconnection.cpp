@@ -226,6 +226,12 @@ void Reconnection::threadAcceptPipe(Pipe* pipe, User peer) {
       return;
     }
     pipe->setUser(peer);
+    // A join the Router would refuse gets no answer: the node does not
+    // take itself for joined.
+    if (!getRouter().admits(pipe)) {
+      xnf::base::recycle(pipe);
+      return;
+    }
     pipe->writeObject(info.getUser());
     pipe->send();
     // In place of a pipe the joining node's presence service may have

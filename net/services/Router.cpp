@@ -531,41 +531,73 @@ void Router::putFirst(const User& user, Pipe* pipe) {
   if (added) BoundEvent::post(m_receiver, &Router::fireNewUser, user);
 }
 
-Router::Admission Router::admit(Pipe* pipe) {
+Router::Admission Router::judge(Pipe* pipe, const char*& why) {
   if (m_joinCheck == nullptr) return Admission::asIs;
   const User user = pipe->getUser();
   const xnf::base::IpAddress from = addressOf(pipe);
-  const auto refuse = [&](const char* why) {
-    Log::trace(kTraceClass, "admit",
-               String("Refused the pipe of ") + user.toString() + " from " + from.toString() + ": " + why);
+  const JoinCheck::Proof proof = m_joinCheck->prove(user, from, 0);
+  if (proof == JoinCheck::Proof::refused) {
+    why = "its login's password was not proven from there";
+    return Admission::refused;
+  }
+  if (proof == JoinCheck::Proof::proven) return Admission::takesOver;
+  for (const auto& [other, held] : m_pipes) {
+    if (held == pipe || other.getLogin() != user.getLogin()) continue;
+    if (m_proven.count(held) != 0) {
+      why = "its login is held by a pipe that proved it";
+      return Admission::refused;
+    }
+    if (addressOf(held) != from) {
+      why = "its login is held from another address";
+      return Admission::refused;
+    }
+  }
+  return Admission::asIs;
+}
+
+void Router::traceRefusal(Pipe* pipe, const char* why) {
+  Log::trace(kTraceClass, "admit",
+             String("Refused the pipe of ") + pipe->getUser().toString() + " from " + addressOf(pipe).toString() +
+                 ": " + why);
+}
+
+Router::Admission Router::admit(Pipe* pipe) {
+  const char* why = "";
+  const Admission admission = judge(pipe, why);
+  if (admission == Admission::refused) {
+    traceRefusal(pipe, why);
     pipe->removeListener();
     xnf::base::recycle(pipe);
-    return Admission::refused;
-  };
-  const JoinCheck::Proof proof = m_joinCheck->prove(user, from, 0);
-  if (proof == JoinCheck::Proof::refused) return refuse("its login's password was not proven from there");
-  std::vector<std::pair<User, Pipe*>> namesakes;
-  for (const auto& [other, held] : m_pipes) {
-    if (held != pipe && other.getLogin() == user.getLogin()) namesakes.emplace_back(other, held);
+    return admission;
   }
-  if (proof != JoinCheck::Proof::proven) {
-    for (const auto& [other, held] : namesakes) {
-      if (m_proven.count(held) != 0) return refuse("its login is held by a pipe that proved it");
-      if (addressOf(held) != from) return refuse("its login is held from another address");
-    }
-    return Admission::asIs;
-  }
+  if (admission != Admission::takesOver) return admission;
   // The newer proven pipe wins: the user who proved the login last is the
   // one who has it. The same user's own pipe is replaced in place.
-  for (const auto& [other, held] : namesakes) {
-    if (other == user) continue;
+  const User user = pipe->getUser();
+  std::vector<std::pair<User, Pipe*>> older;
+  for (const auto& [other, held] : m_pipes) {
+    if (held != pipe && other != user && other.getLogin() == user.getLogin()) older.emplace_back(other, held);
+  }
+  for (const auto& [other, held] : older) {
     Log::trace(kTraceClass, "admit",
                String("Closed the pipe of ") + other.toString() + " from " + addressOf(held).toString() +
-                   ": its login was proven from " + from.toString());
+                   ": its login was proven from " + addressOf(pipe).toString());
     lost(held);
   }
   m_proven.insert(pipe);
-  return Admission::takesOver;
+  return admission;
+}
+
+bool Router::admits(Pipe* pipe) {
+  bool taken = true;
+  BoundEvent::send(m_receiver, &Router::threadAdmits, xnf::base::checkPointer(pipe), &taken);
+  return taken;
+}
+
+void Router::threadAdmits(Pipe* pipe, bool* taken) {
+  const char* why = "";
+  *taken = judge(pipe, why) != Admission::refused;
+  if (!*taken) traceRefusal(pipe, why);
 }
 
 void Router::threadAddPipe(Pipe* pipe, UserList users) {

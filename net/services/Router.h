@@ -134,6 +134,10 @@ class Router : public xnf::base::PipeListener {
   /// life (see the class comment).
   void setJoinCheck(JoinCheck* check) { m_joinCheck = check; }
   JoinCheck* getJoinCheck() const { return m_joinCheck; }
+  /// Waited: whether the pipe would be taken if it were handed over now
+  /// (always, without a join check); a refusal is traced. For a join,
+  /// which is answered only when it is taken.
+  bool admits(xnf::base::Pipe* pipe);
 
   /// The Router's lock, a lock that locks nothing: nobody needs one.
   xnf::base::Lockable& getLock() { return m_lock; }
@@ -177,9 +181,13 @@ class Router : public xnf::base::PipeListener {
   void threadSwapPipe(xnf::base::Pipe* pipe);
   /// What the join check makes of a pipe handed over: asIs without one.
   enum class Admission { refused, asIs, takesOver };
-  /// Asks the join check about the pipe, refuses it or closes the pipes it
-  /// replaces (see the class comment). A refused pipe is recycled.
+  /// What the join check makes of the pipe now; why, when it is refused.
+  Admission judge(xnf::base::Pipe* pipe, const char*& why);
+  /// Judges the pipe and acts: a refused one is traced and recycled, one
+  /// that takes over closes the pipes it replaces (see the class comment).
   Admission admit(xnf::base::Pipe* pipe);
+  void threadAdmits(xnf::base::Pipe* pipe, bool* taken);
+  void traceRefusal(xnf::base::Pipe* pipe, const char* why);
   /// Takes a new pipe, to its user and the users given.
   void addNew(xnf::base::Pipe* pipe, const xnf::base::UserList& users);
   /// Puts a new pipe in the place of the one held to its user, or takes it
