@@ -114,6 +114,25 @@ TEST(CentralServer, JoinsThatCloseAtOnceLeaveNothingBehindAndTheServerEndsCleanl
   EXPECT_FALSE(sanitizerSpoke(server.log())) << server.log();
 }
 
+/// Two nodes of this process joined to the server on loopback.
+struct TalkerAndListener {
+  TalkerAndListener() {
+    talker.connection.connect();
+    listener.connection.connect();
+  }
+  /// Both joined, and the listener has heard of the talker.
+  bool joined() {
+    const xnf::base::String server("YVServer");
+    return nettest::eventually([&] { return talker.router().isUserKnown(server); }) &&
+           nettest::eventually([&] { return listener.router().isUserKnown(server); });
+  }
+
+  nettest::ProcessScope process;
+  nettest::TestClock clock;
+  nettest::ServiceNode talker{"YV-lab/1", clock, nettest::loopbackPeer(kPort)};
+  nettest::ServiceNode listener{"YV-lab/2", clock, nettest::loopbackPeer(kPort)};
+};
+
 /// A component message of the test: its name, then bytes that make it the
 /// size of the heavy traffic of a network (64 KB).
 void broadcastHeavy(nettest::Probe& probe, const std::string& name) {
@@ -129,14 +148,10 @@ TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndLosesOnlyWhatIsPassedOn
   TempFolder folder;
   Process server(folder, "server", central(kServer));
   ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
-  nettest::ProcessScope process;
-  nettest::TestClock clock;
-  nettest::ServiceNode talker("YV-lab/1", clock, nettest::loopbackPeer(kPort));
-  nettest::ServiceNode listener("YV-lab/2", clock, nettest::loopbackPeer(kPort));
-  talker.connection.connect();
-  listener.connection.connect();
-  ASSERT_TRUE(nettest::eventually([&] { return talker.router().isUserKnown(xnf::base::String("YVServer")); }));
-  ASSERT_TRUE(nettest::eventually([&] { return listener.router().isUserKnown(xnf::base::String("YVServer")); }));
+  TalkerAndListener nodes;
+  ASSERT_TRUE(nodes.joined());
+  nettest::ServiceNode& talker = nodes.talker;
+  nettest::ServiceNode& listener = nodes.listener;
 
   // Joins, then takes nothing, with the smallest receive buffer there is.
   const int silent = join("YV-lab/9", 1);
@@ -185,15 +200,11 @@ TEST(CentralServer, LongFieldsCrossTheServerWholeAndNoByteOfAFreshBlockReachesTh
     unsetenv("ASAN_OPTIONS");
   }
   ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
-  nettest::ProcessScope process;
-  nettest::TestClock clock;
-  nettest::ServiceNode talker("YV-lab/1", clock, nettest::loopbackPeer(kPort));
-  nettest::ServiceNode listener("YV-lab/2", clock, nettest::loopbackPeer(kPort));
-  talker.connection.connect();
-  listener.connection.connect();
+  TalkerAndListener nodes;
+  ASSERT_TRUE(nodes.joined());
+  nettest::ServiceNode& talker = nodes.talker;
+  nettest::ServiceNode& listener = nodes.listener;
   const xnf::base::String serverLogin("YVServer");
-  ASSERT_TRUE(nettest::eventually([&] { return talker.router().isUserKnown(serverLogin); }));
-  ASSERT_TRUE(nettest::eventually([&] { return listener.router().isUserKnown(talker.user()); }));
 
   // Another user's long texts pass first, so that the server's memory holds
   // bytes of theirs to be mistaken for the next ones.

@@ -113,27 +113,34 @@ class HostilePeers : public ::testing::Test {
   /// A host of the plug-in, connected; its log is <name>.log.
   std::unique_ptr<CoreHost> start(const std::string& login, int uid, const std::string& base, const std::string& netns,
                                   const std::string& ip, const std::string& name = "") {
-    const std::vector<std::string> arguments{std::string("plugin=") + YV_PEERSEEK,
-                                             "base=" + folder.write(login + ".base", base),
-                                             std::string("server=") + kServer,
-                                             "login=" + login,
-                                             "password=secret-" + login,
-                                             "community=lab",
-                                             "email=" + login + "@example.org"};
-    auto host = std::make_unique<CoreHost>(folder, name.empty() ? login : name, arguments, netns, ip);
-    EXPECT_TRUE(host->waitFor("ready")) << host->log();
-    host->command("connect");
-    if (!host->waitFor("status 1 uid " + std::to_string(uid))) {
-      ADD_FAILURE() << host->log();
-      return nullptr;
+    const std::string tag = name.empty() ? login : name;
+    auto host = peertest::connected(
+        std::make_unique<CoreHost>(folder, tag,
+                                   peertest::userArguments(login, folder.write(tag + ".base", base), kServer), netns,
+                                   ip),
+        uid);
+    if (host != nullptr) {
+      EXPECT_TRUE(host->waitFor("main P2P_CONNECTED ")) << host->log();
     }
-    EXPECT_TRUE(host->waitFor("main P2P_CONNECTED ")) << host->log();
     return host;
   }
 
   /// The attacker, joined from the server's namespace under the user given.
   std::unique_ptr<HostileNode> attacker(const User& claimed) {
     return std::make_unique<HostileNode>(star.server(), Peer(kServer), claimed);
+  }
+  /// The attacker under a login of its own (uid 66), joined, and alpha's
+  /// exact user as alpha's traffic names it (empty when none came): a word
+  /// to everybody makes alpha know the attacker, a chat of alpha's to it
+  /// names alpha.
+  std::unique_ptr<HostileNode> joinedAttacker(User& victim) {
+    auto mallory = attacker(userAt("YV-lab/66", "10.78.1.1:6066:tcp"));
+    EXPECT_TRUE(mallory->joined()) << server.log();
+    mallory->send(peertest::asBroadcast(peertest::componentMessage("Nobody", String("hello")), mallory->claimed(),
+                                        mallory->nextStamp()));
+    alpha->command("chat 66 mallory bonjour");
+    victim = mallory->senderOfLogin("YV-lab/1");
+    return mallory;
   }
 
   /// What every case ends with: a chat from beta reaches alpha, a request
@@ -180,13 +187,8 @@ TEST_F(HostilePeers, ASenderForgedInTheTrailerIsDroppedAtTheServer) {
 }
 
 TEST_F(HostilePeers, AJoinUnderAVictimsLoginIsRefusedAndTheVictimKeepsItsPlace) {
-  // Alpha's exact user, as its traffic names it.
-  auto observer = attacker(userAt("YV-lab/66", "10.78.1.1:6066:tcp"));
-  ASSERT_TRUE(observer->joined()) << server.log();
-  observer->send(peertest::asBroadcast(peertest::componentMessage("Nobody", String("hello")), observer->claimed(),
-                                       observer->nextStamp()));
-  alpha->command("chat 66 mallory bonjour");
-  const User exact = observer->senderOfLogin("YV-lab/1");
+  User exact;
+  auto observer = joinedAttacker(exact);
   ASSERT_EQ(exact.getLogin(), String("YV-lab/1"));
   struct Case {
     const char* what;
@@ -223,12 +225,8 @@ TEST_F(HostilePeers, TheNewerJoinProvenByThePasswordTakesTheLoginAndClosesTheOld
 }
 
 TEST_F(HostilePeers, ATargetNamedThousandsOfTimesGetsOneCopyAndTooManyNamesNone) {
-  auto mallory = attacker(userAt("YV-lab/66", "10.78.1.1:6066:tcp"));
-  ASSERT_TRUE(mallory->joined()) << server.log();
-  mallory->send(peertest::asBroadcast(peertest::componentMessage("Nobody", String("hello")), mallory->claimed(),
-                                      mallory->nextStamp()));
-  alpha->command("chat 66 mallory bonjour");
-  const User victim = mallory->senderOfLogin("YV-lab/1");
+  User victim;
+  auto mallory = joinedAttacker(victim);
   ASSERT_EQ(victim.getLogin(), String("YV-lab/1"));
   const String chat = chatText(66, "mallory", 1, "named-often");
   // As many names as a packet may carry, all alpha: one chat.
