@@ -19,7 +19,12 @@ PipeWriter::~PipeWriter() {
 }
 
 bool PipeWriter::roomLocked(std::size_t size) const {
-  return m_packets < m_maxPackets && size <= m_maxBytes - std::min(m_bytes, m_maxBytes);
+  const std::size_t bytes = m_bytes - m_passedBytes;
+  return m_packets - m_passedPackets < m_maxPackets && size <= m_maxBytes - std::min(bytes, m_maxBytes);
+}
+
+bool PipeWriter::passedRoomLocked(std::size_t size) const {
+  return m_passedPackets < m_maxPackets && size <= m_maxBytes - std::min(m_passedBytes, m_maxBytes);
 }
 
 PipeWriter::Push PipeWriter::push(Packet* packet, std::uint32_t waitMs) {
@@ -49,7 +54,7 @@ PipeWriter::Push PipeWriter::pushFrom(Packet* packet, const void* source) {
                                     share->second.bytes + size > m_maxBytes / kSourceShares)) {
       return Push::overShare;
     }
-    if (!roomLocked(size)) return Push::full;
+    if (!passedRoomLocked(size)) return Push::full;
     packet->addRef();
     addLocked(Entry{packet, nullptr, size, source});
   }
@@ -73,6 +78,8 @@ void PipeWriter::addLocked(const Entry& entry) {
     Share& share = m_shares[entry.source];
     share.bytes += entry.size;
     ++share.packets;
+    m_passedBytes += entry.size;
+    ++m_passedPackets;
   }
   m_queue.push_back(entry);
   // The thread waits only with nothing left: the first entry then is the
@@ -164,6 +171,8 @@ void PipeWriter::removeLocked(const Entry& entry) {
   m_bytes -= entry.size;
   --m_packets;
   if (entry.source == nullptr) return;
+  m_passedBytes -= entry.size;
+  --m_passedPackets;
   const auto share = m_shares.find(entry.source);
   if (share == m_shares.end()) return;
   share->second.bytes -= entry.size;

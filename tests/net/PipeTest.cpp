@@ -584,32 +584,35 @@ TEST(Pipe, WhatIsPassedOnTakesItsSourcesShareAndNeverGivesThePeerUp) {
   ASSERT_TRUE(proxy.waitRequest());
   const std::size_t shares = PipeWriter::kSourceShares;
   const std::size_t shareBytes = 64 * 1024;
-  pipe.setQueueCaps(shares * shareBytes, shares * 4);
+  const std::size_t sharePackets = 4;
+  pipe.setQueueCaps(shares * shareBytes, shares * sharePackets);
   const auto packetOf = [](std::size_t bytes) {
     Packet* packet = nettest::wordPacket({1});
     const std::string payload(bytes, 'x');
     packet->writeRaw(payload.data(), static_cast<std::int32_t>(payload.size()));
     return packet;
   };
-  struct Case {
-    const char* share;
-    std::size_t bytes;  // of each packet
-    int fit;            // how many the share takes
-  };
-  const Case cases[] = {{"packets", 16, 4}, {"bytes", 20 * 1024, 3}, {"one large", shareBytes * 2, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.share);
-    const void* const source = &c;  // one source per case
-    Packet* packet = packetOf(c.bytes);
-    for (int i = 0; i < c.fit; ++i) EXPECT_TRUE(pipe.passOn(packet, source)) << i;
-    EXPECT_FALSE(pipe.passOn(packet, source));
-    packet->release();
+  Packet* large = packetOf(shareBytes * 3 / 2);
+  Packet* small = packetOf(16);
+  const int first = 0, second = 0, third = 0, fourth = 0;
+  // A packet larger than a share fits a source with nothing waiting, and
+  // only then.
+  EXPECT_TRUE(pipe.passOn(large, &first));
+  EXPECT_FALSE(pipe.passOn(large, &first));
+  // One source takes its share of the packets and no more.
+  for (std::size_t i = 0; i < sharePackets; ++i) EXPECT_TRUE(pipe.passOn(small, &second)) << i;
+  EXPECT_FALSE(pipe.passOn(small, &second));
+  // The others take what is left of the room for what is passed on.
+  for (std::size_t i = 0; i < shares * sharePackets - sharePackets - 1; ++i) {
+    EXPECT_TRUE(pipe.passOn(small, &third)) << i;
   }
-  // The node's own messages still go into the queue, and the peer is kept.
-  Packet* own = packetOf(16);
-  EXPECT_NO_THROW(pipe.sendPacket(own));
-  own->release();
-  EXPECT_EQ(pipe.getQueuedPackets(), 4u + 3u + 1u + 1u);
+  EXPECT_FALSE(pipe.passOn(small, &fourth));
+  // The node's own messages have their room whatever was passed on, and the
+  // peer is kept.
+  for (std::size_t i = 0; i < shares * sharePackets; ++i) EXPECT_NO_THROW(pipe.sendPacket(small)) << i;
+  large->release();
+  small->release();
+  EXPECT_EQ(pipe.getQueuedPackets(), 2 * shares * sharePackets);
   nettest::settle();
   EXPECT_EQ(events.count(Recorder::kClosed), 0);
   EXPECT_EQ(pipe.getState(), Pipe::kConnecting);
