@@ -5,6 +5,7 @@
 
 #include "net/base/LockGuard.h"
 #include "net/base/Server.h"
+#include "net/services/Router.h"
 
 namespace yvcentral {
 
@@ -22,6 +23,8 @@ CentralNode::CentralNode(const CentralOptions& options)
   // each refused one costing its node a retry.
   m_domain.setBacklog(SOMAXCONN);
   m_domain.open();
+  // Before any node can join: every pipe the Router takes is asked about.
+  m_domain.getRouter().setJoinCheck(&m_registry);
   if (options.advertised) {
     // Set after the opening, which writes the listening address into a
     // user whose address is left to it.

@@ -12,6 +12,8 @@
 #include "net/base/Log.h"
 #include "net/base/Pipe.h"
 #include "net/base/Recycle.h"
+#include "net/base/Socket.h"
+#include "net/base/User.h"
 #include "net/base/Version.h"
 #include "net/services/DomainInfo.h"
 #include "peerseek/CYVHeader.h"
@@ -63,6 +65,13 @@ std::string kindName(std::uint8_t kind) {
 
 std::string uidText(std::uint32_t uid) { return "uid " + std::to_string(uid); }
 
+/// The address the request's connection comes from, as the registry keeps
+/// it.
+std::string addressOf(Pipe& pipe) {
+  const xnf::base::Socket* const socket = pipe.getSocket();
+  return socket == nullptr ? std::string() : socket->getPeer().getIp().toString().toCString();
+}
+
 }  // namespace
 
 CentralRegistry::CentralRegistry(UserRegistry& registry, std::uint32_t idleCloseMs)
@@ -95,6 +104,11 @@ void CentralRegistry::close() {
     m_idle.wait(guard, [this] { return m_busy == 0; });
     pipes.swap(m_pipes);
   }
+  {
+    // A join waiting for its proof waits no more.
+    std::lock_guard<std::mutex> guard(m_proofLock);
+  }
+  m_proofChanged.notify_all();
   for (const auto& [pipe, deadline] : pipes) {
     pipe->removeListener();
     xnf::base::recycle(pipe);
@@ -204,6 +218,12 @@ void CentralRegistry::serve(Pipe* pipe) {
   pipe->dropMessage();
   xnf::base::Log::trace(kTraceClass, "serve",
                         toString(kindName(request.getFct()) + " " + who + " -> " + kindName(reply.kind)));
+  if (request.getFct() == YVSRV_WAKE_UP && reply.kind == YVSRV_REGISTERED) {
+    {
+      std::lock_guard<std::mutex> guard(m_proofLock);
+    }
+    m_proofChanged.notify_all();
+  }
   writeAnswer(*pipe, request, reply);
   std::lock_guard<std::mutex> guard(m_pipesLock);
   const auto entry = m_pipes.find(pipe);
@@ -219,8 +239,8 @@ RegistryAnswer CentralRegistry::answer(const CYVHeader& request, Pipe& pipe, std
       const std::string email = readText(pipe);
       const std::string password = readText(pipe);
       readDword(pipe);
-      const std::string ip = readText(pipe);
-      return m_registry.restore(login, speed, email, password, ip);
+      readText(pipe);  // the address the client names for itself
+      return m_registry.restore(login, speed, email, password, addressOf(pipe));
     }
     case YVSRV_WAKE_UP: {
       const std::uint32_t uid = readDword(pipe);
@@ -228,9 +248,9 @@ RegistryAnswer CentralRegistry::answer(const CYVHeader& request, Pipe& pipe, std
       const std::uint32_t speed = readDword(pipe);
       const std::string password = readText(pipe);
       readDword(pipe);
-      const std::string ip = readText(pipe);
+      readText(pipe);  // the address the client names for itself
       const std::uint32_t documents = readDword(pipe);
-      return m_registry.wakeUp(uid, speed, password, ip, documents);
+      return m_registry.wakeUp(uid, speed, password, addressOf(pipe), documents);
     }
     case YVSRV_STAT_QUERY:
     case YVSRV_ASLEEP: {
@@ -288,6 +308,31 @@ void CentralRegistry::writeAnswer(Pipe& pipe, const CYVHeader& request, const Re
     pipe.send();
   } catch (const Exception&) {
     // The client went meanwhile; its pipe's close follows.
+  }
+}
+
+// ---------------------------------------------------------------- joins
+
+xnf::framework::JoinCheck::Proof CentralRegistry::prove(const xnf::base::User& claimed,
+                                                        const xnf::base::IpAddress& from, std::uint32_t waitMs) {
+  const xnf::base::String& login = claimed.getLogin();
+  const std::string peerName(login.data(), static_cast<std::size_t>(login.length()));
+  const std::string ip = from.toString().toCString();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  std::unique_lock<std::mutex> guard(m_proofLock);
+  for (;;) {
+    switch (m_registry.standing(peerName, ip)) {
+      case UserRegistry::JoinStanding::unregistered: return Proof::unregistered;
+      case UserRegistry::JoinStanding::proven: return Proof::proven;
+      case UserRegistry::JoinStanding::unproven: break;
+    }
+    bool closing = false;
+    {
+      std::lock_guard<std::mutex> pipes(m_pipesLock);
+      closing = m_closing;
+    }
+    if (closing || Clock::now() >= deadline) return Proof::refused;
+    m_proofChanged.wait_until(guard, deadline);
   }
 }
 

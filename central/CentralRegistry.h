@@ -13,6 +13,7 @@
 #include "net/base/ServiceTimer.h"
 #include "net/base/String.h"
 #include "net/services/DomainComponent.h"
+#include "net/services/JoinCheck.h"
 
 class CYVHeader;
 
@@ -32,7 +33,11 @@ namespace yvcentral {
 ///
 /// A user counts as on line while woken and known to the server's Router
 /// under its peer name; the Router's user notices keep that list.
-class CentralRegistry : public xnf::framework::DomainComponent {
+///
+/// It is the server Router's join check too: the login of a node is its
+/// user's peer name, proven from the address its last wake-up came from
+/// (the wake-up carries the password; the join itself carries none).
+class CentralRegistry : public xnf::framework::DomainComponent, public xnf::framework::JoinCheck {
  public:
   /// How long a request pipe may stay open after its answer.
   static constexpr std::uint32_t kIdleCloseMs = 30000;
@@ -61,6 +66,8 @@ class CentralRegistry : public xnf::framework::DomainComponent {
 
   /// Request pipes still open (for tests).
   std::size_t openPipes();
+
+  Proof prove(const xnf::base::User& claimed, const xnf::base::IpAddress& from, std::uint32_t waitMs) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -93,6 +100,10 @@ class CentralRegistry : public xnf::framework::DomainComponent {
   bool m_closing = false;
   std::int32_t m_busy = 0;
   std::condition_variable m_idle;
+
+  /// Joins waiting for their proof look again after each wake-up.
+  std::mutex m_proofLock;
+  std::condition_variable m_proofChanged;
 
   /// The logins the Router knows, with how many of its users bear each.
   std::mutex m_knownLock;

@@ -31,7 +31,8 @@ struct RegisteredUser {
   std::string userInfo;
   /// The community, part of the user's peer name.
   std::string group;
-  /// What the last wake-up said: the node's address and its base's size.
+  /// Where the last wake-up came from (the address the user's login is
+  /// proven from while it is awake), and the size of its base.
   std::string ip;
   std::uint32_t documents = 0;
   /// Woken and not asleep since.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "central/RegistryText.h"
 #include "peerseek/ServerKinds.h"
 
 namespace yvcentral {
@@ -110,6 +111,20 @@ RegistryAnswer UserRegistry::wakeUp(std::uint32_t uid, std::uint32_t speed, cons
   answer.kind = YVSRV_REGISTERED;
   answer.uid = uid;
   return answer;
+}
+
+UserRegistry::JoinStanding UserRegistry::standing(const std::string& peerName, const std::string& ip) {
+  const std::string prefix = "YV-" + m_community + "/";
+  std::uint32_t uid = 0;
+  if (peerName.compare(0, prefix.size(), prefix) != 0 || !parseNumber(peerName.substr(prefix.size()), uid)) {
+    return JoinStanding::unregistered;
+  }
+  std::lock_guard<std::mutex> guard(m_lock);
+  const auto found = m_contents.users.find(uid);
+  // "YV-public/007" is no user's name: the peer name is written one way.
+  if (found == m_contents.users.end() || found->second.peerName() != peerName) return JoinStanding::unregistered;
+  const RegisteredUser& user = found->second;
+  return user.woken && !ip.empty() && user.ip == ip ? JoinStanding::proven : JoinStanding::unproven;
 }
 
 RegistryAnswer UserRegistry::statistics(std::uint32_t uid, const std::string& password,

@@ -33,6 +33,12 @@ class UserRegistry {
   /// on the file that anyone who reaches the server can make it fill.
   static constexpr std::size_t kMaximumUsers = RegistryFile::kMaximumUsers;
 
+  /// Where a login stands for a join from an address: a peer name of no
+  /// registered user has nothing to be proven against; a registered user's
+  /// is proven from the address its last wake-up came from, while it is
+  /// awake.
+  enum class JoinStanding { unregistered, proven, unproven };
+
   /// The upload's texts in their wire order: login, e-mail, new password,
   /// previous password, user information, address, city, company, country,
   /// phone, web site, post code, first name, last name.
@@ -49,11 +55,17 @@ class UserRegistry {
 
   /// The record of a known login with its password; a new user for a new
   /// login. The header's user is never looked at: the restore runs before
-  /// the client knows who it is.
+  /// the client knows who it is. The ip is the address the request came
+  /// from (the address the client names for itself proves nothing).
   RegistryAnswer restore(const std::string& login, std::uint32_t speed, const std::string& email,
                          const std::string& password, const std::string& ip);
+  /// The ip as for restore: it becomes the address the user's login is
+  /// proven from.
   RegistryAnswer wakeUp(std::uint32_t uid, std::uint32_t speed, const std::string& password, const std::string& ip,
                         std::uint32_t documents);
+  /// How the peer name (the login of a user's node) stands for a join from
+  /// the address.
+  JoinStanding standing(const std::string& peerName, const std::string& ip);
   /// isKnown tells whether the server's Router knows a peer name: a user
   /// is on line when woken and known.
   RegistryAnswer statistics(std::uint32_t uid, const std::string& password,

@@ -87,7 +87,7 @@ String Packet::getSignature() const {
 
 // Writer ----------------------------------------------------------------------
 
-char* Packet::growBody(std::size_t count) {
+char* Packet::growBody(std::size_t count, std::size_t pending) {
   if (count > m_bodyCapacity - m_bodySize) {
     std::size_t capacity = m_bodyCapacity == 0 ? kInitialBody : 2 * m_bodyCapacity;
     if (capacity < m_bodySize + count) capacity = m_bodySize + count;
@@ -98,7 +98,11 @@ char* Packet::growBody(std::size_t count) {
     } catch (const std::bad_alloc&) {
       throw Exception();  // as the byte string reports it
     }
-    if (m_bodySize > 0) std::memcpy(fresh.get(), m_body.get(), m_bodySize);
+    // The bytes of a field still being read lie past the body's size and
+    // move with it: left behind, the fresh block's own bytes would stand in
+    // for them.
+    const std::size_t kept = m_bodySize + pending;
+    if (kept > 0) std::memcpy(fresh.get(), m_body.get(), kept);
     m_body = std::move(fresh);
     m_bodyCapacity = capacity;
   }
@@ -342,7 +346,7 @@ void Packet::readBytes(Reader& in, std::size_t count) {
   // and later writes stay in step with the signature.
   for (std::size_t done = 0; done < count;) {
     const std::size_t piece = count - done < kReadChunk ? count - done : kReadChunk;
-    in.readRaw(growBody(done + piece) + done, static_cast<std::int32_t>(piece));
+    in.readRaw(growBody(done + piece, done) + done, static_cast<std::int32_t>(piece));
     done += piece;
   }
   m_bodySize += count;

@@ -170,7 +170,9 @@ class Packet : public Stream, public Serialisable {
   /// Records the field whose bytes end the body.
   void endField(char letter);
   /// Room for at least count bytes past the body's end; returns that end.
-  char* growBody(std::size_t count);
+  /// The first pending of those bytes are already written (a field read in
+  /// pieces) and are kept when the body moves.
+  char* growBody(std::size_t count, std::size_t pending = 0);
 
   std::uint32_t m_kind = 0;
   std::basic_string<char, std::char_traits<char>, PooledAllocator<char>> m_signature;

@@ -196,6 +196,16 @@ void Pipe::send() {
 
 void Pipe::sendPacket(Packet* packet) { queue(checkPointer(packet)); }
 
+bool Pipe::passOn(Packet* packet, const void* source) {
+  checkPointer(packet);
+  {
+    LockGuard guard(m_lock);
+    if (m_state == kClosed) return true;
+  }
+  const PipeWriter::Push pushed = m_writer.pushFrom(packet, source);
+  return pushed != PipeWriter::Push::full && pushed != PipeWriter::Push::overShare;
+}
+
 void Pipe::queue(Packet* packet) {
   // The queue serialises whole messages itself; the wait for room below
   // must not hold the pipe lock, which the Router takes on its thread.

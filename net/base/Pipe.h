@@ -113,6 +113,13 @@ class Pipe : public MessageStream, public SocketClient {
   /// Sends a whole packet made elsewhere; the caller keeps its reference.
   /// As send.
   void sendPacket(Packet* packet);
+  /// Passes on a packet that came from another pipe (the source), within
+  /// that source's share of the outgoing queue (PipeWriter::pushFrom); the
+  /// caller keeps its reference. False when it was dropped for want of
+  /// room: a peer is never given up as a slow consumer for what others sent
+  /// through this node (one that stops reading is cut by its writes' time-
+  /// out). On a closed pipe it is dropped without a word, as by send.
+  bool passOn(Packet* packet, const void* source);
 
   /// Makes the next queued packet current without waiting; EPipe when none.
   void nextMessage();

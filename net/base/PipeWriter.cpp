@@ -19,7 +19,12 @@ PipeWriter::~PipeWriter() {
 }
 
 bool PipeWriter::roomLocked(std::size_t size) const {
-  return m_packets < m_maxPackets && size <= m_maxBytes - std::min(m_bytes, m_maxBytes);
+  const std::size_t bytes = m_bytes - m_passedBytes;
+  return m_packets - m_passedPackets < m_maxPackets && size <= m_maxBytes - std::min(bytes, m_maxBytes);
+}
+
+bool PipeWriter::passedRoomLocked(std::size_t size) const {
+  return m_passedPackets < m_maxPackets && size <= m_maxBytes - std::min(m_passedBytes, m_maxBytes);
 }
 
 PipeWriter::Push PipeWriter::push(Packet* packet, std::uint32_t waitMs) {
@@ -39,6 +44,24 @@ PipeWriter::Push PipeWriter::push(Packet* packet, std::uint32_t waitMs) {
   return Push::queued;
 }
 
+PipeWriter::Push PipeWriter::pushFrom(Packet* packet, const void* source) {
+  const std::size_t size = packet->getBinarySize();
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ended) return Push::dropped;
+    const auto share = m_shares.find(source);
+    if (share != m_shares.end() && (share->second.packets >= m_maxPackets / kSourceShares ||
+                                    share->second.bytes + size > m_maxBytes / kSourceShares)) {
+      return Push::overShare;
+    }
+    if (!passedRoomLocked(size)) return Push::full;
+    packet->addRef();
+    addLocked(Entry{packet, nullptr, size, source});
+  }
+  settle();
+  return Push::queued;
+}
+
 void PipeWriter::pushKeepAlive(const SerialOutput& message) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -51,6 +74,13 @@ void PipeWriter::pushKeepAlive(const SerialOutput& message) {
 void PipeWriter::addLocked(const Entry& entry) {
   m_bytes += entry.size;
   ++m_packets;
+  if (entry.source != nullptr) {
+    Share& share = m_shares[entry.source];
+    share.bytes += entry.size;
+    ++share.packets;
+    m_passedBytes += entry.size;
+    ++m_passedPackets;
+  }
   m_queue.push_back(entry);
   // The thread waits only with nothing left: the first entry then is the
   // one that wakes it.
@@ -137,10 +167,21 @@ void PipeWriter::failLocked() {
   discardLocked();
 }
 
+void PipeWriter::removeLocked(const Entry& entry) {
+  m_bytes -= entry.size;
+  --m_packets;
+  if (entry.source == nullptr) return;
+  m_passedBytes -= entry.size;
+  --m_passedPackets;
+  const auto share = m_shares.find(entry.source);
+  if (share == m_shares.end()) return;
+  share->second.bytes -= entry.size;
+  if (--share->second.packets == 0) m_shares.erase(share);
+}
+
 void PipeWriter::discardLocked() {
   for (const Entry& entry : m_queue) {
-    m_bytes -= entry.size;
-    --m_packets;
+    removeLocked(entry);
     if (entry.packet != nullptr) entry.packet->release();
   }
   m_queue.clear();
@@ -186,8 +227,6 @@ void PipeWriter::body() {
       if (entry.packet != nullptr) entry.packet->release();
       if (written && m_entry.getBuffer().length() > 0) written = m_client.gather(m_entry.getBuffer(), m_writes);
     }
-    const std::size_t count = batch.size();
-    batch.clear();
     written = written && (m_writes.empty() || m_client.writeGathered(m_writes));
     // A large message leaves no buffer of its size behind for the pipe's
     // life.
@@ -195,10 +234,10 @@ void PipeWriter::body() {
     if (static_cast<std::size_t>(m_entry.getBuffer().capacity()) > kKeptBufferBytes) m_entry = NetworkBuffer();
     {
       std::lock_guard<std::mutex> guard(m_lock);
-      m_bytes -= batchBytes;
-      m_packets -= count;
+      for (const Entry& entry : batch) removeLocked(entry);
       if (!written) failLocked();
     }
+    batch.clear();
     // Room made, or the queue drained: senders and a drain may wait.
     m_changed.notify_all();
     if (!written) {

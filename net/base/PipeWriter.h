@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -43,7 +44,8 @@ class PipeWriter : public Thread {
   /// Twice the largest packet (Packet::kMaximumSize): the largest message
   /// always fits behind another. More than this waiting for one peer is a
   /// peer that has stopped reading, and holding it would let that peer take
-  /// the node's memory.
+  /// the node's memory. The caps hold the node's own messages, and as much
+  /// again what it passes on from others.
   static constexpr std::size_t kMaxQueuedBytes = 32u << 20;
   /// Messages are mostly a few hundred bytes: this many waiting is seconds
   /// of the busiest traffic a node routes, far beyond what a peer that
@@ -53,10 +55,21 @@ class PipeWriter : public Thread {
   /// packets per system call, small enough that a burst does not wait
   /// behind one large copy.
   static constexpr std::size_t kBatchBytes = 256u << 10;
+  /// What one source (the pipe a node passes traffic on from) may have
+  /// waiting here is this fraction of each cap: a flood from one neighbour
+  /// then costs its own packets, and the queue keeps room for the others'.
+  /// Half, so that an honest burst passed on (a sender with thousands of
+  /// small messages on their way) still fits. A source's first packet
+  /// always fits its share, so that the largest message is never refused
+  /// for its size alone. What is passed on is held to the caps apart from
+  /// the node's own messages, so that it never makes room short for them:
+  /// a peer is given up only for what it does not take of the node's own.
+  static constexpr std::size_t kSourceShares = 2;
 
   enum class Push {
     queued,   // written, or it will be
     full,     // refused: it would pass a cap
+    overShare,  // refused: its source has its share waiting already
     dropped,  // the writing has ended: nothing is written any more
   };
 
@@ -71,6 +84,10 @@ class PipeWriter : public Thread {
   /// waits up to the milliseconds for the writer to make some (0: not at
   /// all).
   Push push(Packet* packet, std::uint32_t waitMs);
+  /// Queues a packet passed on from the source, within the source's share
+  /// and the caps, never waiting: overShare when the share is taken, full
+  /// when the queue is.
+  Push pushFrom(Packet* packet, const void* source);
   /// A ping or a pong (a process-wide record): behind what is queued,
   /// never refused for room (it is four bytes), dropped before the pipe
   /// opens and once the writing ended.
@@ -97,10 +114,18 @@ class PipeWriter : public Thread {
     Packet* packet;                // with the queue's reference; or null and
     const SerialOutput* keepAlive;  // a keep-alive record
     std::size_t size;              // its binary form's, when it was queued
+    const void* source = nullptr;  // where a packet passed on came from
+  };
+  /// What one source has waiting.
+  struct Share {
+    std::size_t bytes = 0;
+    std::size_t packets = 0;
   };
 
   /// Counts and queues the entry; under the lock.
   void addLocked(const Entry& entry);
+  /// Uncounts an entry written or dropped; under the lock.
+  void removeLocked(const Entry& entry);
   /// The writing has ended on a failure: nothing more is written and what
   /// waits is dropped; the client is told by settle.
   void failLocked();
@@ -109,8 +134,10 @@ class PipeWriter : public Thread {
   void settle();
   /// Releases the entries queued; under the lock.
   void discardLocked();
-  /// The entry fits under both caps; under the lock.
+  /// The entry fits under both caps, among the node's own entries or among
+  /// those passed on; under the lock.
   bool roomLocked(std::size_t size) const;
+  bool passedRoomLocked(std::size_t size) const;
 
   SocketClient& m_client;
   std::mutex m_lock;  // everything below; innermost of the pipe's locks
@@ -119,8 +146,11 @@ class PipeWriter : public Thread {
   std::deque<Entry> m_queue;
   std::size_t m_bytes = 0;    // queued, and in the thread's write
   std::size_t m_packets = 0;  // likewise
+  std::size_t m_passedBytes = 0;    // the part of those passed on from a source
+  std::size_t m_passedPackets = 0;  // likewise
   std::size_t m_maxBytes = kMaxQueuedBytes;
   std::size_t m_maxPackets = kMaxQueuedPackets;
+  std::map<const void*, Share> m_shares;  // the sources with packets waiting
   bool m_open = false;
   bool m_ended = false;     // stopped, or a write failed
   bool m_started = false;   // the thread has been asked for

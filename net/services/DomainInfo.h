@@ -41,7 +41,7 @@ class DomainInfo : public UserSource {
   void setServerUser(const xnf::base::User& user);
   void clearServerUser();
   /// False when the node is not joined.
-  bool getServerUser(xnf::base::User& user);
+  bool getServerUser(xnf::base::User& user) override;
 
  private:
   DomainLogin m_login;

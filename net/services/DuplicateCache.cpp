@@ -52,4 +52,15 @@ bool DuplicateCache::isNew(const User& sender, std::uint64_t stamp) {
   return recordMessage(sender, stamp);
 }
 
+bool DuplicateCache::seen(const User& sender, std::uint64_t stamp) const {
+  const std::size_t found = m_senders.find([&](const Entry& entry) { return entry.user == sender; });
+  if (found != m_senders.entries.size()) {
+    const std::uint64_t newest = m_senders.entries[found].stamp;
+    if (newest < stamp) return false;
+    if (newest == stamp) return true;
+  }
+  return m_messages.find([&](const Entry& entry) { return entry.stamp == stamp && entry.user == sender; }) !=
+         m_messages.entries.size();
+}
+
 }  // namespace xnf::framework

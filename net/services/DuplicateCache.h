@@ -23,6 +23,8 @@ class DuplicateCache {
 
   /// True for a message not seen before, which is recorded.
   bool isNew(const xnf::base::User& sender, std::uint64_t stamp);
+  /// What isNew would answer false for, without recording anything.
+  bool seen(const xnf::base::User& sender, std::uint64_t stamp) const;
 
  private:
   struct Entry {

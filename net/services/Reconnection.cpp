@@ -8,10 +8,12 @@
 #include "net/base/Log.h"
 #include "net/base/Pipe.h"
 #include "net/base/Recycle.h"
+#include "net/base/Socket.h"
 #include "net/base/UserList.h"
 #include "net/services/DomainInfo.h"
 #include "net/services/GraphAH.h"
 #include "net/services/IncomingClaim.h"
+#include "net/services/JoinCheck.h"
 #include "net/services/LoginPipe.h"
 #include "net/services/NodeID.h"
 #include "net/services/Router.h"
@@ -200,28 +202,43 @@ bool Reconnection::analyze(Pipe* pipe) {
   NodeID id;
   pipe->readObject(id);
   if (id != getID()) return false;
-  BoundEvent::post(m_receiver, &Reconnection::threadAcceptPipe, pipe);
+  // A hello without a user is no join: the acceptor recycles the pipe.
+  User peer;
+  pipe->readObject(peer);
+  pipe->dropMessage();
+  JoinCheck* const check = getRouter().getJoinCheck();
+  // A login past its cap is refused unread when the pipe is handed over.
+  if (check != nullptr && peer.getLogin().length() <= User::kMaxLoginBytes) {
+    // Only waited for here, on the joining pipe's own thread: the Router
+    // decides when the pipe is handed over, with what is proven by then.
+    const xnf::base::Socket* const socket = pipe->getSocket();
+    if (socket != nullptr) check->prove(peer, socket->getPeer().getIp(), kProofWaitMs);
+  }
+  BoundEvent::post(m_receiver, &Reconnection::threadAcceptPipe, pipe, peer);
   return true;
 }
 
-void Reconnection::threadAcceptPipe(Pipe* pipe) {
+void Reconnection::threadAcceptPipe(Pipe* pipe, User peer) {
   try {
-    User peer;
-    pipe->readObject(peer);
-    pipe->dropMessage();
     DomainInfo& info = connection().getDomainInfo();
     if (!IncomingClaim::accept(info, *pipe, peer, kTraceClass, "threadAcceptPipe")) {
       xnf::base::recycle(pipe);
       return;
     }
     pipe->setUser(peer);
+    // A join the Router would refuse gets no answer: the node does not
+    // take itself for joined.
+    if (!getRouter().admits(pipe)) {
+      xnf::base::recycle(pipe);
+      return;
+    }
     pipe->writeObject(info.getUser());
     pipe->send();
     // In place of a pipe the joining node's presence service may have
     // opened to this node meanwhile: both ends keep the join's pipe.
     getRouter().swapPipe(pipe);
   } catch (const Exception&) {
-    // A hello without a user, or a pipe that failed meanwhile.
+    // A pipe that failed meanwhile, or a component out of the tree.
     xnf::base::recycle(pipe);
   }
 }

@@ -31,10 +31,17 @@ class ServerConnection;
 ///
 /// The accepting side of a join lives here too: a pipe whose next message
 /// begins with the NodeID "Reconnection" is answered with the local user
-/// and handed to the Router.
+/// and handed to the Router. Where the Router checks its joins (the central
+/// server), the join first waits, on its own pipe's thread, up to
+/// kProofWaitMs for its login to be proven from its address.
 class Reconnection : public Component {
  public:
   static constexpr std::uint32_t kRetryPeriodMs = 10000;
+  /// A node sends its password on a pipe of its own at the moment it joins
+  /// (the wake-up), and its answer waits for the server's registry to be
+  /// written: a join does not lose its place to that race, nor wait beyond
+  /// what such a write takes.
+  static constexpr std::uint32_t kProofWaitMs = 5000;
 
   explicit Reconnection(xnf::base::MultiTimer* timers = nullptr);
   ~Reconnection() override;
@@ -73,7 +80,7 @@ class Reconnection : public Component {
   void threadOnNewUser(xnf::base::User user);
   void threadOnRemoveUser(xnf::base::User user);
   void threadDropPipe();
-  void threadAcceptPipe(xnf::base::Pipe* pipe);
+  void threadAcceptPipe(xnf::base::Pipe* pipe, xnf::base::User peer);
   void threadGetServerUser(xnf::base::User* user);
 
   /// Takes the pending pipe off this component and recycles it.

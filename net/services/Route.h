@@ -22,6 +22,12 @@ class Route {
  public:
   using Hops = std::vector<xnf::base::User, xnf::base::PooledAllocator<xnf::base::User>>;
 
+  /// The most targets one message may name. A message goes to the nodes of
+  /// one login or to a query's few contacts; this is far beyond that, and
+  /// bounds the look-ups and copies that one packet makes every node on its
+  /// way do.
+  static constexpr std::size_t kMaxTargets = 64;
+
   static void* operator new(std::size_t size) { return xnf::base::TaskMemory::allocate(size); }
   static void operator delete(void* route, std::size_t size) { xnf::base::TaskMemory::release(route, size); }
 
@@ -36,7 +42,8 @@ class Route {
   std::int32_t release();
 
   bool isBroadcast() const { return m_broadcast != 0; }
-  /// Clears the broadcast flag and appends the user to the hops.
+  /// Clears the broadcast flag and appends the user to the hops, unless it
+  /// is there already. ERouterWrite past kMaxTargets.
   void addTarget(const xnf::base::User& user);
   const Hops& getHops() const { return m_hops; }
   ActivityListener* getOwner() const { return m_owner; }

@@ -11,7 +11,9 @@
 #include "net/base/Packet.h"
 #include "net/base/Pipe.h"
 #include "net/base/Recycle.h"
+#include "net/base/Socket.h"
 #include "net/services/ActivityListener.h"
+#include "net/services/JoinCheck.h"
 #include "net/services/MessageReader.h"
 #include "net/services/MessageReceiver.h"
 #include "net/services/MessageWriter.h"
@@ -52,6 +54,13 @@ void eraseFirst(std::vector<T*>& list, T* item) {
 template <class T>
 bool holds(const std::vector<T*>& list, T* item) {
   return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+/// The address a pipe's connection comes from, which its peer cannot
+/// choose as it chooses the user it claims.
+xnf::base::IpAddress addressOf(Pipe* pipe) {
+  const xnf::base::Socket* const socket = pipe->getSocket();
+  return socket == nullptr ? xnf::base::IpAddress() : socket->getPeer().getIp();
 }
 
 }  // namespace
@@ -189,36 +198,54 @@ void Router::stampOutgoing(Packet& packet, const User& local) {
   m_stamp.next();
 }
 
-bool Router::sendOn(Pipe* pipe, Packet& packet) {
+bool Router::queueOn(Pipe* pipe, Packet& packet, Pipe* source) {
   try {
-    pipe->sendPacket(&packet);
+    if (source == nullptr) {
+      pipe->sendPacket(&packet);
+    } else if (!pipe->passOn(&packet, source)) {
+      noteDropped(pipe, source);
+    }
     return true;
   } catch (const EPipe&) {
-    lost(pipe);
     return false;
   }
 }
 
-void Router::sendToAll(Packet& packet, Pipe* except) {
+bool Router::sendOn(Pipe* pipe, Packet& packet, Pipe* source) {
+  if (queueOn(pipe, packet, source)) return true;
+  lost(pipe);
+  return false;
+}
+
+void Router::sendToAll(Packet& packet, Pipe* except, Pipe* source) {
   PipeList failed;
   for (const auto& [user, pipe] : m_pipes) {
-    if (pipe == except) continue;
-    try {
-      pipe->sendPacket(&packet);
-    } catch (const EPipe&) {
-      failed.push_back(pipe);
-    }
+    if (pipe != except && !queueOn(pipe, packet, source)) failed.push_back(pipe);
   }
   // Lost only after the walk: losing a pipe erases it from the map.
   for (Pipe* pipe : failed) lost(pipe);
 }
 
-void Router::sendOnEach(Packet& packet, const PipeList& pipes) {
+void Router::sendOnEach(Packet& packet, const PipeList& pipes, Pipe* source) {
   for (Pipe* pipe : pipes) {
     // An earlier failure in this walk may have lost a pipe that also
     // carried a later target.
-    if (owns(pipe)) sendOn(pipe, packet);
+    if (owns(pipe)) sendOn(pipe, packet, source);
   }
+}
+
+void Router::noteDropped(Pipe* pipe, Pipe* source) {
+  std::uint32_t events = 0;
+  if (!m_droppedTrace.count(events)) return;
+  String line = "Dropped ";
+  line += events;
+  line += events == 1 ? " packet" : " packets";
+  line += " passed on from ";
+  line += source->getUser().toString();
+  line += ", the last for ";
+  line += pipe->getUser().toString();
+  line += ": the share of its queue that comes from there is full";
+  Log::trace(kTraceClass, "passOn", line);
 }
 
 void Router::threadSend(RouteRef route, PacketRef packet) {
@@ -306,12 +333,52 @@ void Router::forwardToTargets(Packet& packet, const UserList& targets, Pipe* arr
   for (const User& target : targets) {
     Pipe* const pipe = firstPipeTo(target);
     if (pipe == nullptr) {
-      sendToAll(packet, arrival);
+      sendToAll(packet, arrival, arrival);
       return;
     }
     if (pipe != arrival && !holds(pipes, pipe)) pipes.push_back(pipe);
   }
-  sendOnEach(packet, pipes);
+  sendOnEach(packet, pipes, arrival);
+}
+
+bool Router::isServerPipe(Pipe* pipe) const {
+  User server;
+  if (!m_localUser->getServerUser(server)) return false;
+  const auto entry = m_pipes.find(server);
+  return entry != m_pipes.end() && entry->second == pipe;
+}
+
+bool Router::mayCarry(Pipe* pipe, const User& neighbour, const User& sender, const User& local) const {
+  if (sender == neighbour) return true;
+  // The node's own messages never come back to it but as copies, which
+  // are dropped as seen; anything else naming it is a forgery.
+  if (sender == local) return false;
+  const auto known = m_users.find(sender);
+  if (known != m_users.end() && holds(known->second, pipe)) return true;
+  // Every user joins the central server itself.
+  if (m_joinCheck != nullptr) return false;
+  if (isServerPipe(pipe)) return true;
+  User server;
+  if (m_localUser->getServerUser(server)) return false;
+  // Not joined: nobody checked the neighbours' words, and the routes are
+  // learnt from them as they come.
+  return true;
+}
+
+void Router::noteRefusedSender(const User& sender, const User& neighbour) {
+  std::uint32_t events = 0;
+  if (!m_refusedTrace.count(events)) return;
+  String line = "Dropped a packet naming ";
+  line += sender.toString();
+  line += " as its sender, which ";
+  line += neighbour.toString();
+  line += " may not speak for";
+  if (events > 1) {
+    line += " (";
+    line += events;
+    line += " such packets since the last line)";
+  }
+  Log::trace(kTraceClass, "threadReceived", line);
 }
 
 void Router::threadReceived(Pipe* pipe) {
@@ -334,10 +401,15 @@ void Router::threadReceived(Pipe* pipe) {
     packet->popStamp(stamp);
     User sender;
     packet->popUser(sender);
+    const User local = m_localUser->getUser();
+    if (!mayCarry(pipe, neighbour, sender, local)) {
+      // A copy of a message that came the right way first is no forgery.
+      if (!m_cache.seen(sender, stamp.getValue())) noteRefusedSender(sender, neighbour);
+      return;
+    }
     if (!m_cache.isNew(sender, stamp.getValue())) return;
     if (sender != neighbour) noteActivity(sender);
 
-    const User local = m_localUser->getUser();
     bool senderNew = false;
     if (sender != local) {
       const auto known = m_users.find(sender);
@@ -355,7 +427,7 @@ void Router::threadReceived(Pipe* pipe) {
     // wait for this node's own handling.
     switch (packet->popWord()) {
       case kBroadcast:
-        if (m_pipes.size() > 1) sendToAll(*packet, pipe);
+        if (m_pipes.size() > 1) sendToAll(*packet, pipe, pipe);
         deliver(std::move(packet), sender, neighbour, senderNew);
         break;
       case kSeveralTargets: {
@@ -364,7 +436,10 @@ void Router::threadReceived(Pipe* pipe) {
         // packet actually holds before anything is delivered or looped
         // over, and nothing is sized from it.
         const std::int32_t fieldsLeft = packet->getFieldCount() - kSeveralTargetsTail;
-        if (fieldsLeft < 0 || count > static_cast<std::uint32_t>(fieldsLeft / kUserFields)) throw EPacket();
+        if (count > Route::kMaxTargets || fieldsLeft < 0 ||
+            count > static_cast<std::uint32_t>(fieldsLeft / kUserFields)) {
+          throw EPacket();
+        }
         // Every target is taken before any copy is delivered: a count that
         // still overstates the targets (the payload's fields lie in front of
         // them) must not leave copies of a malformed packet behind.
@@ -374,17 +449,19 @@ void Router::threadReceived(Pipe* pipe) {
           packet->popUser(target);
           targets.push_back(target);
         }
+        // Each user named gets one copy, however often it is named: a
+        // name repeated thousands of times must not make thousands.
         UserList others;
-        std::int32_t copies = 0;
+        bool forHere = false;
         for (const User& target : targets) {
           if (target == local) {
-            ++copies;
-          } else {
+            forHere = true;
+          } else if (std::find(others.begin(), others.end(), target) == others.end()) {
             others.push_back(target);
           }
         }
         forwardToTargets(*packet, others, pipe);
-        for (std::int32_t i = 0; i < copies; ++i) deliver(packet, sender, neighbour, senderNew);
+        if (forHere) deliver(std::move(packet), sender, neighbour, senderNew);
         break;
       }
       case kOneTarget: {
@@ -396,9 +473,9 @@ void Router::threadReceived(Pipe* pipe) {
         }
         const auto known = m_users.find(target);
         if (known == m_users.end()) {
-          sendToAll(*packet, pipe);
+          sendToAll(*packet, pipe, pipe);
         } else if (!known->second.empty() && known->second.front() != pipe) {
-          sendOn(known->second.front(), *packet);
+          sendOn(known->second.front(), *packet, pipe);
         }
         break;
       }
@@ -454,12 +531,97 @@ void Router::putFirst(const User& user, Pipe* pipe) {
   if (added) BoundEvent::post(m_receiver, &Router::fireNewUser, user);
 }
 
+Router::Admission Router::judge(Pipe* pipe, const char*& why) {
+  if (m_joinCheck == nullptr) return Admission::asIs;
+  const User user = pipe->getUser();
+  const xnf::base::IpAddress from = addressOf(pipe);
+  const JoinCheck::Proof proof = m_joinCheck->prove(user, from, 0);
+  if (proof == JoinCheck::Proof::refused) {
+    why = "its login's password was not proven from there";
+    return Admission::refused;
+  }
+  if (proof == JoinCheck::Proof::proven) return Admission::takesOver;
+  for (const auto& [other, held] : m_pipes) {
+    if (held == pipe || other.getLogin() != user.getLogin()) continue;
+    if (m_proven.count(held) != 0) {
+      why = "its login is held by a pipe that proved it";
+      return Admission::refused;
+    }
+    if (addressOf(held) != from) {
+      why = "its login is held from another address";
+      return Admission::refused;
+    }
+  }
+  return Admission::asIs;
+}
+
+void Router::traceRefusal(Pipe* pipe, const char* why) {
+  Log::trace(kTraceClass, "admit",
+             String("Refused the pipe of ") + pipe->getUser().toString() + " from " + addressOf(pipe).toString() +
+                 ": " + why);
+}
+
+Router::Admission Router::admit(Pipe* pipe) {
+  const char* why = "";
+  const Admission admission = judge(pipe, why);
+  if (admission == Admission::refused) {
+    traceRefusal(pipe, why);
+    pipe->removeListener();
+    xnf::base::recycle(pipe);
+    return admission;
+  }
+  if (admission != Admission::takesOver) return admission;
+  // The newer proven pipe wins: the user who proved the login last is the
+  // one who has it. The same user's own pipe is replaced in place.
+  const User user = pipe->getUser();
+  std::vector<std::pair<User, Pipe*>> older;
+  for (const auto& [other, held] : m_pipes) {
+    if (held != pipe && other != user && other.getLogin() == user.getLogin()) older.emplace_back(other, held);
+  }
+  for (const auto& [other, held] : older) {
+    Log::trace(kTraceClass, "admit",
+               String("Closed the pipe of ") + other.toString() + " from " + addressOf(held).toString() +
+                   ": its login was proven from " + addressOf(pipe).toString());
+    lost(held);
+  }
+  m_proven.insert(pipe);
+  return admission;
+}
+
+bool Router::admits(Pipe* pipe) {
+  bool taken = true;
+  BoundEvent::send(m_receiver, &Router::threadAdmits, xnf::base::checkPointer(pipe), &taken);
+  return taken;
+}
+
+void Router::threadAdmits(Pipe* pipe, bool* taken) {
+  const char* why = "";
+  *taken = judge(pipe, why) != Admission::refused;
+  if (!*taken) traceRefusal(pipe, why);
+}
+
 void Router::threadAddPipe(Pipe* pipe, UserList users) {
+  if (!owns(pipe)) {
+    const Admission admission = admit(pipe);
+    if (admission == Admission::refused) return;
+    if (admission == Admission::takesOver && m_pipes.count(pipe->getUser()) != 0) {
+      swapIn(pipe);
+      if (owns(pipe)) {
+        for (const User& user : users) putFirst(user, pipe);
+      }
+      return;
+    }
+  }
+  addNew(pipe, users);
+}
+
+void Router::addNew(Pipe* pipe, const UserList& users) {
   Pipe::Handover handover;
   if (!owns(pipe)) {
     const User user = pipe->getUser();
     if (m_pipes.count(user) != 0) {
       // One pipe per neighbour: the first stays.
+      m_proven.erase(pipe);
       pipe->removeListener();
       xnf::base::recycle(pipe);
       return;
@@ -480,20 +642,26 @@ void Router::threadAddPipe(Pipe* pipe, UserList users) {
 }
 
 void Router::threadSwapPipe(Pipe* pipe) {
-  if (owns(pipe)) return;
+  if (owns(pipe) || admit(pipe) == Admission::refused) return;
+  swapIn(pipe);
+}
+
+void Router::swapIn(Pipe* pipe) {
   const auto registered = m_pipes.find(pipe->getUser());
   if (registered == m_pipes.end()) {
-    threadAddPipe(pipe, UserList());
+    addNew(pipe, UserList());
     return;
   }
   const Pipe::Handover handover = pipe->takeOver(this);
   if (handover.closed) {
     // The new pipe ended before it could take the place: the one the
     // Router holds stays.
+    m_proven.erase(pipe);
     BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
     return;
   }
   Pipe* const dropped = registered->second;
+  m_proven.erase(dropped);
   // Its listener goes first: a close it reports from now on is not heard,
   // and one already posted finds the pipe no longer owned.
   dropped->removeListener();
@@ -516,6 +684,7 @@ void Router::threadSwapPipe(Pipe* pipe) {
 
 void Router::lost(Pipe* pipe) {
   pipe->removeListener();
+  m_proven.erase(pipe);
   for (auto entry = m_users.begin(); entry != m_users.end();) {
     eraseFirst(entry->second, pipe);
     if (entry->second.empty()) {

@@ -11,6 +11,7 @@
 #include "net/base/PipeListener.h"
 #include "net/base/Stamp.h"
 #include "net/base/String.h"
+#include "net/base/TraceThrottle.h"
 #include "net/base/User.h"
 #include "net/base/UserList.h"
 #include "net/services/Counted.h"
@@ -24,6 +25,7 @@ class Pipe;
 namespace xnf::framework {
 
 class ActivityListener;
+class JoinCheck;
 class MessageReader;
 class MessageReceiver;
 class MessageWriter;
@@ -42,6 +44,29 @@ class UserSource;
 ///   broadcast        word 0, sender, stamp
 ///   one target       target, word 2, sender, stamp
 ///   several targets  each target, dword count, word 1, sender, stamp
+///
+/// A trailer's sender is believed only where it can be true. A pipe carries
+/// the messages of its own user and of the users learnt behind it; a
+/// sender not yet known is learnt behind the pipe that first brings word of
+/// it. Once the node has joined a server, that server's pipe alone speaks
+/// for the users behind it: the server holds each of its own neighbours to
+/// this rule, whereas a peer could name anyone. A message that names a
+/// sender its pipe may not carry, or the local user, is dropped with a
+/// trace (at most one a second), before it counts as seen: the true copy
+/// may still come the right way.
+///
+/// What the node passes on from one pipe takes at most its share of each
+/// other pipe's queue (PipeWriter::kSourceShares); the excess is dropped
+/// with a trace (at most one a second), so that one neighbour's flood costs
+/// that neighbour's packets and no other neighbour is given up for it.
+///
+/// The central server's Router has a join check (setJoinCheck): there every
+/// user joins directly, so a neighbour speaks for itself alone, and each
+/// pipe handed over is asked about first. A pipe whose login is registered
+/// and not proven from its address is refused; a proven one takes its
+/// login's place, the login's other pipes closed; an unproven one (a login
+/// nobody registered) is refused while its login has a proven pipe or one
+/// from another address. All with a trace.
 class Router : public xnf::base::PipeListener {
  public:
   /// Trailer kinds.
@@ -105,6 +130,15 @@ class Router : public xnf::base::PipeListener {
   void addReceiver(MessageReceiver* receiver);
   void removeReceiver(MessageReceiver* receiver);
 
+  /// Set before the first pipe is handed over, and kept for the Router's
+  /// life (see the class comment).
+  void setJoinCheck(JoinCheck* check) { m_joinCheck = check; }
+  JoinCheck* getJoinCheck() const { return m_joinCheck; }
+  /// Waited: whether the pipe would be taken if it were handed over now
+  /// (always, without a join check); a refusal is traced. For a join,
+  /// which is answered only when it is taken.
+  bool admits(xnf::base::Pipe* pipe);
+
   /// The Router's lock, a lock that locks nothing: nobody needs one.
   xnf::base::Lockable& getLock() { return m_lock; }
   const xnf::base::Lockable& getLock() const { return m_lock; }
@@ -145,6 +179,20 @@ class Router : public xnf::base::PipeListener {
   void threadAddPipe(xnf::base::Pipe* pipe, xnf::base::UserList users);
   void threadRemoveUser(xnf::base::User user);
   void threadSwapPipe(xnf::base::Pipe* pipe);
+  /// What the join check makes of a pipe handed over: asIs without one.
+  enum class Admission { refused, asIs, takesOver };
+  /// What the join check makes of the pipe now; why, when it is refused.
+  Admission judge(xnf::base::Pipe* pipe, const char*& why);
+  /// Judges the pipe and acts: a refused one is traced and recycled, one
+  /// that takes over closes the pipes it replaces (see the class comment).
+  Admission admit(xnf::base::Pipe* pipe);
+  void threadAdmits(xnf::base::Pipe* pipe, bool* taken);
+  void traceRefusal(xnf::base::Pipe* pipe, const char* why);
+  /// Takes a new pipe, to its user and the users given.
+  void addNew(xnf::base::Pipe* pipe, const xnf::base::UserList& users);
+  /// Puts a new pipe in the place of the one held to its user, or takes it
+  /// as addNew does when there is none.
+  void swapIn(xnf::base::Pipe* pipe);
   void threadDeliver(PacketRef packet, xnf::base::User sender, xnf::base::User neighbour);
   void fireNewUser(xnf::base::User user);
   void fireRemovedUser(xnf::base::User user);
@@ -167,11 +215,24 @@ class Router : public xnf::base::PipeListener {
   /// Appends the sender and the current stamp, records the message as
   /// seen and moves the stamp on: a copy coming back is then dropped.
   void stampOutgoing(xnf::base::Packet& packet, const xnf::base::User& local);
+  /// Queues the packet on the pipe: the node's own (no source) as the pipe
+  /// sends it, one that came from the source pipe within that source's
+  /// share. False when the pipe failed.
+  bool queueOn(xnf::base::Pipe* pipe, xnf::base::Packet& packet, xnf::base::Pipe* source);
   /// Sends on one pipe; false when the pipe failed (it is then lost).
-  bool sendOn(xnf::base::Pipe* pipe, xnf::base::Packet& packet);
+  bool sendOn(xnf::base::Pipe* pipe, xnf::base::Packet& packet, xnf::base::Pipe* source = nullptr);
   /// Sends on every pipe but the one given (null for none).
-  void sendToAll(xnf::base::Packet& packet, xnf::base::Pipe* except);
-  void sendOnEach(xnf::base::Packet& packet, const PipeList& pipes);
+  void sendToAll(xnf::base::Packet& packet, xnf::base::Pipe* except, xnf::base::Pipe* source = nullptr);
+  void sendOnEach(xnf::base::Packet& packet, const PipeList& pipes, xnf::base::Pipe* source = nullptr);
+  /// Traces a packet from the source dropped for the pipe's queue.
+  void noteDropped(xnf::base::Pipe* pipe, xnf::base::Pipe* source);
+  /// The pipe may carry a message of the sender (see the class comment).
+  bool mayCarry(xnf::base::Pipe* pipe, const xnf::base::User& neighbour, const xnf::base::User& sender,
+                const xnf::base::User& local) const;
+  /// The pipe is the one to the server the node has joined.
+  bool isServerPipe(xnf::base::Pipe* pipe) const;
+  /// Traces a message dropped for the sender its pipe may not carry.
+  void noteRefusedSender(const xnf::base::User& sender, const xnf::base::User& neighbour);
   /// Delivers locally with the reference given: at once, or posted behind
   /// the notices this message caused.
   void deliver(PacketRef packet, const xnf::base::User& sender, const xnf::base::User& neighbour,
@@ -210,7 +271,12 @@ class Router : public xnf::base::PipeListener {
   /// have been told already in the meantime.
   std::map<xnf::base::User, bool> m_activityQueued;
   xnf::base::NullLock m_lock;
+  JoinCheck* m_joinCheck = nullptr;
+  /// The pipes whose login the join check found proven.
+  std::set<xnf::base::Pipe*> m_proven;
   DuplicateCache m_cache;
+  xnf::base::TraceThrottle m_refusedTrace;
+  xnf::base::TraceThrottle m_droppedTrace;
   xnf::base::Stamp m_stamp;
   UserSource* const m_localUser;
 };

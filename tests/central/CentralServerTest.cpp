@@ -114,6 +114,25 @@ TEST(CentralServer, JoinsThatCloseAtOnceLeaveNothingBehindAndTheServerEndsCleanl
   EXPECT_FALSE(sanitizerSpoke(server.log())) << server.log();
 }
 
+/// Two nodes of this process joined to the server on loopback.
+struct TalkerAndListener {
+  TalkerAndListener() {
+    talker.connection.connect();
+    listener.connection.connect();
+  }
+  /// Both joined, and the listener has heard of the talker.
+  bool joined() {
+    const xnf::base::String server("YVServer");
+    return nettest::eventually([&] { return talker.router().isUserKnown(server); }) &&
+           nettest::eventually([&] { return listener.router().isUserKnown(server); });
+  }
+
+  nettest::ProcessScope process;
+  nettest::TestClock clock;
+  nettest::ServiceNode talker{"YV-lab/1", clock, nettest::loopbackPeer(kPort)};
+  nettest::ServiceNode listener{"YV-lab/2", clock, nettest::loopbackPeer(kPort)};
+};
+
 /// A component message of the test: its name, then bytes that make it the
 /// size of the heavy traffic of a network (64 KB).
 void broadcastHeavy(nettest::Probe& probe, const std::string& name) {
@@ -124,19 +143,15 @@ void broadcastHeavy(nettest::Probe& probe, const std::string& name) {
   probe.broadcast(message);
 }
 
-TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndIsDroppedPastItsCap) {
+TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndLosesOnlyWhatIsPassedOnToIt) {
   PRIVATE_NETWORK();
   TempFolder folder;
   Process server(folder, "server", central(kServer));
   ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
-  nettest::ProcessScope process;
-  nettest::TestClock clock;
-  nettest::ServiceNode talker("YV-lab/1", clock, nettest::loopbackPeer(kPort));
-  nettest::ServiceNode listener("YV-lab/2", clock, nettest::loopbackPeer(kPort));
-  talker.connection.connect();
-  listener.connection.connect();
-  ASSERT_TRUE(nettest::eventually([&] { return talker.router().isUserKnown(xnf::base::String("YVServer")); }));
-  ASSERT_TRUE(nettest::eventually([&] { return listener.router().isUserKnown(xnf::base::String("YVServer")); }));
+  TalkerAndListener nodes;
+  ASSERT_TRUE(nodes.joined());
+  nettest::ServiceNode& talker = nodes.talker;
+  nettest::ServiceNode& listener = nodes.listener;
 
   // Joins, then takes nothing, with the smallest receive buffer there is.
   const int silent = join("YV-lab/9", 1);
@@ -145,7 +160,9 @@ TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndIsDroppedPastItsCap) {
 
   // Well under the 10 s that a write to the silent node could wait.
   constexpr auto kBound = std::chrono::seconds(5);
-  const std::string dropped = "\tPipe\tsend\tSlow consumer 127.0.0.1:";
+  // What the talker sends takes its share of the silent node's queue, and
+  // the rest is dropped: the silent node is not given up for it.
+  const std::string dropped = "\tRouter\tpassOn\tDropped ";
   int sent = 0;
   for (; sent < 2000 && server.count(dropped) == 0; ++sent) {
     const std::string name = "heavy " + std::to_string(sent);
@@ -154,12 +171,59 @@ TEST(CentralServer, ANodeThatStopsReadingHoldsUpNobodyAndIsDroppedPastItsCap) {
     ASSERT_TRUE(listener.probe.waitFor(name)) << server.log();
     ASSERT_LT(std::chrono::steady_clock::now() - start, kBound) << name;
   }
-  EXPECT_EQ(server.count(dropped), 1) << "after " << sent << " messages";
-  // The others' traffic goes on without it.
-  broadcastHeavy(talker.probe, "after the drop");
-  EXPECT_TRUE(listener.probe.waitFor("after the drop"));
+  EXPECT_GE(server.count(dropped), 1) << "after " << sent << " messages";
+  // The others' traffic goes on beside it.
+  for (int i = 0; i < 20; ++i) broadcastHeavy(talker.probe, "after the drop " + std::to_string(i));
+  EXPECT_TRUE(listener.probe.waitFor("after the drop 19"));
+  EXPECT_EQ(server.count("Slow consumer"), 0) << server.log();
+  // A node that takes nothing at all is cut by its writes' time-out.
   EXPECT_TRUE(serverCounts(server, 2, 2)) << server.log();
   ::close(silent);
+}
+
+TEST(CentralServer, LongFieldsCrossTheServerWholeAndNoByteOfAFreshBlockReachesTheReceiver) {
+  PRIVATE_NETWORK();
+  TempFolder folder;
+  // In a sanitizer build every block the server takes is filled with the
+  // marker, which the texts never hold: a byte of memory not written from
+  // the wire shows as a marker. Elsewhere the comparison alone holds.
+  constexpr unsigned char kMarker = 0xA5;
+  const char* const inherited = std::getenv("ASAN_OPTIONS");
+  const std::string previous = inherited != nullptr ? inherited : "";
+  const std::string filled = previous + (previous.empty() ? "" : ":") +
+                             "malloc_fill_byte=" + std::to_string(kMarker) + ":max_malloc_fill_size=268435456";
+  setenv("ASAN_OPTIONS", filled.c_str(), 1);
+  Process server(folder, "server", central(kServer));
+  if (inherited != nullptr) {
+    setenv("ASAN_OPTIONS", previous.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
+  TalkerAndListener nodes;
+  ASSERT_TRUE(nodes.joined());
+  nettest::ServiceNode& talker = nodes.talker;
+  nettest::ServiceNode& listener = nodes.listener;
+  const xnf::base::String serverLogin("YVServer");
+
+  // Another user's long texts pass first, so that the server's memory holds
+  // bytes of theirs to be mistaken for the next ones.
+  unsigned seed = 0;
+  for (const std::size_t size : nettest::kLongFieldSizes) {
+    for (int round = 0; round < 2; ++round) {
+      const std::string sent = nettest::patternBytes(size, ++seed, kMarker);
+      xnf::framework::MessageWriter* message = talker.probe.newMessage();
+      message->writeRaw(sent.data(), static_cast<std::int32_t>(sent.size()));
+      talker.probe.sendTo(message, listener.user());
+      const std::size_t before = static_cast<std::size_t>(seed - 1);
+      ASSERT_TRUE(nettest::eventually([&] { return listener.probe.arrivals().size() > before; })) << size;
+      const auto arrival = listener.probe.arrivals().back();
+      EXPECT_EQ(arrival.neighbour.getLogin(), serverLogin);
+      EXPECT_EQ(nettest::firstDifference(arrival.text, sent), std::string::npos) << size << " bytes";
+      EXPECT_EQ(arrival.text.find(static_cast<char>(kMarker)), std::string::npos) << size << " bytes";
+    }
+  }
+  EXPECT_FALSE(sanitizerSpoke(server.log())) << server.log();
 }
 
 /// The listen backlog of the socket listening on the port, as ss shows it

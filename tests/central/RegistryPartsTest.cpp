@@ -116,6 +116,39 @@ TEST(UserRegistry, AChangeThatCannotBeWrittenIsUndoneAndRefused) {
   EXPECT_EQ(registry.size(), 0u);
 }
 
+TEST(UserRegistry, ALoginIsProvenForAJoinFromWhereItsLastWakeUpCameWhileItIsAwake) {
+  using Standing = yvcentral::UserRegistry::JoinStanding;
+  yvcentral::UserRegistry registry("public", "");
+  ASSERT_EQ(registry.restore("alice", 1, "a@example.org", "pw", "10.0.0.5").uid, 1u);
+  const auto standing = [&](const char* peerName, const char* ip) { return registry.standing(peerName, ip); };
+  // Registered, never woken.
+  EXPECT_EQ(standing("YV-public/1", "10.0.0.5"), Standing::unproven);
+  ASSERT_EQ(registry.wakeUp(1, 1, "pw", "10.0.0.5", 0).kind, YVSRV_REGISTERED);
+  ASSERT_EQ(registry.wakeUp(1, 1, "wrong", "10.0.0.9", 0).kind, YVSRV_ERROR);
+  struct Case {
+    const char* peerName;
+    const char* ip;
+    Standing standing;
+  };
+  const Case cases[] = {
+      {"YV-public/1", "10.0.0.5", Standing::proven},
+      {"YV-public/1", "10.0.0.9", Standing::unproven},  // the wrong password proved nothing
+      {"YV-public/1", "", Standing::unproven},
+      {"YV-public/2", "10.0.0.5", Standing::unregistered},
+      {"YV-public/01", "10.0.0.5", Standing::unregistered},
+      {"YV-lab/1", "10.0.0.5", Standing::unregistered},
+      {"YV-public/", "10.0.0.5", Standing::unregistered},
+      {"alice", "10.0.0.5", Standing::unregistered},
+  };
+  for (const Case& c : cases) EXPECT_EQ(standing(c.peerName, c.ip), c.standing) << c.peerName << " " << c.ip;
+  // The newer wake-up moves the proof; asleep, the login is proven nowhere.
+  ASSERT_EQ(registry.wakeUp(1, 1, "pw", "10.0.0.6", 0).kind, YVSRV_REGISTERED);
+  EXPECT_EQ(standing("YV-public/1", "10.0.0.6"), Standing::proven);
+  EXPECT_EQ(standing("YV-public/1", "10.0.0.5"), Standing::unproven);
+  ASSERT_EQ(registry.asleep(1, "pw").kind, YVSRV_OK);
+  EXPECT_EQ(standing("YV-public/1", "10.0.0.6"), Standing::unproven);
+}
+
 TEST(CentralRegistry, ARequestPipeItsClientLeavesOpenIsClosedAfterTheIdlePeriod) {
   nettest::ProcessScope process;
   yvcentral::UserRegistry users("public", "");

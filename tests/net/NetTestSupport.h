@@ -58,6 +58,33 @@ inline xnf::base::String bytes(std::initializer_list<unsigned char> values) {
   return s;
 }
 
+/// The lengths around the reader's 64 KiB pieces at which a long string
+/// field is read whole or not: one piece, one byte either side of it,
+/// several pieces, a mebibyte.
+inline constexpr std::size_t kLongFieldSizes[] = {65535, 65536, 65537, 200000, 1u << 20};
+
+/// n bytes that differ from their neighbours and from another seed's, so
+/// that a byte out of place or out of another buffer shows; none is the
+/// marker given (0 for none), and none is a NUL.
+inline std::string patternBytes(std::size_t n, unsigned seed, unsigned char marker = 0) {
+  std::string out(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    auto c = static_cast<unsigned char>(1 + (i * 7 + i / 251 + seed * 13) % 255);
+    if (c == marker) c = static_cast<unsigned char>(c == 255 ? 1 : c + 1);
+    out[i] = static_cast<char>(c);
+  }
+  return out;
+}
+
+/// The first offset at which the two differ, or npos when they are equal.
+inline std::size_t firstDifference(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return i;
+  }
+  return a.size() == b.size() ? std::string::npos : n;
+}
+
 /// A thread that runs the jobs handed to it, in order, so that a test can
 /// make lock calls from a thread of its choice and see whether they return.
 class Worker {

@@ -374,6 +374,33 @@ TEST(Packet, AnnouncedLengthsCostNothingBeforeTheBytesArrive) {
   }
 }
 
+TEST(Packet, AStringFieldOfAnyLengthIsReadWholeWhateverCameBefore) {
+  // The body grows while a long field is read in pieces: the pieces read so
+  // far must move with it. A field in front gives the body a size of its
+  // own, a word behind checks that the fields after it stay in step.
+  for (const std::size_t size : nettest::kLongFieldSizes) {
+    const std::string sent = nettest::patternBytes(size, 1);
+    Packet written;
+    written.writeString(String("head"));
+    written.writeRaw(sent.data(), static_cast<std::int32_t>(sent.size()));
+    written.writeWord(0xBEEF);
+    const String form = network(written);
+    NetworkReader reader(form);
+    Packet packet;
+    reader.readObject(packet);
+    ASSERT_EQ(packet.getFieldCount(), 3) << size;
+    String head, field;
+    std::uint16_t tail = 0;
+    packet.readString(head);
+    packet.readString(field);
+    packet.readWord(tail);
+    EXPECT_EQ(head, String("head"));
+    const std::string received(field.data(), static_cast<std::size_t>(field.length()));
+    EXPECT_EQ(nettest::firstDifference(received, sent), std::string::npos) << size << " bytes";
+    EXPECT_EQ(tail, 0xBEEF) << size;
+  }
+}
+
 TEST(Packet, AWholePacketIsCappedAtSixteenMebibytes) {
   // Header: kind 4, count 2, letters; each "S" field 4 + its bytes.
   const std::size_t cap = Packet::kMaximumSize;

@@ -105,6 +105,40 @@ TEST(Pipe, MessagesSentWhileConnectingGoOutFirstAndInOrderOnceOpen) {
   EXPECT_EQ(events.count(Recorder::kConnected), 1);
 }
 
+TEST(Pipe, LongStringFieldsCrossThePipeWholeBothWays) {
+  ProcessScope process;
+  PipeToBarePeer link(30000);
+  ASSERT_GE(link.peer, 0);
+  ASSERT_TRUE(link.events.waitFor(Recorder::kConnected));
+  std::vector<std::string> fields;
+  std::string stream;
+  for (const std::size_t size : nettest::kLongFieldSizes) {
+    fields.push_back(nettest::patternBytes(size, static_cast<unsigned>(fields.size())));
+    Packet* packet = nettest::wordPacket({7});
+    packet->writeRaw(fields.back().data(), static_cast<std::int32_t>(size));
+    const std::string form = nettest::wireBytes(*packet);
+    stream += form;
+    // Out: the bytes the socket carries are the packet's.
+    link.pipe->sendPacket(packet);
+    packet->release();
+    EXPECT_EQ(nettest::firstDifference(readExactly(link.peer, form.size()), form), std::string::npos) << size;
+  }
+  // In: the peer writes them back to back, in the socket's own pieces.
+  std::thread writer([&] { writeAll(link.peer, stream); });
+  for (const std::string& sent : fields) {
+    link.pipe->receive();
+    std::uint16_t word = 0;
+    String field;
+    link.pipe->readWord(word);
+    link.pipe->readString(field);
+    EXPECT_EQ(word, 7);
+    EXPECT_EQ(nettest::firstDifference(std::string(field.data(), static_cast<std::size_t>(field.length())), sent),
+              std::string::npos)
+        << sent.size() << " bytes";
+  }
+  writer.join();
+}
+
 TEST(Pipe, AFailedConnectionGivesOneCantConnectThenSendsAreDroppedQuietly) {
   ProcessScope process;
   Recorder events;
@@ -539,6 +573,50 @@ TEST(Pipe, AnEventThreadSendsWithoutWaitingAndAPeerWhoseQueuePassesACapIsGivenUp
     nettest::settle();
     EXPECT_EQ(link.events.count(Recorder::kClosed), 1);
   }
+}
+
+TEST(Pipe, WhatIsPassedOnTakesItsSourcesShareAndNeverGivesThePeerUp) {
+  ProcessScope process;
+  // Still connecting: nothing leaves the queue while the test fills it.
+  HeldProxy proxy;
+  Recorder events;
+  Pipe pipe(loopbackPeer(9), &events, 30, 5);
+  ASSERT_TRUE(proxy.waitRequest());
+  const std::size_t shares = PipeWriter::kSourceShares;
+  const std::size_t shareBytes = 64 * 1024;
+  const std::size_t sharePackets = 4;
+  pipe.setQueueCaps(shares * shareBytes, shares * sharePackets);
+  const auto packetOf = [](std::size_t bytes) {
+    Packet* packet = nettest::wordPacket({1});
+    const std::string payload(bytes, 'x');
+    packet->writeRaw(payload.data(), static_cast<std::int32_t>(payload.size()));
+    return packet;
+  };
+  Packet* large = packetOf(shareBytes * 3 / 2);
+  Packet* small = packetOf(16);
+  const int first = 0, second = 0, third = 0, fourth = 0;
+  // A packet larger than a share fits a source with nothing waiting, and
+  // only then.
+  EXPECT_TRUE(pipe.passOn(large, &first));
+  EXPECT_FALSE(pipe.passOn(large, &first));
+  // One source takes its share of the packets and no more.
+  for (std::size_t i = 0; i < sharePackets; ++i) EXPECT_TRUE(pipe.passOn(small, &second)) << i;
+  EXPECT_FALSE(pipe.passOn(small, &second));
+  // The others take what is left of the room for what is passed on.
+  for (std::size_t i = 0; i < shares * sharePackets - sharePackets - 1; ++i) {
+    EXPECT_TRUE(pipe.passOn(small, &third)) << i;
+  }
+  EXPECT_FALSE(pipe.passOn(small, &fourth));
+  // The node's own messages have their room whatever was passed on, and the
+  // peer is kept.
+  for (std::size_t i = 0; i < shares * sharePackets; ++i) EXPECT_NO_THROW(pipe.sendPacket(small)) << i;
+  large->release();
+  small->release();
+  EXPECT_EQ(pipe.getQueuedPackets(), 2 * shares * sharePackets);
+  nettest::settle();
+  EXPECT_EQ(events.count(Recorder::kClosed), 0);
+  EXPECT_EQ(pipe.getState(), Pipe::kConnecting);
+  proxy.open();
 }
 
 TEST(Pipe, ASenderOffTheEventThreadsWaitsForRoomAndEveryMessageArrivesInOrder) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "net/base/Stamp.h"
 #include "net/base/String.h"
 #include "net/base/User.h"
+#include "net/services/JoinCheck.h"
 #include "net/services/NodeID.h"
+#include "net/services/Route.h"
 #include "net/services/Router.h"
 #include "tests/net/DomainTestSupport.h"
 #include "tests/net/LoopbackPeer.h"
@@ -197,13 +201,90 @@ TEST_F(RouterTest, ABroadcastOnTheOnlyPipeIsDeliveredAndNotSentBack) {
   EXPECT_EQ(arrival.neighbour, x1);
 }
 
-TEST_F(RouterTest, SeveralTargetsNamingTheLocalUserTwiceAreDeliveredTwice) {
+TEST_F(RouterTest, AUserNamedSeveralTimesAmongTheTargetsGetsOneCopy) {
   auto p1 = peer(x1);
-  Packet* packet = messagePacket("two copies");
-  severalTargetsTrailer(*packet, {node.user(), node.user()}, 2, x1, Stamp(40, 1));
+  auto p2 = peer(x2);
+  const std::size_t most = xnf::framework::Route::kMaxTargets;
+  // The local user and x2 each named half the most a packet may name.
+  std::vector<User> targets;
+  for (std::size_t i = 0; i < most / 2; ++i) {
+    targets.push_back(node.user());
+    targets.push_back(x2);
+  }
+  Packet* packet = messagePacket("one copy each");
+  severalTargetsTrailer(*packet, targets, static_cast<std::uint32_t>(targets.size()), x1, Stamp(40, 1));
   p1->send(packet);
-  EXPECT_TRUE(node.probe.waitFor("two copies", 2));
-  EXPECT_TRUE(p1->silent());
+  ASSERT_TRUE(node.probe.waitFor("one copy each"));
+  Packet* passedOn = p2->next();
+  ASSERT_NE(passedOn, nullptr);
+  passedOn->release();
+  EXPECT_TRUE(p2->silent());
+  EXPECT_EQ(node.probe.count("one copy each"), 1);
+
+  // One name more than a packet may carry: dropped whole.
+  TraceTap traces;
+  targets.push_back(x2);
+  Packet* over = messagePacket("too many names");
+  severalTargetsTrailer(*over, targets, static_cast<std::uint32_t>(targets.size()), x1, Stamp(41, 1));
+  p1->send(over);
+  p1->send(broadcastFrom("after", x1, Stamp(42, 1)));
+  ASSERT_TRUE(node.probe.waitFor("after"));
+  EXPECT_EQ(node.probe.count("too many names"), 0);
+  EXPECT_EQ(traces.count("Router\tthreadReceived\tProblem with a packet"), 1);
+
+  // A sender's route names each user once, and no more than the most.
+  std::vector<User> many;
+  for (std::size_t i = 0; i < most; ++i) many.push_back(makeUser(("T" + std::to_string(i)).c_str()));
+  auto* route = new xnf::framework::Route(nullptr);
+  route->addTarget(x1);
+  route->addTarget(x1);
+  for (std::size_t i = 1; i < most; ++i) route->addTarget(many[i]);
+  EXPECT_EQ(route->getHops().size(), most);
+  EXPECT_THROW(route->addTarget(many[0]), xnf::base::ERouterWrite);
+  route->release();
+}
+
+TEST_F(RouterTest, AJoinedNodeBelievesOnlyTheServerAboutSendersBehindIt) {
+  auto server = peer(x1);
+  auto other = peer(x2);
+  node.domain.getDomainInfo().setServerUser(x1);
+  TraceTap traces;
+  const std::string refused = "Router\tthreadReceived\tDropped a packet naming ";
+  const User absent = makeUser("absent", loopbackPeer(1020));
+  std::uint32_t time = 100;
+  // Through a peer: its own words, never anyone else's, nor the node's own.
+  other->send(broadcastFrom("x2 itself", x2, Stamp(time++, 1)));
+  other->send(broadcastFrom("absent through x2", absent, Stamp(time++, 1)));
+  other->send(broadcastFrom("the node through x2", node.user(), Stamp(time++, 1)));
+  ASSERT_TRUE(node.probe.waitFor("x2 itself"));
+  ASSERT_TRUE(eventually([&] { return traces.count(refused) > 0; }));
+  drainCallback();
+  EXPECT_EQ(node.probe.count("absent through x2"), 0);
+  EXPECT_EQ(node.probe.count("the node through x2"), 0);
+  EXPECT_FALSE(node.router().isUserKnown(absent));
+  // Through the server: anyone it passes on, the same packet refused
+  // before; learnt behind it, and still not through the peer.
+  server->send(broadcastFrom("absent through the server", absent, Stamp(time, 1)));
+  ASSERT_TRUE(node.probe.waitFor("absent through the server"));
+  EXPECT_TRUE(node.router().isUserKnown(absent));
+  Packet* passedOn = other->next();  // the broadcast, passed on to the peer
+  ASSERT_NE(passedOn, nullptr);
+  passedOn->release();
+  const int lines = traces.count(refused);
+  // The same message again through the peer is a copy, not a forgery.
+  other->send(broadcastFrom("absent through the server", absent, Stamp(time++, 1)));
+  other->send(broadcastFrom("absent again through x2", absent, Stamp(time++, 1)));
+  other->send(broadcastFrom("x2 once more", x2, Stamp(time++, 1)));
+  ASSERT_TRUE(node.probe.waitFor("x2 once more"));
+  EXPECT_EQ(node.probe.count("absent through the server"), 1);
+  EXPECT_EQ(node.probe.count("absent again through x2"), 0);
+  // Traced at most once a second: the copy added nothing, the forgery
+  // either a line or a count in the next.
+  EXPECT_LE(traces.count(refused), lines + 1);
+  node.probe.say("to absent", absent);
+  Packet* toAbsent = server->next();
+  ASSERT_NE(toAbsent, nullptr);
+  toAbsent->release();
 }
 
 TEST_F(RouterTest, ATargetCountBeyondTheTargetsPresentDropsThePacket) {
@@ -347,6 +428,66 @@ TEST_F(RouterTest, APipeThatClosedOnItsWayIsLostAtOnceAndNeverReplacesALivePipe)
   packet->release();
   EXPECT_EQ(node.probe.removed().size(), removals);
   EXPECT_EQ(node.router().getPipeCount(), 1);
+}
+
+/// A join check that answers what the test tells it for each claimed user.
+class ScriptedJoinCheck : public xnf::framework::JoinCheck {
+ public:
+  void answer(const User& user, Proof proof) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_answers[user] = proof;
+  }
+  Proof prove(const User& claimed, const xnf::base::IpAddress&, std::uint32_t) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_answers.find(claimed);
+    return found == m_answers.end() ? Proof::unregistered : found->second;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::map<User, Proof> m_answers;
+};
+
+TEST_F(RouterTest, UnderAJoinCheckALoginHasOneLivePipeAndOnlyAProvenOneTakesItsPlace) {
+  using Proof = xnf::framework::JoinCheck::Proof;
+  ScriptedJoinCheck check;
+  node.router().setJoinCheck(&check);
+  TraceTap traces;
+  // Two users of one login, one address: x1 here and its namesake claim
+  // another port.
+  const User namesake = makeUser("X1", loopbackPeer(2001));
+  const User impostor = makeUser("X1", loopbackPeer(2002));
+  check.answer(x2, Proof::refused);
+  ScriptedPeer refused(node, x2);
+  EXPECT_TRUE(refused.closed());
+  EXPECT_EQ(traces.count("Router\tadmit\tRefused the pipe of X2"), 1);
+
+  auto unproven = peer(x1);
+  check.answer(namesake, Proof::proven);
+  auto proven = std::make_unique<ScriptedPeer>(node, namesake);
+  // The proven one takes the login, the older pipe closed.
+  EXPECT_TRUE(unproven->closed());
+  EXPECT_TRUE(eventually([&] { return node.router().hasPipeTo(namesake); }));
+  EXPECT_TRUE(node.probe.waitRemoved(x1));
+  // An unproven pipe never takes it back, whatever user of it it claims.
+  ScriptedPeer late(node, impostor);
+  EXPECT_TRUE(late.closed());
+  check.answer(namesake, Proof::unregistered);
+  ScriptedPeer same(node, namesake);
+  EXPECT_TRUE(same.closed());
+  EXPECT_GE(traces.count("held by a pipe that proved it"), 1);
+  node.probe.say("still the proven one", namesake);
+  Packet* packet = proven->next();
+  ASSERT_NE(packet, nullptr);
+  packet->release();
+
+  // Where every user joins directly, a neighbour speaks for itself alone.
+  const User behind = makeUser("behind", loopbackPeer(2003));
+  proven->send(broadcastFrom("from behind", behind, Stamp(300, 1)));
+  proven->send(broadcastFrom("from itself", namesake, Stamp(301, 1)));
+  ASSERT_TRUE(node.probe.waitFor("from itself"));
+  EXPECT_EQ(node.probe.count("from behind"), 0);
+  EXPECT_FALSE(node.router().isUserKnown(behind));
 }
 
 TEST_F(RouterTest, RemovingAUserDropsItsPipe) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/net/NetworkNamespace.h"
 #include "tests/net/ServerProcess.h"
 
@@ -93,5 +95,31 @@ class CoreHost {
   std::unique_ptr<nettest::ServerProcess> m_process;
   int m_input = -1;
 };
+
+/// The arguments of a host of the user: the plug-in, the base file, the
+/// server, the password "secret-<login>", the community "lab" and the
+/// e-mail "<login>@example.org", then the others given.
+inline std::vector<std::string> userArguments(const std::string& login, const std::string& base,
+                                              const std::string& server,
+                                              const std::vector<std::string>& others = {}) {
+  std::vector<std::string> arguments{std::string("plugin=") + YV_PEERSEEK, "base=" + base, "server=" + server,
+                                     "login=" + login, "password=secret-" + login, "community=lab",
+                                     "email=" + login + "@example.org"};
+  arguments.insert(arguments.end(), others.begin(), others.end());
+  return arguments;
+}
+
+/// Waits for the host to be ready, connects it and waits for its
+/// registration under the uid; null, with the failure added, when that
+/// does not come.
+inline std::unique_ptr<CoreHost> connected(std::unique_ptr<CoreHost> host, int uid) {
+  EXPECT_TRUE(host->waitFor("ready")) << host->log();
+  host->command("connect");
+  if (!host->waitFor("status 1 uid " + std::to_string(uid))) {
+    ADD_FAILURE() << host->log();
+    return nullptr;
+  }
+  return host;
+}
 
 }  // namespace peertest

@@ -60,20 +60,16 @@ class PeerCores : public ::testing::Test {
 
   std::unique_ptr<CoreHost> start(const std::string& login, int uid, const std::vector<std::string>& extra,
                                   const std::vector<std::string>& contacts = {}) {
-    std::vector<std::string> arguments{
-        std::string("plugin=") + YV_PEERSEEK, "base=" + baseOf(login, contacts),
-        std::string("server=") + kServer, "login=" + login, "password=secret-" + login, "community=lab",
-        "email=" + login + "@example.org", "info=un amateur", "first=Jean", "last=Dupont", "company=Swing SA",
-        "address=1 rue", "zip=75001", "city=Paris", "country=France", "phone=0102", "web=" + login + ".example.org"};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    auto host = std::make_unique<CoreHost>(folder, login, arguments);
-    EXPECT_TRUE(host->waitFor("ready")) << host->log();
-    host->command("connect");
-    if (!host->waitFor("status 1 uid " + std::to_string(uid))) {
-      ADD_FAILURE() << host->log();
-      return nullptr;
+    std::vector<std::string> others{"info=un amateur", "first=Jean",   "last=Dupont", "company=Swing SA",
+                                    "address=1 rue",   "zip=75001",    "city=Paris",  "country=France",
+                                    "phone=0102",      "web=" + login + ".example.org"};
+    others.insert(others.end(), extra.begin(), extra.end());
+    auto host = peertest::connected(
+        std::make_unique<CoreHost>(folder, login, peertest::userArguments(login, baseOf(login, contacts), kServer, others)),
+        uid);
+    if (host != nullptr) {
+      EXPECT_TRUE(host->waitFor("main P2P_CONNECTED ")) << host->log();
     }
-    EXPECT_TRUE(host->waitFor("main P2P_CONNECTED ")) << host->log();
     return host;
   }
 

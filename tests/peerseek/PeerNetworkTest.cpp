@@ -78,22 +78,12 @@ class PeerNetwork : public ::testing::Test {
 
   std::unique_ptr<CoreHost> start(const std::string& login, int uid, const std::string& base, const std::string& netns,
                                   const std::string& ip) {
-    const std::vector<std::string> arguments{std::string("plugin=") + YV_PEERSEEK,
-                                             "base=" + folder.write(login + ".base", base),
-                                             std::string("server=") + kServer,
-                                             "login=" + login,
-                                             "password=secret-" + login,
-                                             "community=lab",
-                                             "email=" + login + "@example.org"};
-    auto host = std::make_unique<CoreHost>(folder, login, arguments, netns, ip);
-    EXPECT_TRUE(host->waitFor("ready")) << host->log();
-    host->command("connect");
     // Registered by this first connection, in the order of the starts.
-    if (!host->waitFor("status 1 uid " + std::to_string(uid))) {
-      ADD_FAILURE() << host->log();
-      return nullptr;
-    }
-    return host;
+    return peertest::connected(
+        std::make_unique<CoreHost>(folder, login,
+                                   peertest::userArguments(login, folder.write(login + ".base", base), kServer), netns,
+                                   ip),
+        uid);
   }
 
   std::vector<CoreHost*> hosts() { return {alpha.get(), beta.get(), gamma.get()}; }
