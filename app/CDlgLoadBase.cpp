@@ -3,14 +3,18 @@
 
 #include "app/CYolvaneApp.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <climits>
 
@@ -72,6 +76,19 @@ void CDlgLoadBase::accept() {
   OnInitDialog();
   Load(m_strPath);
   QDialog::accept();
+}
+
+void CDlgLoadBase::ShowBeforeLoad() {
+  show();
+  QElapsedTimer waited;
+  waited.start();
+  // Nothing the user does is taken before the base is loaded.
+  while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(5);
+  }
+  repaint();
+  m_sinceRepaint.restart();
 }
 
 bool CDlgLoadBase::Load(const std::string& path) {

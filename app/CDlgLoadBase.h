@@ -40,6 +40,12 @@ class CDlgLoadBase : public QDialog {
   /// Base" changes. Answers whether the base was loaded.
   bool Load(const std::string& path);
 
+  /// Shows the window and waits (at most kExposeWaitMs) until the screen
+  /// shows it painted: the load that follows runs without the event loop,
+  /// and a window the display has not exposed yet stays blank through it.
+  void ShowBeforeLoad();
+  static constexpr int kExposeWaitMs = 2000;
+
   /// OK: Load(m_strPath), then the dialog closes.
   void accept() override;
 

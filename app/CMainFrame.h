@@ -8,6 +8,7 @@
 #include "app/CMessageReceiver.h"
 #include "app/CTrayIcon.h"
 #include "platform/Types.h"
+#include "views/CPaneRefresh.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -110,6 +111,14 @@ class CMainFrame : public QMainWindow {
 
   /// The console's lines, oldest first.
   QListWidget* ConsoleList() const;
+  /// True while a pane waits for its repaint after notices, or the map for
+  /// its drawing or layout.
+  bool HasPendingRepaints() const { return m_refresh.Pending(); }
+  /// Every repaint and the map's work that notices asked for, now.
+  void FlushRepaints() { m_refresh.Flush(); }
+  /// The map's drawing and layout while documents keep coming: at most
+  /// once per quarter second each, and once after the last notice.
+  static constexpr int kMapGapMs = 250;
 
   /// The frame's build from its resource: the menu of 305 (reader mode), 128
   /// (with the peer plug-in) or 143, with "Admin" appended when YVSteward is
@@ -297,7 +306,16 @@ class CMainFrame : public QMainWindow {
   void RedrawMapUnlessLoading();
   void OnBaseReset();
   void OnContactStatus(const std::string& name, bool online);
+  /// The type buttons' counts, after a change below the current item.
+  void CountsLater(CYVItem* parent);
+  /// The map drawn, or laid out (which draws it; its colours computed
+  /// first with colors) after notices; the layout at once when its gap allows.
+  void MapRedrawLater();
+  void MapLayoutLater(bool colors);
 
+  /// Made before the panes, which find it while the frame lives.
+  CPaneRefresh m_refresh;
+  bool m_bMapColors = false;
   QStackedWidget* m_pPages;
   QLabel* m_pStatusText;
   QPointer<QMenu> m_pTrayMenu;

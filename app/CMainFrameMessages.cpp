@@ -24,6 +24,7 @@
 #include "pluginapi/CPeerChatMessage.h"
 #include "pluginapi/CPeerItemMessage.h"
 #include "pluginapi/CPeerPushMessage.h"
+#include "views/CWndButtonsSelect.h"
 #include "views/CWndConsole.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -122,13 +124,14 @@ void CMainFrame::OnLogText(const std::string& line) {
 }
 
 void CMainFrame::OnStatusText(const std::string& status) {
+  m_refresh.Hold(m_pStatusText);
   m_pStatusText->setText(QString::fromLatin1(status.data(), static_cast<qsizetype>(status.size())));
 }
 
 void CMainFrame::OnDocumentInserted(CYVQuery* query, CYVDocument* document) {
   if (query == nullptr || document == nullptr || query->m_nStatus == YVQUERY_STOPPED) return;
-  m_pInfoMap->ComputeLayout();
-  m_pListItems->update();
+  MapLayoutLater(false);
+  m_refresh.Hold(m_pListItems);
 }
 
 void CMainFrame::OnQueryAlert(CYVQuery* query, CYVDocument* document) {
@@ -254,8 +257,9 @@ void CMainFrame::OnQueryStopped(CYVQuery* query) {
 }
 
 void CMainFrame::OnItemProgress() {
-  m_pTreeItems->update();
-  m_pTopView->update();
+  // Held panes repaint whole at the next tick.
+  m_refresh.Hold(m_pTreeItems);
+  m_refresh.Hold(m_pTopView);
 }
 
 void CMainFrame::OnSendMail(const std::vector<std::string>* addresses) {
@@ -267,14 +271,37 @@ void CMainFrame::OnSendMail(const std::vector<std::string>* addresses) {
 }
 
 void CMainFrame::OnUpdateDone() {
+  m_refresh.Hold(m_pStatusText);
   m_pStatusText->clear();
-  m_pInfoMap->ComputeColors();
-  m_pInfoMap->ComputeLayout();
-  m_pListItems->update();
+  MapLayoutLater(true);
+  m_refresh.Hold(m_pListItems);
+}
+
+void CMainFrame::MapRedrawLater() {
+  m_refresh.Later(m_pInfoMap, [this] { m_pInfoMap->Redraw(); }, kMapGapMs);
+}
+
+void CMainFrame::MapLayoutLater(bool colors) {
+  m_bMapColors = m_bMapColors || colors;
+  m_refresh.Later(
+      &m_bMapColors,
+      [this] {
+        if (std::exchange(m_bMapColors, false)) m_pInfoMap->ComputeColors();
+        m_pInfoMap->ComputeLayout();
+        m_refresh.Forget(m_pInfoMap);  // the layout drew it
+      },
+      kMapGapMs, true);
+}
+
+void CMainFrame::CountsLater(CYVItem* parent) {
+  CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
+  if (current == nullptr || parent == nullptr || (parent != current && !parent->IsSonOf(current))) return;
+  m_refresh.Later(m_pButtonsSelect, [this] { m_pButtonsSelect->UpdateCounts(); }, kMapGapMs);
 }
 
 void CMainFrame::OnItemAdded(CYVItem* item) {
-  if (item != nullptr) ShowItemList(item->m_nType, true);
+  // Each filed document announces itself: its list, once shown, stays so.
+  if (item != nullptr && (theApp == nullptr || !theApp->IsTypeListShown(item))) ShowItemList(item->m_nType, true);
 }
 
 void CMainFrame::OnRedrawItem(CYVItem* item) {
@@ -372,10 +399,15 @@ void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
 
 void CMainFrame::OnSonAttached(CYVItem* son, CYVItem* parent) {
   if (son == nullptr) return;
+  m_refresh.Hold(m_pTreeItems);
   m_pTreeItems->AddItem(parent, son);
   if (parent == nullptr) return;  // the load's announcement of the root: the tree only
   CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
-  if (current != nullptr && parent->IsSonOf(current)) m_pListItems->AddItem(son);
+  if (current != nullptr && parent->IsSonOf(current)) {
+    m_refresh.Hold(m_pListItems);
+    m_pListItems->AddItem(son);
+  }
+  CountsLater(parent);
   RedrawMapUnlessLoading();
 }
 
@@ -384,11 +416,12 @@ void CMainFrame::RedrawMapUnlessLoading() {
   // whole map drawn for each made a large base take minutes to open. The
   // load ends with the map laid out and drawn once.
   if (theApp != nullptr && theApp->m_workspace.IsLoading()) return;
-  m_pInfoMap->Redraw();
+  MapRedrawLater();
 }
 
 void CMainFrame::OnSonDetached(CYVItem* son, CYVItem* parent) {
   if (son == nullptr) return;
+  m_refresh.Hold(m_pTreeItems);
   m_pTreeItems->RemoveItem(parent, son);
   CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
   bool stays = false;
@@ -398,7 +431,11 @@ void CMainFrame::OnSonDetached(CYVItem* son, CYVItem* parent) {
       if (other != parent && other->IsSonOf(current)) stays = true;
     theApp->m_workspace.Unlock();
   }
-  if (!stays) m_pListItems->RemoveItem(son);
+  if (!stays) {
+    m_refresh.Hold(m_pListItems);
+    m_pListItems->RemoveItem(son);
+  }
+  CountsLater(parent);
   RedrawMapUnlessLoading();
 }
 
@@ -410,8 +447,8 @@ void CMainFrame::OnContactStatus(const std::string& name, bool online) {
   std::uint32_t uid = 0;
   if (userOfNode(name, uid) && theApp != nullptr) {
     theApp->m_workspace.ContactWithIDOnline(static_cast<int>(uid), online);
-    m_pInfoMap->Redraw();
-    m_pListItems->update();
+    MapRedrawLater();
+    m_refresh.Hold(m_pListItems);
   }
   OnLogText(name + (online ? " est online" : " est offline"));
 }

@@ -40,6 +40,13 @@ class CAddDocuments {
   CAddDocuments& operator=(const CAddDocuments&) = default;
   virtual ~CAddDocuments() = default;
 
+  /// The batches run on at most this many threads at once (the number of
+  /// cores, at least 2); the others wait their turn in the order they were
+  /// started.
+  static int MaxWorkerThreads();
+  /// The acquisition threads alive now.
+  static int WorkerThreads();
+
   /// Acquires a batch of new documents, each with its address set: the
   /// pointers are copied from the caller's list, whose object stays the
   /// caller's; the documents pass to the worker, which files them in the

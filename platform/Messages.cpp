@@ -2,6 +2,7 @@
 #include "platform/Messages.h"
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -183,7 +184,59 @@ LRESULT Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool reportUnh
   return state->wait();
 }
 
+// The sends a thread keeps while a CHeldSends lives on it.
+struct HeldSend {
+  HWND window;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::size_t text;  // index of the copied text, or npos
+};
+struct HeldState {
+  int depth = 0;
+  std::vector<HeldSend> sends;
+  std::deque<std::string> texts;  // a deque: the copies stay where they are
+};
+thread_local HeldState t_held;
+
+bool IsTextMessage(UINT msg) {
+  switch (msg) {
+    case WM_YV_CATEGORIZER_LOG:
+    case WM_YV_LOG_TEXT:
+    case WM_YV_CONTACT_ONLINE:
+    case WM_YV_CONTACT_OFFLINE:
+    case WM_YV_STATUS_TEXT: return true;
+    default: return false;
+  }
+}
+
+// True when the send was kept for later.
+bool Hold(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (t_held.depth == 0) return false;
+  std::size_t text = std::string::npos;
+  if (IsTextMessage(msg) && wParam != 0) {
+    text = t_held.texts.size();
+    t_held.texts.push_back(*reinterpret_cast<const std::string*>(wParam));
+  }
+  t_held.sends.push_back({window, msg, wParam, lParam, text});
+  return true;
+}
+
 }  // namespace
+
+CHeldSends::CHeldSends() { ++t_held.depth; }
+
+CHeldSends::~CHeldSends() {
+  if (--t_held.depth > 0) return;
+  std::vector<HeldSend> sends;
+  std::deque<std::string> texts;
+  sends.swap(t_held.sends);
+  texts.swap(t_held.texts);
+  for (const HeldSend& held : sends) {
+    WPARAM wParam = held.text != std::string::npos ? reinterpret_cast<WPARAM>(&texts[held.text]) : held.wParam;
+    SendMessage(held.window, held.msg, wParam, held.lParam);
+  }
+}
 
 WindowId RegisterReceiver(Dispatcher& dispatcher, MessageHandler handler) {
   Registry& r = registry();
@@ -225,6 +278,7 @@ bool IsReceiver(WindowId window) {
 }
 
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (Hold(window, msg, wParam, lParam)) return 0;
   if (window == HWND_BROADCAST) {
     BroadcastMessage(msg, wParam, lParam);
     return 0;

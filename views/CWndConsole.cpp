@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "platform/Text.h"
+#include "views/CPaneRefresh.h"
 
 #include <QListWidget>
 
@@ -31,9 +32,24 @@ void CWndConsole::AddLine(const std::string& line) {
   if (m_pListBox->count() >= kMaxLines) delete m_pListBox->takeItem(0);
   auto* row = new QListWidgetItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   m_pListBox->addItem(row);
+  // A burst of lines lays the list out and scrolls once, at the next tick.
+  if (CPaneRefresh* refresh = CPaneRefresh::Current()) {
+    refresh->Hold(this);
+    refresh->Later(this, [this] { ShowLastLine(); });
+  } else {
+    ShowLastLine();
+  }
+}
+
+void CWndConsole::ShowLastLine() {
+  if (m_pListBox->count() == 0) return;
   // Selected (which scrolls it into view), then the selection cleared.
-  m_pListBox->scrollToItem(row);
+  m_pListBox->scrollToItem(m_pListBox->item(m_pListBox->count() - 1));
   m_pListBox->clearSelection();
+}
+
+CWndConsole::~CWndConsole() {
+  if (CPaneRefresh* refresh = CPaneRefresh::Current()) refresh->Forget(this);
 }
 
 void CWndConsole::resizeEvent(QResizeEvent*) {

@@ -17,9 +17,11 @@ class CWndConsole : public QWidget {
   static constexpr int kMaxLines = 100000;
 
   explicit CWndConsole(QWidget* parent = nullptr);
+  ~CWndConsole() override;
 
   /// Appends "[hh:mm] " (the local hour and minute of CMainFrame::Now) and
-  /// the line (Latin-1) as the last line, and scrolls it into view.
+  /// the line (Latin-1) as the last line, and scrolls it into view (at the
+  /// next tick of the window's refresh while there is one).
   virtual void AddLine(const std::string& line);
   /// The list box (156).
   QListWidget* GetListBox() const { return m_pListBox; }
@@ -32,5 +34,6 @@ class CWndConsole : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void ShowLastLine();
   QListWidget* m_pListBox;
 };

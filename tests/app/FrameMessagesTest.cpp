@@ -51,8 +51,14 @@ class FrameMessages : public FrameTest {
     CYVItem::SetDateSource(nullptr);
   }
 
-  /// Sent from a worker thread, which waits until the frame handled it.
+  /// Sent from a worker thread, which waits until the frame handled it;
+  /// then what the notice asked of the panes, done at once.
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) {
+    LRESULT result = SendOnly(msg, w, l);
+    Frame().FlushRepaints();
+    return result;
+  }
+  LRESULT SendOnly(UINT msg, WPARAM w = 0, LPARAM l = 0) {
     LRESULT result = -1;
     std::atomic<bool> done{false};
     std::thread worker([&] {
