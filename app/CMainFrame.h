@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +286,10 @@ class CMainFrame : public QMainWindow {
   void OnP2PDisconnected();
   void OnQueryStopped(CYVQuery* query);
   void OnStatusText(const std::string& text);
+  /// The status bar's text, shown at the next tick.
+  void SetStatusLater(const QString& text);
+  void ShowPendingStatus();
+  std::optional<QString> m_strPendingStatus;
   void OnItemProgress();
   void OnOpenChat(const std::vector<std::string>* names, const std::vector<std::uint32_t>* ids);
   void OnSendMail(const std::vector<std::string>* addresses);
@@ -304,6 +309,19 @@ class CMainFrame : public QMainWindow {
   void OnSonDetached(CYVItem* son, CYVItem* parent);
   /// The map redrawn after a change of the tree, but while a base loads.
   void RedrawMapUnlessLoading();
+  bool IsLoading() const;
+  /// An attachment or a detachment the tree and the lists take: to the
+  /// tree, and to the lists when list says so.
+  struct CPaneChange {
+    CYVItem* son;
+    CYVItem* parent;
+    bool attach;
+    bool list;
+  };
+  /// The attachments waiting for the next tick, in order, then one change.
+  void ApplyPaneChanges();
+  void ApplyPaneChange(const CPaneChange& change);
+  std::vector<CPaneChange> m_paneChanges;
   void OnBaseReset();
   void OnContactStatus(const std::string& name, bool online);
   /// The type buttons' counts, after a change below the current item.

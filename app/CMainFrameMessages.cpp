@@ -25,6 +25,7 @@
 #include "pluginapi/CPeerItemMessage.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "views/CWndButtonsSelect.h"
+#include "views/CCtrlItemList.h"
 #include "views/CWndConsole.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
@@ -124,8 +125,20 @@ void CMainFrame::OnLogText(const std::string& line) {
 }
 
 void CMainFrame::OnStatusText(const std::string& status) {
-  m_refresh.Hold(m_pStatusText);
-  m_pStatusText->setText(QString::fromLatin1(status.data(), static_cast<qsizetype>(status.size())));
+  SetStatusLater(QString::fromLatin1(status.data(), static_cast<qsizetype>(status.size())));
+}
+
+void CMainFrame::SetStatusLater(const QString& text) {
+  // Each filed page names itself here: the bar shows the newest at the
+  // next tick, laid out once rather than once per page.
+  m_strPendingStatus = text;
+  m_refresh.Later(m_pStatusText, [this] { ShowPendingStatus(); });
+}
+
+void CMainFrame::ShowPendingStatus() {
+  if (!m_strPendingStatus) return;
+  m_pStatusText->setText(*m_strPendingStatus);
+  m_strPendingStatus.reset();
 }
 
 void CMainFrame::OnDocumentInserted(CYVQuery* query, CYVDocument* document) {
@@ -271,10 +284,11 @@ void CMainFrame::OnSendMail(const std::vector<std::string>* addresses) {
 }
 
 void CMainFrame::OnUpdateDone() {
-  m_refresh.Hold(m_pStatusText);
-  m_pStatusText->clear();
+  SetStatusLater(QString());
   MapLayoutLater(true);
   m_refresh.Hold(m_pListItems);
+  // A batch's end: what its notices changed shows now, each pane once.
+  m_refresh.TickNow();
 }
 
 void CMainFrame::MapRedrawLater() {
@@ -399,30 +413,59 @@ void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
 
 void CMainFrame::OnSonAttached(CYVItem* son, CYVItem* parent) {
   if (son == nullptr) return;
-  m_refresh.Hold(m_pTreeItems);
-  m_pTreeItems->AddItem(parent, son);
-  if (parent == nullptr) return;  // the load's announcement of the root: the tree only
   CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
-  if (current != nullptr && parent->IsSonOf(current)) {
-    m_refresh.Hold(m_pListItems);
-    m_pListItems->AddItem(son);
+  // The load's announcement of the root (no parent) goes to the tree only.
+  const bool list = parent != nullptr && current != nullptr && parent->IsSonOf(current);
+  const CPaneChange change{son, parent, true, list};
+  if (yv::IsDeliveredFromAnotherThread() && !IsLoading()) {
+    // A worker's or the plug-in's: the tree and the lists take the
+    // attachments of a tick together. An item view laid out again for
+    // every row added made filing wait for the window.
+    m_paneChanges.push_back(change);
+    m_refresh.Later(m_pListItems, [this] { ApplyPaneChanges(); });
+  } else {
+    ApplyPaneChanges();
+    ApplyPaneChange(change);
   }
+  if (parent == nullptr) return;
   CountsLater(parent);
   RedrawMapUnlessLoading();
+}
+
+bool CMainFrame::IsLoading() const { return theApp != nullptr && theApp->m_workspace.IsLoading(); }
+
+void CMainFrame::ApplyPaneChanges() {
+  std::vector<CPaneChange> changes;
+  changes.swap(m_paneChanges);
+  for (const CPaneChange& change : changes) ApplyPaneChange(change);
+}
+
+void CMainFrame::ApplyPaneChange(const CPaneChange& change) {
+  m_refresh.Hold(m_pTreeItems);
+  if (change.attach) {
+    m_pTreeItems->AddItem(change.parent, change.son);
+  } else {
+    m_pTreeItems->RemoveItem(change.parent, change.son);
+  }
+  if (!change.list) return;
+  m_refresh.Hold(m_pListItems->ListOf(change.son->m_nType));
+  if (change.attach) {
+    m_pListItems->AddItem(change.son);
+  } else {
+    m_pListItems->RemoveItem(change.son);
+  }
 }
 
 void CMainFrame::RedrawMapUnlessLoading() {
   // A load links its whole tree through these notices, one per link: a
   // whole map drawn for each made a large base take minutes to open. The
   // load ends with the map laid out and drawn once.
-  if (theApp != nullptr && theApp->m_workspace.IsLoading()) return;
+  if (IsLoading()) return;
   MapRedrawLater();
 }
 
 void CMainFrame::OnSonDetached(CYVItem* son, CYVItem* parent) {
   if (son == nullptr) return;
-  m_refresh.Hold(m_pTreeItems);
-  m_pTreeItems->RemoveItem(parent, son);
   CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
   bool stays = false;
   if (current != nullptr && theApp != nullptr) {
@@ -431,15 +474,16 @@ void CMainFrame::OnSonDetached(CYVItem* son, CYVItem* parent) {
       if (other != parent && other->IsSonOf(current)) stays = true;
     theApp->m_workspace.Unlock();
   }
-  if (!stays) {
-    m_refresh.Hold(m_pListItems);
-    m_pListItems->RemoveItem(son);
-  }
+  // At once, after what waits: a detached item may be freed by the next
+  // profile pass, and no pane may hold it by then.
+  ApplyPaneChanges();
+  ApplyPaneChange({son, parent, false, !stays});
   CountsLater(parent);
   RedrawMapUnlessLoading();
 }
 
 void CMainFrame::OnBaseReset() {
+  m_paneChanges.clear();  // the tree is built again from the root
   if (theApp != nullptr) m_pTreeItems->m_pTree->InsertItems(theApp->m_workspace.m_pRoot, true);
 }
 

@@ -113,6 +113,17 @@ LRESULT Deliver(WindowId window, UINT msg, WPARAM wParam, LPARAM lParam, bool re
   return 0;
 }
 
+// The depth of the handlers running on this thread for messages queued
+// from other threads.
+thread_local int t_queuedDepth = 0;
+
+struct QueuedScope {
+  QueuedScope() { ++t_queuedDepth; }
+  ~QueuedScope() { --t_queuedDepth; }
+  QueuedScope(const QueuedScope&) = delete;
+  QueuedScope& operator=(const QueuedScope&) = delete;
+};
+
 // A message queued to its receiver's thread. Whatever becomes of the task
 // that carries it, the message goes once to its receiver or, when the task
 // finds none or is destroyed unrun, to the unhandled-message handler.
@@ -126,6 +137,7 @@ struct QueuedMessage {
   }
   LRESULT Run() {
     delivered = true;
+    QueuedScope queued;
     return Deliver(window, msg, wParam, lParam, reportUnhandled);
   }
 
@@ -237,6 +249,8 @@ CHeldSends::~CHeldSends() {
     SendMessage(held.window, held.msg, wParam, held.lParam);
   }
 }
+
+bool IsDeliveredFromAnotherThread() { return t_queuedDepth > 0; }
 
 WindowId RegisterReceiver(Dispatcher& dispatcher, MessageHandler handler) {
   Registry& r = registry();

@@ -128,6 +128,10 @@ using UnhandledMessageHandler = std::function<void(WPARAM wParam, LPARAM lParam)
 /// never reach it.
 void SetUnhandledMessageHandler(UINT msg, UnhandledMessageHandler handler);
 
+/// True while the calling thread runs a handler for a message that another
+/// thread sent or posted (a worker's notice), false for a send of its own.
+bool IsDeliveredFromAnotherThread();
+
 /// While one lives on a thread, what that thread sends is kept, in order,
 /// and sent when it goes (the last one, when they nest): a worker that files
 /// a document under a lock of its own sends the document's notices once it

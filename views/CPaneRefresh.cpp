@@ -61,6 +61,11 @@ void CPaneRefresh::Forget(const void* key) {
   std::erase_if(m_work, [key](const CWork& w) { return w.key == key; });
 }
 
+void CPaneRefresh::RunNow(const void* key) {
+  CWork* entry = Find(key);
+  if (entry != nullptr && entry->waiting) Run(*entry);
+}
+
 bool CPaneRefresh::Pending() const {
   return !m_held.empty() || std::any_of(m_work.begin(), m_work.end(), [](const CWork& w) { return w.waiting; });
 }

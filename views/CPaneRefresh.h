@@ -44,10 +44,15 @@ class CPaneRefresh : public QObject {
   void Later(const void* key, std::function<void()> work, int minGapMs = 0, bool now = false);
   /// The work of key is forgotten (its owner goes, or its items do).
   void Forget(const void* key);
+  /// The work of key, when it waits, runs now.
+  void RunNow(const void* key);
   /// True while a pane is held or work waits.
   bool Pending() const;
   /// Every held pane repainted and every waiting work run, now.
   void Flush();
+  /// A tick now: the end of a batch of notices shows without waiting for
+  /// the timer (work whose gap has not passed still waits).
+  void TickNow() { Tick(false); }
 
  private:
   struct CWork {

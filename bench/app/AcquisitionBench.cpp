@@ -131,6 +131,9 @@ class StandInWindow : public Window {
   bool Load(const std::string& path) override {
     m_base = std::make_unique<CYVWorkSpace>();
     if (m_base->Load(path) != 1) return false;
+    // The program's folders: the documents are read and cached as its are.
+    m_base->m_strInstallPath = theApp->m_workspace.m_strInstallPath;
+    m_base->m_strPagesPath = theApp->m_workspace.m_strPagesPath;
     m_base->m_hWnd = m_receiver.Handle();
     return true;
   }
@@ -154,7 +157,10 @@ void BM_FilePages(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<Window> window = MakeWindow(program);
-    if (!window->Load(path)) state.SkipWithError("load failed");
+    if (!window->Load(path)) {
+      state.SkipWithError("load failed");
+      break;
+    }
     CYVWorkSpace& base = window->Base();
     const std::size_t before = base.m_arDocuments.size();
     std::vector<std::vector<CYVDocument*>> batches(kBatches);
@@ -169,7 +175,10 @@ void BM_FilePages(benchmark::State& state) {
     RunLoopUntil([&] { return base.RunningWorkers() == 0 && window->Shown(); });
 
     state.PauseTiming();
-    if (base.m_arDocuments.size() != before + kPages) state.SkipWithError("not every page was filed");
+    if (base.m_arDocuments.size() != before + kPages) {
+      state.SkipWithError("not every page was filed");
+      break;
+    }
     window.reset();
     state.ResumeTiming();
   }
@@ -213,7 +222,10 @@ void BM_QueryAnswers(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<Window> window = MakeWindow(program);
-    if (!window->Load(g_largeBase)) state.SkipWithError("load failed");
+    if (!window->Load(g_largeBase)) {
+      state.SkipWithError("load failed");
+      break;
+    }
     CYVWorkSpace& base = window->Base();
     auto* query = new CYVQuery(&base);
     query->m_strName = "Requ\xEAte en cours";
@@ -232,7 +244,10 @@ void BM_QueryAnswers(benchmark::State& state) {
     callback.join();
 
     state.PauseTiming();
-    if (query->m_lstSons.size() != kAnswers) state.SkipWithError("not every answer was filed");
+    if (query->m_lstSons.size() != kAnswers) {
+      state.SkipWithError("not every answer was filed");
+      break;
+    }
     window.reset();
     state.ResumeTiming();
   }

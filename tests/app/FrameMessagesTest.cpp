@@ -272,26 +272,32 @@ TEST_F(FrameMessages, ABurstOfNoticesReachesThePanesInOrderAndTheMapOncePerGap) 
   elapsed.start();
   for (CYVDocument* document : documents) {
     SendOnly(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(document), reinterpret_cast<LPARAM>(sport));
-    std::string line = "reçu " + document->m_strName;
+    std::string line = "re\xE7u " + document->m_strName;
     SendOnly(WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line));
     SendOnly(WM_YV_DOCUMENT_INSERTED, reinterpret_cast<WPARAM>(running), reinterpret_cast<LPARAM>(document));
   }
-  // Each pane took every notice at once and in order.
-  std::vector<std::string> expected;
+  // The panes take what arrived since their last repaint together, every
+  // notice in order.
+  ASSERT_TRUE(PumpUntil([&] { return !Frame().HasPendingRepaints(); }));
+  std::vector<std::string> expected, expectedLines;
   for (CYVDocument* document : documents) {
     expected.push_back("tree AddItem Sport " + document->m_strName);
     expected.push_back("list AddItem " + document->m_strName);
-    expected.push_back("AddLine reçu " + document->m_strName);
+    expectedLines.push_back("AddLine re\xE7u " + document->m_strName);
   }
   std::vector<std::string> calls = Calls();
-  std::vector<std::string> paneCalls;
-  for (const std::string& c : calls)
-    if (c != "Redraw" && c != "ComputeLayout") paneCalls.push_back(c);
+  std::vector<std::string> paneCalls, lines;
+  for (const std::string& c : calls) {
+    if (c.rfind("AddLine ", 0) == 0) {
+      lines.push_back(c);
+    } else if (c != "Redraw" && c != "ComputeLayout") {
+      paneCalls.push_back(c);
+    }
+  }
+  EXPECT_EQ(lines, expectedLines);
   EXPECT_EQ(paneCalls, expected);
   // The map: the first answer laid it out at once, the others at most once
   // per gap; the last one is shown once the notices stop.
-  ASSERT_TRUE(PumpUntil([&] { return !Frame().HasPendingRepaints(); }));
-  for (const std::string& c : Calls()) calls.push_back(c);
   const auto layouts = std::count(calls.begin(), calls.end(), "ComputeLayout");
   EXPECT_GE(layouts, 2);
   EXPECT_LE(layouts, 2 + elapsed.elapsed() / CMainFrame::kMapGapMs);
@@ -299,7 +305,7 @@ TEST_F(FrameMessages, ABurstOfNoticesReachesThePanesInOrderAndTheMapOncePerGap) 
   EXPECT_EQ(calls.back(), "ComputeLayout");
   ASSERT_GE(Frame().ConsoleList()->count(), kDocuments);
   EXPECT_TRUE(Frame().ConsoleList()->item(Frame().ConsoleList()->count() - 1)->text().endsWith(
-      QString::fromLatin1("] reçu d39")));
+      QString::fromLatin1("] re\xE7u d39")));
 }
 
 TEST_F(FrameMessages, TheTypeCountsFollowAddsAndMovesBelowTheCurrentItem) {
