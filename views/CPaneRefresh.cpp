@@ -35,14 +35,14 @@ CPaneRefresh::CWork* CPaneRefresh::Find(const void* key) {
 void CPaneRefresh::Later(const void* key, std::function<void()> work, int minGapMs, bool now) {
   CWork* entry = Find(key);
   if (entry == nullptr) {
-    m_work.push_back({key, {}, minGapMs, QElapsedTimer(), false, false});
+    m_work.push_back({key, {}, minGapMs, QElapsedTimer(), 0, false, false});
     entry = &m_work.back();
   }
   entry->work = std::move(work);
   entry->minGapMs = minGapMs;
   entry->waiting = true;
   entry->askedThisTick = true;
-  if (now && (!entry->lastRun.isValid() || entry->lastRun.elapsed() >= minGapMs)) {
+  if (now && GapPassed(*entry)) {
     Run(*entry);
     return;
   }
@@ -51,10 +51,22 @@ void CPaneRefresh::Later(const void* key, std::function<void()> work, int minGap
 
 void CPaneRefresh::Run(CWork& entry) {
   entry.waiting = false;
-  entry.lastRun.start();
+  const void* key = entry.key;
   // A copy: the work may ask for more work, which may move the entries.
   std::function<void()> work = entry.work;
+  QElapsedTimer cost;
+  cost.start();
   work();
+  if (CWork* done = Find(key)) {
+    done->lastCostMs = cost.elapsed();
+    done->lastRun.start();  // the gap counts from the end of the run
+  }
+}
+
+bool CPaneRefresh::GapPassed(const CWork& entry) {
+  // A work that costs more than its gap waits twice its cost: the window
+  // stays free to answer for two thirds of the time, whatever the base's size.
+  return !entry.lastRun.isValid() || entry.lastRun.elapsed() >= std::max<qint64>(entry.minGapMs, 2 * entry.lastCostMs);
 }
 
 void CPaneRefresh::Forget(const void* key) {
@@ -80,7 +92,7 @@ void CPaneRefresh::Tick(bool all) {
     CWork& entry = m_work[i];
     const bool quiet = !std::exchange(entry.askedThisTick, false);
     if (!entry.waiting) continue;
-    if (!all && !quiet && entry.lastRun.isValid() && entry.lastRun.elapsed() < entry.minGapMs) continue;
+    if (!all && !quiet && !GapPassed(entry)) continue;
     Run(entry);
   }
   std::vector<QPointer<QWidget>> held;

@@ -35,8 +35,9 @@ class CPaneRefresh : public QObject {
 
   /// The pane paints no more until the next tick, which repaints it once.
   void Hold(QWidget* pane);
-  /// work runs once at the next tick that comes at least minGapMs after its
-  /// last run, or at the first tick during which nobody asked for it again;
+  /// work runs once at the next tick that comes at least minGapMs (or twice
+  /// its last run's cost) after the end of its last run, or at the first
+  /// tick during which nobody asked for it again;
   /// asked again meanwhile, it still runs once. With now, it runs at once
   /// when its gap allows (the end of a batch shows without waiting for a
   /// tick). key names the work (its owner): asked again, the newest work
@@ -60,11 +61,13 @@ class CPaneRefresh : public QObject {
     std::function<void()> work;
     int minGapMs;
     QElapsedTimer lastRun;
+    qint64 lastCostMs;
     bool waiting;
     bool askedThisTick;
   };
   void Tick(bool all);
   void Run(CWork& entry);
+  static bool GapPassed(const CWork& entry);
   CWork* Find(const void* key);
 
   QTimer m_timer;

@@ -244,6 +244,7 @@ void BM_QueryAnswers(benchmark::State& state) {
     callback.join();
 
     state.PauseTiming();
+    query->m_nStatus = YVQUERY_STOPPED;  // a running query holds the next load back
     if (query->m_lstSons.size() != kAnswers) {
       state.SkipWithError("not every answer was filed");
       break;
