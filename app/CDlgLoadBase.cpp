@@ -121,8 +121,12 @@ LRESULT CDlgLoadBase::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
       const int position = std::min(m_nStep, m_pProgress->maximum());
       ++m_nStep;
       if (!RepaintDue(position)) break;
+      m_nShownPercent = PercentOf(position);
       m_pProgress->setValue(position);
-      RepaintThrottled(true);
+      // Painted a few times a second: now that the window shows through
+      // the load, a paint per percentage of each section cost the start-up
+      // a third of a second.
+      RepaintThrottled(position == m_pProgress->maximum());
       break;
     }
     default:
@@ -141,8 +145,7 @@ bool CDlgLoadBase::RepaintDue(int value) const {
 }
 
 void CDlgLoadBase::RepaintThrottled(bool force) {
-  if (!force && !RepaintDue(m_pProgress->value())) return;
-  m_nShownPercent = PercentOf(m_pProgress->value());
+  if (!force && m_sinceRepaint.elapsed() < kRepaintMs) return;
   m_sinceRepaint.restart();
   repaint();
 }

@@ -59,11 +59,11 @@ class CDlgLoadBase : public QDialog {
 
  private:
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-  /// Repaints at once, at most every kRepaintMs unless the shown
-  /// percentage changed: a base's vocabulary sends one step per word.
+  /// Repaints at once, at most every kRepaintMs unless forced: a base's
+  /// vocabulary sends one step per word.
   void RepaintThrottled(bool force);
   /// Whether the bar at that position would show a new percentage, or the
-  /// last repaint is kRepaintMs old.
+  /// last repaint is kRepaintMs old: the bar is set then.
   bool RepaintDue(int value) const;
   int PercentOf(int value) const;
 

@@ -13,6 +13,7 @@
 #include "app/CMessageReceiver.h"
 #include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
+#include "bench/app/ProgramBenchSupport.h"
 #include "bench/core/BenchSupport.h"
 #include "core/CAddDocuments.h"
 #include "core/CYVCenterOfInterest.h"
@@ -261,34 +262,12 @@ BENCHMARK(BM_QueryAnswers)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
-std::string MakeFolder(const std::string& name) {
-  std::string path = g_root + "/" + name;
-  std::filesystem::create_directories(path);
-  return path;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/var/tmp") + "/yvbench-acq-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  g_root = pattern;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("HOME", MakeFolder("home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", MakeFolder("home/.config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", MakeFolder("home/.cache").c_str(), 1);
-  setenv("YV_CONFIG_DIR", MakeFolder("config").c_str(), 1);
-  std::string runtime = MakeFolder("runtime");
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   // The program with its full menus and panes, contacts included.
-  std::string plugins = MakeFolder("plugins");
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(YV_FAKES_DIR) + "/full"))
-    std::filesystem::copy_file(entry.path(), plugins + "/" + entry.path().filename().string());
-  setenv("YV_PLUGIN_DIR", plugins.c_str(), 1);
-  unsetenv("YVFAKE_LOG");
-  unsetenv("YVFAKE_SCRIPT");
+  g_root = yvbench::PrivateProgramFolders("acquisition", std::string(YV_FAKES_DIR) + "/full");
+  if (g_root.empty()) return 2;
 
   QApplication application(argc, argv);
   CQtDispatcher dispatcher;
