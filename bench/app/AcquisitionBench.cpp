@@ -41,7 +41,8 @@
 
 namespace {
 
-constexpr std::size_t kPages = 1000;
+// As many as the real pages the window was first measured with.
+constexpr std::size_t kPages = 3000;
 constexpr int kBatches = 4;
 constexpr std::size_t kAnswers = 2000;
 constexpr int kCategories = 20;
@@ -305,9 +306,9 @@ int main(int argc, char** argv) {
       std::printf("%s: the program %.1f ms, the stand-in %.1f ms\n", what, program, standIn);
       yvbench::PrintRatio(what, program / standIn, target);
     };
-    print("filing 1,000 pages into a new base", "BM_FilePages/program:1/large:0", "BM_FilePages/program:0/large:0",
+    print("filing 3,000 pages into a new base", "BM_FilePages/program:1/large:0", "BM_FilePages/program:0/large:0",
           kTargetNew);
-    print("filing 1,000 pages into a base of 20,000 documents", "BM_FilePages/program:1/large:1",
+    print("filing 3,000 pages into a base of 20,000 documents", "BM_FilePages/program:1/large:1",
           "BM_FilePages/program:0/large:1", kTargetLarge);
     print("a running query receiving 2,000 answers", "BM_QueryAnswers/program:1", "BM_QueryAnswers/program:0",
           kTargetAnswers);
