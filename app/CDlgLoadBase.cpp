@@ -122,10 +122,13 @@ LRESULT CDlgLoadBase::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
       ++m_nStep;
       if (!RepaintDue(position)) break;
       m_nShownPercent = PercentOf(position);
+      // The bar paints itself at once for each new percentage; now that the
+      // window shows through the load, that cost the start-up of a large
+      // base half a second. It is set here and painted with the window, a
+      // few times a second.
+      m_pProgress->setUpdatesEnabled(false);
       m_pProgress->setValue(position);
-      // Painted a few times a second: now that the window shows through
-      // the load, a paint per percentage of each section cost the start-up
-      // a third of a second.
+      m_pProgress->setUpdatesEnabled(true);
       RepaintThrottled(position == m_pProgress->maximum());
       break;
     }
