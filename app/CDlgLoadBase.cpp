@@ -3,14 +3,18 @@
 
 #include "app/CYolvaneApp.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <climits>
 
@@ -74,6 +78,19 @@ void CDlgLoadBase::accept() {
   QDialog::accept();
 }
 
+void CDlgLoadBase::ShowBeforeLoad() {
+  show();
+  QElapsedTimer waited;
+  waited.start();
+  // Nothing the user does is taken before the base is loaded.
+  while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(5);
+  }
+  repaint();
+  m_sinceRepaint.restart();
+}
+
 bool CDlgLoadBase::Load(const std::string& path) {
   if (theApp == nullptr) return false;
   // The load's log and progress come to this window.
@@ -104,8 +121,15 @@ LRESULT CDlgLoadBase::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
       const int position = std::min(m_nStep, m_pProgress->maximum());
       ++m_nStep;
       if (!RepaintDue(position)) break;
+      m_nShownPercent = PercentOf(position);
+      // The bar paints itself at once for each new percentage; now that the
+      // window shows through the load, that cost the start-up of a large
+      // base half a second. It is set here and painted with the window, a
+      // few times a second.
+      m_pProgress->setUpdatesEnabled(false);
       m_pProgress->setValue(position);
-      RepaintThrottled(true);
+      m_pProgress->setUpdatesEnabled(true);
+      RepaintThrottled(position == m_pProgress->maximum());
       break;
     }
     default:
@@ -124,8 +148,7 @@ bool CDlgLoadBase::RepaintDue(int value) const {
 }
 
 void CDlgLoadBase::RepaintThrottled(bool force) {
-  if (!force && !RepaintDue(m_pProgress->value())) return;
-  m_nShownPercent = PercentOf(m_pProgress->value());
+  if (!force && m_sinceRepaint.elapsed() < kRepaintMs) return;
   m_sinceRepaint.restart();
   repaint();
 }

@@ -40,6 +40,12 @@ class CDlgLoadBase : public QDialog {
   /// Base" changes. Answers whether the base was loaded.
   bool Load(const std::string& path);
 
+  /// Shows the window and waits (at most kExposeWaitMs) until the screen
+  /// shows it painted: the load that follows runs without the event loop,
+  /// and a window the display has not exposed yet stays blank through it.
+  void ShowBeforeLoad();
+  static constexpr int kExposeWaitMs = 2000;
+
   /// OK: Load(m_strPath), then the dialog closes.
   void accept() override;
 
@@ -53,11 +59,11 @@ class CDlgLoadBase : public QDialog {
 
  private:
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-  /// Repaints at once, at most every kRepaintMs unless the shown
-  /// percentage changed: a base's vocabulary sends one step per word.
+  /// Repaints at once, at most every kRepaintMs unless forced: a base's
+  /// vocabulary sends one step per word.
   void RepaintThrottled(bool force);
   /// Whether the bar at that position would show a new percentage, or the
-  /// last repaint is kRepaintMs old.
+  /// last repaint is kRepaintMs old: the bar is set then.
   bool RepaintDue(int value) const;
   int PercentOf(int value) const;
 

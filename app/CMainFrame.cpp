@@ -699,9 +699,19 @@ void CMainFrame::ShowConsole(bool show) {
   }
 }
 
-QString CMainFrame::StatusText() const { return m_pStatusText->text(); }
+QString CMainFrame::StatusText() const {
+  if (m_strPendingStatus) return *m_strPendingStatus;
+  return m_pStatusText->text();
+}
 
 void CMainFrame::ReleaseViewItems() {
+  // The map's and the counts' work waiting after notices walks the items.
+  m_refresh.Forget(m_pInfoMap);
+  m_refresh.Forget(&m_bMapColors);
+  m_refresh.Forget(m_pButtonsSelect);
+  m_refresh.Forget(m_pListItems);
+  m_paneChanges.clear();
+  m_bMapColors = false;
   m_pTopView->ReleaseItems();
   m_pConsole->ReleaseItems();
   m_pTreeItems->ReleaseItems();

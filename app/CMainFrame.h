@@ -8,6 +8,7 @@
 #include "app/CMessageReceiver.h"
 #include "app/CTrayIcon.h"
 #include "platform/Types.h"
+#include "views/CPaneRefresh.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +112,14 @@ class CMainFrame : public QMainWindow {
 
   /// The console's lines, oldest first.
   QListWidget* ConsoleList() const;
+  /// True while a pane waits for its repaint after notices, or the map for
+  /// its drawing or layout.
+  bool HasPendingRepaints() const { return m_refresh.Pending(); }
+  /// Every repaint and the map's work that notices asked for, now.
+  void FlushRepaints() { m_refresh.Flush(); }
+  /// The map's drawing and layout while documents keep coming: at most
+  /// once per quarter second each, and once after the last notice.
+  static constexpr int kMapGapMs = 250;
 
   /// The frame's build from its resource: the menu of 305 (reader mode), 128
   /// (with the peer plug-in) or 143, with "Admin" appended when YVSteward is
@@ -276,6 +286,10 @@ class CMainFrame : public QMainWindow {
   void OnP2PDisconnected();
   void OnQueryStopped(CYVQuery* query);
   void OnStatusText(const std::string& text);
+  /// The status bar's text, shown at the next tick.
+  void SetStatusLater(const QString& text);
+  void ShowPendingStatus();
+  std::optional<QString> m_strPendingStatus;
   void OnItemProgress();
   void OnOpenChat(const std::vector<std::string>* names, const std::vector<std::uint32_t>* ids);
   void OnSendMail(const std::vector<std::string>* addresses);
@@ -295,9 +309,31 @@ class CMainFrame : public QMainWindow {
   void OnSonDetached(CYVItem* son, CYVItem* parent);
   /// The map redrawn after a change of the tree, but while a base loads.
   void RedrawMapUnlessLoading();
+  bool IsLoading() const;
+  /// An attachment or a detachment the tree and the lists take: to the
+  /// tree, and to the lists when list says so.
+  struct CPaneChange {
+    CYVItem* son;
+    CYVItem* parent;
+    bool attach;
+    bool list;
+  };
+  /// The attachments waiting for the next tick, in order, then one change.
+  void ApplyPaneChanges();
+  void ApplyPaneChange(const CPaneChange& change);
+  std::vector<CPaneChange> m_paneChanges;
   void OnBaseReset();
   void OnContactStatus(const std::string& name, bool online);
+  /// The type buttons' counts, after a change below the current item.
+  void CountsLater(CYVItem* parent);
+  /// The map drawn, or laid out (which draws it; its colours computed
+  /// first with colors) after notices; the layout at once when its gap allows.
+  void MapRedrawLater();
+  void MapLayoutLater(bool colors);
 
+  /// Made before the panes, which find it while the frame lives.
+  CPaneRefresh m_refresh;
+  bool m_bMapColors = false;
   QStackedWidget* m_pPages;
   QLabel* m_pStatusText;
   QPointer<QMenu> m_pTrayMenu;

@@ -24,6 +24,8 @@
 #include "pluginapi/CPeerChatMessage.h"
 #include "pluginapi/CPeerItemMessage.h"
 #include "pluginapi/CPeerPushMessage.h"
+#include "views/CWndButtonsSelect.h"
+#include "views/CCtrlItemList.h"
 #include "views/CWndConsole.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -122,13 +125,26 @@ void CMainFrame::OnLogText(const std::string& line) {
 }
 
 void CMainFrame::OnStatusText(const std::string& status) {
-  m_pStatusText->setText(QString::fromLatin1(status.data(), static_cast<qsizetype>(status.size())));
+  SetStatusLater(QString::fromLatin1(status.data(), static_cast<qsizetype>(status.size())));
+}
+
+void CMainFrame::SetStatusLater(const QString& text) {
+  // Each filed page names itself here: the bar shows the newest at the
+  // next tick, laid out once rather than once per page.
+  m_strPendingStatus = text;
+  m_refresh.Later(m_pStatusText, [this] { ShowPendingStatus(); });
+}
+
+void CMainFrame::ShowPendingStatus() {
+  if (!m_strPendingStatus) return;
+  m_pStatusText->setText(*m_strPendingStatus);
+  m_strPendingStatus.reset();
 }
 
 void CMainFrame::OnDocumentInserted(CYVQuery* query, CYVDocument* document) {
   if (query == nullptr || document == nullptr || query->m_nStatus == YVQUERY_STOPPED) return;
-  m_pInfoMap->ComputeLayout();
-  m_pListItems->update();
+  MapLayoutLater(false);
+  m_refresh.Hold(m_pListItems);
 }
 
 void CMainFrame::OnQueryAlert(CYVQuery* query, CYVDocument* document) {
@@ -254,8 +270,9 @@ void CMainFrame::OnQueryStopped(CYVQuery* query) {
 }
 
 void CMainFrame::OnItemProgress() {
-  m_pTreeItems->update();
-  m_pTopView->update();
+  // Held panes repaint whole at the next tick.
+  m_refresh.Hold(m_pTreeItems);
+  m_refresh.Hold(m_pTopView);
 }
 
 void CMainFrame::OnSendMail(const std::vector<std::string>* addresses) {
@@ -267,14 +284,38 @@ void CMainFrame::OnSendMail(const std::vector<std::string>* addresses) {
 }
 
 void CMainFrame::OnUpdateDone() {
-  m_pStatusText->clear();
-  m_pInfoMap->ComputeColors();
-  m_pInfoMap->ComputeLayout();
-  m_pListItems->update();
+  SetStatusLater(QString());
+  MapLayoutLater(true);
+  m_refresh.Hold(m_pListItems);
+  // A batch's end: what its notices changed shows now, each pane once.
+  m_refresh.TickNow();
+}
+
+void CMainFrame::MapRedrawLater() {
+  m_refresh.Later(m_pInfoMap, [this] { m_pInfoMap->Redraw(); }, kMapGapMs);
+}
+
+void CMainFrame::MapLayoutLater(bool colors) {
+  m_bMapColors = m_bMapColors || colors;
+  m_refresh.Later(
+      &m_bMapColors,
+      [this] {
+        if (std::exchange(m_bMapColors, false)) m_pInfoMap->ComputeColors();
+        m_pInfoMap->ComputeLayout();
+        m_refresh.Forget(m_pInfoMap);  // the layout drew it
+      },
+      kMapGapMs, true);
+}
+
+void CMainFrame::CountsLater(CYVItem* parent) {
+  CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
+  if (current == nullptr || parent == nullptr || (parent != current && !parent->IsSonOf(current))) return;
+  m_refresh.Later(m_pButtonsSelect, [this] { m_pButtonsSelect->UpdateCounts(); }, kMapGapMs);
 }
 
 void CMainFrame::OnItemAdded(CYVItem* item) {
-  if (item != nullptr) ShowItemList(item->m_nType, true);
+  // Each filed document announces itself: its list, once shown, stays so.
+  if (item != nullptr && (theApp == nullptr || !theApp->IsTypeListShown(item))) ShowItemList(item->m_nType, true);
 }
 
 void CMainFrame::OnRedrawItem(CYVItem* item) {
@@ -372,24 +413,59 @@ void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
 
 void CMainFrame::OnSonAttached(CYVItem* son, CYVItem* parent) {
   if (son == nullptr) return;
-  m_pTreeItems->AddItem(parent, son);
-  if (parent == nullptr) return;  // the load's announcement of the root: the tree only
   CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
-  if (current != nullptr && parent->IsSonOf(current)) m_pListItems->AddItem(son);
+  // The load's announcement of the root (no parent) goes to the tree only.
+  const bool list = parent != nullptr && current != nullptr && parent->IsSonOf(current);
+  const CPaneChange change{son, parent, true, list};
+  if (yv::IsDeliveredFromAnotherThread() && !IsLoading()) {
+    // A worker's or the plug-in's: the tree and the lists take the
+    // attachments of a tick together. An item view laid out again for
+    // every row added made filing wait for the window.
+    m_paneChanges.push_back(change);
+    m_refresh.Later(m_pListItems, [this] { ApplyPaneChanges(); });
+  } else {
+    ApplyPaneChanges();
+    ApplyPaneChange(change);
+  }
+  if (parent == nullptr) return;
+  CountsLater(parent);
   RedrawMapUnlessLoading();
+}
+
+bool CMainFrame::IsLoading() const { return theApp != nullptr && theApp->m_workspace.IsLoading(); }
+
+void CMainFrame::ApplyPaneChanges() {
+  std::vector<CPaneChange> changes;
+  changes.swap(m_paneChanges);
+  for (const CPaneChange& change : changes) ApplyPaneChange(change);
+}
+
+void CMainFrame::ApplyPaneChange(const CPaneChange& change) {
+  m_refresh.Hold(m_pTreeItems);
+  if (change.attach) {
+    m_pTreeItems->AddItem(change.parent, change.son);
+  } else {
+    m_pTreeItems->RemoveItem(change.parent, change.son);
+  }
+  if (!change.list) return;
+  m_refresh.Hold(m_pListItems->ListOf(change.son->m_nType));
+  if (change.attach) {
+    m_pListItems->AddItem(change.son);
+  } else {
+    m_pListItems->RemoveItem(change.son);
+  }
 }
 
 void CMainFrame::RedrawMapUnlessLoading() {
   // A load links its whole tree through these notices, one per link: a
   // whole map drawn for each made a large base take minutes to open. The
   // load ends with the map laid out and drawn once.
-  if (theApp != nullptr && theApp->m_workspace.IsLoading()) return;
-  m_pInfoMap->Redraw();
+  if (IsLoading()) return;
+  MapRedrawLater();
 }
 
 void CMainFrame::OnSonDetached(CYVItem* son, CYVItem* parent) {
   if (son == nullptr) return;
-  m_pTreeItems->RemoveItem(parent, son);
   CYVItem* current = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
   bool stays = false;
   if (current != nullptr && theApp != nullptr) {
@@ -398,11 +474,16 @@ void CMainFrame::OnSonDetached(CYVItem* son, CYVItem* parent) {
       if (other != parent && other->IsSonOf(current)) stays = true;
     theApp->m_workspace.Unlock();
   }
-  if (!stays) m_pListItems->RemoveItem(son);
+  // At once, after what waits: a detached item may be freed by the next
+  // profile pass, and no pane may hold it by then.
+  ApplyPaneChanges();
+  ApplyPaneChange({son, parent, false, !stays});
+  CountsLater(parent);
   RedrawMapUnlessLoading();
 }
 
 void CMainFrame::OnBaseReset() {
+  m_paneChanges.clear();  // the tree is built again from the root
   if (theApp != nullptr) m_pTreeItems->m_pTree->InsertItems(theApp->m_workspace.m_pRoot, true);
 }
 
@@ -410,8 +491,8 @@ void CMainFrame::OnContactStatus(const std::string& name, bool online) {
   std::uint32_t uid = 0;
   if (userOfNode(name, uid) && theApp != nullptr) {
     theApp->m_workspace.ContactWithIDOnline(static_cast<int>(uid), online);
-    m_pInfoMap->Redraw();
-    m_pListItems->update();
+    MapRedrawLater();
+    m_refresh.Hold(m_pListItems);
   }
   OnLogText(name + (online ? " est online" : " est offline"));
 }

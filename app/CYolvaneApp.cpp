@@ -386,8 +386,7 @@ void CYolvaneApp::LoadStartUpBase(const std::string& path) {
   window.OnInitDialog();
   window.adjustSize();
   window.move(m_pMainWnd->geometry().center() - window.rect().center());
-  window.show();
-  window.repaint();
+  window.ShowBeforeLoad();
   window.Load(path);
 }
 

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,21 +79,70 @@ void LowerThreadPriority() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(self), std::min(nice + kBelowNormal, 19));
 }
 
-// Starts proc (block) on a detached worker thread. When no thread can be
+// The acquisition's threads: at most MaxWorkerThreads at once, each taking
+// the batches in the order they were started; a thread ends when none is
+// left. A thread per batch made a burst of pages handed over one by one
+// start thousands of threads, each with its stack.
+class CWorkerQueue {
+ public:
+  static CWorkerQueue& Instance() {
+    static auto* queue = new CWorkerQueue;  // never destroyed: its threads may run at exit
+    return *queue;
+  }
+
+  // False when no thread runs and none could be started: the job was not
+  // kept.
+  bool Push(std::function<void()> job) {
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+    if (m_nThreads >= CAddDocuments::MaxWorkerThreads()) return true;
+    try {
+      std::thread([this] { Serve(); }).detach();
+      ++m_nThreads;
+    } catch (const std::system_error&) {
+      if (m_nThreads > 0) return true;  // a running thread takes it
+      m_jobs.pop_back();
+      return false;
+    }
+    return true;
+  }
+
+  int Threads() {
+    std::lock_guard lock(m_mutex);
+    return m_nThreads;
+  }
+
+ private:
+  void Serve() {
+    LowerThreadPriority();
+    std::unique_lock lock(m_mutex);
+    while (!m_jobs.empty()) {
+      std::function<void()> job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+      lock.unlock();
+      job();
+      job = nullptr;  // what it holds goes before the next one starts
+      lock.lock();
+    }
+    --m_nThreads;
+  }
+
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_jobs;
+  int m_nThreads = 0;
+};
+
+// Runs proc (block) on an acquisition thread. When no thread can be
 // started, abandon (block) drops the work, and proc runs on the calling
 // thread to end the batch as every batch ends.
 template <class Block>
 void StartWorker(std::unique_ptr<Block> block, void (*proc)(std::unique_ptr<Block>), void (*abandon)(Block&)) {
-  Block* raw = block.release();
-  try {
-    std::thread([raw, proc] {
-      LowerThreadPriority();
-      proc(std::unique_ptr<Block>(raw));
-    }).detach();
-  } catch (const std::system_error&) {
-    abandon(*raw);
-    proc(std::unique_ptr<Block>(raw));
-  }
+  // Shared: a job is copied into the queue, and one that never runs (no
+  // thread could start) hands the block back here.
+  auto shared = std::make_shared<std::unique_ptr<Block>>(std::move(block));
+  if (CWorkerQueue::Instance().Push([shared, proc] { proc(std::move(*shared)); })) return;
+  abandon(**shared);
+  proc(std::move(*shared));
 }
 
 // Document kinds from addresses ------------------------------------------------
@@ -304,10 +355,14 @@ void AcquireDocument(_tagADDDOCPARAMS& p, std::unique_ptr<CYVDocument> document)
   }
   document->BuildProfile(subscriber->m_strContent);
 
-  // The pins go after the filing lock is released: letting one go may run
-  // a profile pass, which sends notifications.
+  // The pins go after the filing lock is released and the notices sent:
+  // letting one go may run a profile pass, which sends notifications.
   std::optional<Pin> documentPin;
   std::optional<Pin> bestPin;
+  // The notices of the filing go, in their order, once the lock below is
+  // let go: a window's handler never runs while a worker holds it, and the
+  // other batches file meanwhile.
+  yv::CHeldSends notices;
   // Two batches given one address both pass the first known-address test
   // while they load it; the second test and the filing are one step, so
   // that only one of them files it.
@@ -542,6 +597,12 @@ std::unique_ptr<_tagGETCONTENTPARAMS> ContentBlock(const CHttpQuery& request, CY
 }  // namespace
 
 // Entry points -------------------------------------------------------------------------
+
+int CAddDocuments::MaxWorkerThreads() {
+  return static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+}
+
+int CAddDocuments::WorkerThreads() { return CWorkerQueue::Instance().Threads(); }
 
 bool CAddDocuments::GoAddDocuments(std::vector<CYVDocument*>* documents, const std::string& origin,
                                    CYVWorkSpace* base, CYVItem* category, CYVQuery* query) {

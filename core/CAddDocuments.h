@@ -20,9 +20,10 @@ class CYVWorkSpace;
 extern std::atomic<std::int32_t> g_nPendingBatches;
 
 /// A class without state that groups the static entry points of the
-/// acquisition workers. Each starts one worker thread below normal priority
-/// and returns true at once; the worker reports only through notifications
-/// sent to the base's main window.
+/// acquisition workers. Each hands its batch to the acquisition threads
+/// (below normal priority, at most MaxWorkerThreads at once, the batches
+/// taken in the order they were started) and returns true at once; the
+/// worker reports only through notifications sent to the base's main window.
 ///
 /// A worker holds a worker token of its base for its whole life and pins
 /// the query, the category and the items it works on, so that the base is
@@ -39,6 +40,13 @@ class CAddDocuments {
   CAddDocuments(const CAddDocuments&) = default;
   CAddDocuments& operator=(const CAddDocuments&) = default;
   virtual ~CAddDocuments() = default;
+
+  /// The batches run on at most this many threads at once (the number of
+  /// cores, at least 2); the others wait their turn in the order they were
+  /// started.
+  static int MaxWorkerThreads();
+  /// The acquisition threads alive now.
+  static int WorkerThreads();
 
   /// Acquires a batch of new documents, each with its address set: the
   /// pointers are copied from the caller's list, whose object stays the

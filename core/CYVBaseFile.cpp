@@ -14,7 +14,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +118,24 @@ std::string TemporaryName(const std::string& folder, const std::string& name, in
          std::to_string((now ^ attempt) & 0xFFFFFF) + ".tmp";
 }
 
+// The process that wrote a temporary file of the base named name, or 0
+// when the file name is not one of TemporaryName's for it.
+pid_t WriterOf(const std::string& file, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0 ||
+      file.compare(file.size() - 4, 4, ".tmp") != 0)
+    return 0;
+  const std::string rest = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+  // pid-counter-stamp, each part decimal digits.
+  std::size_t dash1 = rest.find('-');
+  std::size_t dash2 = dash1 == std::string::npos ? dash1 : rest.find('-', dash1 + 1);
+  if (dash1 == 0 || dash2 == std::string::npos || dash2 == dash1 + 1 || dash2 + 1 == rest.size() ||
+      rest.find('-', dash2 + 1) != std::string::npos)
+    return 0;
+  if (rest.find_first_not_of("0123456789-") != std::string::npos || dash1 > 9) return 0;
+  return static_cast<pid_t>(std::stol(rest.substr(0, dash1)));
+}
+
 // A new file that becomes another one only when it is committed.
 class CTemporaryFile {
  public:
@@ -182,6 +202,27 @@ std::string WriteTarget(const std::string& path) {
   link.resize(static_cast<std::size_t>(n));
   return link.front() == '/' ? link : Folder(path) + "/" + link;
 }
+
+}  // namespace
+
+void CYVBaseFile::RemoveLeftOvers(const std::string& path) {
+  const std::string target = WriteTarget(path);
+  const std::string folder = Folder(target);
+  const std::string name = FileName(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t writer = WriterOf(entry->d_name, name);
+    if (writer <= 0 || writer == ::getpid()) continue;
+    // A process that runs, or that may run but is not ours to ask, may be
+    // writing it still.
+    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    ::unlink((folder + "/" + entry->d_name).c_str());
+  }
+  ::closedir(dir);
+}
+
+namespace {
 
 }  // namespace
 

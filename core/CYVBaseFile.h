@@ -53,6 +53,12 @@ class CYVBaseFile {
 
   /// The file name part of a path (after its last "/").
   static std::string FileName(const std::string& path);
+
+  /// Removes the temporary files that writes of path left beside it when
+  /// their process was killed midway: those named after path by a process
+  /// that no longer runs. A write under way (this process's, or a living
+  /// one's) keeps its file.
+  static void RemoveLeftOvers(const std::string& path);
 };
 
 /// A base file being written: the text goes in through the text writer (CR

@@ -296,8 +296,8 @@ class CYVWorkSpace {
   /// Held by an acquisition worker from its last known-address test of a
   /// document to the end of its filing, so that two batches given one
   /// address never both file it. Taken only by the workers, with no other
-  /// lock held, and never by a user-interface handler: the notifications of
-  /// the filing may be sent while it is held.
+  /// lock held, and never by a user-interface handler. The notifications of
+  /// the filing are kept while it is held and sent once it is let go.
   std::mutex& FilingMutex() { return m_filingMutex; }
 
   // The first data members of the base, in this order: the peer network's

@@ -107,6 +107,8 @@ class CIndexRelease {
 // Saving ---------------------------------------------------------------------------------
 
 int CYVWorkSpace::Save(const std::string& path, bool bReaderExport) {
+  // What a save killed midway left beside the file goes with the next one.
+  CYVBaseFile::RemoveLeftOvers(path);
   if (m_bBackup && !bReaderExport) {
     // The file as it was loaded, copied whole (replacing an older backup)
     // before the first save replaces it. Only once the copy is made: when
@@ -220,6 +222,7 @@ int CYVWorkSpace::Load(const std::string& path) {
     return 0;
   }
   CLoadScope scope(*this);
+  CYVBaseFile::RemoveLeftOvers(path);
   bool damaged = false;
   int result = ReadBase(path, damaged);
   bool ownFile = result != -1;

@@ -2,6 +2,7 @@
 #include "platform/Messages.h"
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,17 @@ LRESULT Deliver(WindowId window, UINT msg, WPARAM wParam, LPARAM lParam, bool re
   return 0;
 }
 
+// The depth of the handlers running on this thread for messages queued
+// from other threads.
+thread_local int t_queuedDepth = 0;
+
+struct QueuedScope {
+  QueuedScope() { ++t_queuedDepth; }
+  ~QueuedScope() { --t_queuedDepth; }
+  QueuedScope(const QueuedScope&) = delete;
+  QueuedScope& operator=(const QueuedScope&) = delete;
+};
+
 // A message queued to its receiver's thread. Whatever becomes of the task
 // that carries it, the message goes once to its receiver or, when the task
 // finds none or is destroyed unrun, to the unhandled-message handler.
@@ -125,6 +137,7 @@ struct QueuedMessage {
   }
   LRESULT Run() {
     delivered = true;
+    QueuedScope queued;
     return Deliver(window, msg, wParam, lParam, reportUnhandled);
   }
 
@@ -183,7 +196,61 @@ LRESULT Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool reportUnh
   return state->wait();
 }
 
+// The sends a thread keeps while a CHeldSends lives on it.
+struct HeldSend {
+  HWND window;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::size_t text;  // index of the copied text, or npos
+};
+struct HeldState {
+  int depth = 0;
+  std::vector<HeldSend> sends;
+  std::deque<std::string> texts;  // a deque: the copies stay where they are
+};
+thread_local HeldState t_held;
+
+bool IsTextMessage(UINT msg) {
+  switch (msg) {
+    case WM_YV_CATEGORIZER_LOG:
+    case WM_YV_LOG_TEXT:
+    case WM_YV_CONTACT_ONLINE:
+    case WM_YV_CONTACT_OFFLINE:
+    case WM_YV_STATUS_TEXT: return true;
+    default: return false;
+  }
+}
+
+// True when the send was kept for later.
+bool Hold(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (t_held.depth == 0) return false;
+  std::size_t text = std::string::npos;
+  if (IsTextMessage(msg) && wParam != 0) {
+    text = t_held.texts.size();
+    t_held.texts.push_back(*reinterpret_cast<const std::string*>(wParam));
+  }
+  t_held.sends.push_back({window, msg, wParam, lParam, text});
+  return true;
+}
+
 }  // namespace
+
+CHeldSends::CHeldSends() { ++t_held.depth; }
+
+CHeldSends::~CHeldSends() {
+  if (--t_held.depth > 0) return;
+  std::vector<HeldSend> sends;
+  std::deque<std::string> texts;
+  sends.swap(t_held.sends);
+  texts.swap(t_held.texts);
+  for (const HeldSend& held : sends) {
+    WPARAM wParam = held.text != std::string::npos ? reinterpret_cast<WPARAM>(&texts[held.text]) : held.wParam;
+    SendMessage(held.window, held.msg, wParam, held.lParam);
+  }
+}
+
+bool IsDeliveredFromAnotherThread() { return t_queuedDepth > 0; }
 
 WindowId RegisterReceiver(Dispatcher& dispatcher, MessageHandler handler) {
   Registry& r = registry();
@@ -225,6 +292,7 @@ bool IsReceiver(WindowId window) {
 }
 
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (Hold(window, msg, wParam, lParam)) return 0;
   if (window == HWND_BROADCAST) {
     BroadcastMessage(msg, wParam, lParam);
     return 0;

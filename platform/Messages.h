@@ -128,6 +128,25 @@ using UnhandledMessageHandler = std::function<void(WPARAM wParam, LPARAM lParam)
 /// never reach it.
 void SetUnhandledMessageHandler(UINT msg, UnhandledMessageHandler handler);
 
+/// True while the calling thread runs a handler for a message that another
+/// thread sent or posted (a worker's notice), false for a send of its own.
+bool IsDeliveredFromAnotherThread();
+
+/// While one lives on a thread, what that thread sends is kept, in order,
+/// and sent when it goes (the last one, when they nest): a worker that files
+/// a document under a lock of its own sends the document's notices once it
+/// has let the lock go, so that no window's handler runs while it is held.
+/// The texts of the text messages (a console, status or log line, a peer's
+/// node name) are copied; every other pointer sent meanwhile must stay valid
+/// until the hold goes (items pinned). The results of the kept sends are 0.
+class CHeldSends {
+ public:
+  CHeldSends();
+  ~CHeldSends();
+  CHeldSends(const CHeldSends&) = delete;
+  CHeldSends& operator=(const CHeldSends&) = delete;
+};
+
 /// The number of a message known by its name: the same name always gives the
 /// same number (0xC000 to 0xFFFF) within the process; an empty name gives 0.
 UINT RegisterWindowMessage(const char* name);

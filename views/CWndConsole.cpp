@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "platform/Text.h"
+#include "views/CPaneRefresh.h"
 
 #include <QListWidget>
 
@@ -28,12 +29,42 @@ void CWndConsole::AddLine(const std::string& line) {
   std::tm local{};
   localtime_r(&now, &local);
   const std::string text = yv::FormatC("[%.2i:%.2i] ", local.tm_hour, local.tm_min) + line;
-  if (m_pListBox->count() >= kMaxLines) delete m_pListBox->takeItem(0);
-  auto* row = new QListWidgetItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-  m_pListBox->addItem(row);
+  m_pending.push_back(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  // The lines of a burst go into the list together, at the next tick: a
+  // list laid out again for each line made filing wait for the console.
+  if (CPaneRefresh* refresh = CPaneRefresh::Current()) {
+    refresh->Later(this, [this] { ShowPendingLines(); });
+  } else {
+    ShowPendingLines();
+  }
+}
+
+QListWidget* CWndConsole::GetListBox() const {
+  const_cast<CWndConsole*>(this)->ShowPendingLines();
+  return m_pListBox;
+}
+
+void CWndConsole::ShowPendingLines() {
+  if (m_pending.empty()) return;
+  std::vector<QString> lines;
+  lines.swap(m_pending);
+  // The oldest lines go first when the list would pass its bound.
+  std::size_t first = 0;
+  if (lines.size() > static_cast<std::size_t>(kMaxLines)) first = lines.size() - kMaxLines;
+  const int keep = kMaxLines - static_cast<int>(lines.size() - first);
+  while (m_pListBox->count() > keep) delete m_pListBox->takeItem(0);
+  QListWidgetItem* row = nullptr;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    row = new QListWidgetItem(lines[i]);
+    m_pListBox->addItem(row);
+  }
   // Selected (which scrolls it into view), then the selection cleared.
   m_pListBox->scrollToItem(row);
   m_pListBox->clearSelection();
+}
+
+CWndConsole::~CWndConsole() {
+  if (CPaneRefresh* refresh = CPaneRefresh::Current()) refresh->Forget(this);
 }
 
 void CWndConsole::resizeEvent(QResizeEvent*) {

@@ -2,9 +2,11 @@
 /// the local time, green on black.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class QListWidget;
 
@@ -17,12 +19,14 @@ class CWndConsole : public QWidget {
   static constexpr int kMaxLines = 100000;
 
   explicit CWndConsole(QWidget* parent = nullptr);
+  ~CWndConsole() override;
 
   /// Appends "[hh:mm] " (the local hour and minute of CMainFrame::Now) and
-  /// the line (Latin-1) as the last line, and scrolls it into view.
+  /// the line (Latin-1) as the last line, and scrolls it into view (at the
+  /// next tick of the window's refresh while there is one).
   virtual void AddLine(const std::string& line);
-  /// The list box (156).
-  QListWidget* GetListBox() const { return m_pListBox; }
+  /// The list box (156), with every line added so far.
+  QListWidget* GetListBox() const;
   /// Shows or hides the pane.
   virtual void Show(bool show) { setVisible(show); }
   /// Lets go of every item of the base it holds (none).
@@ -32,5 +36,8 @@ class CWndConsole : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  /// The lines added since the last tick go into the list box.
+  void ShowPendingLines();
   QListWidget* m_pListBox;
+  std::vector<QString> m_pending;
 };

@@ -9,6 +9,7 @@
 #include "views/CCtrlItemListDocument.h"
 #include "views/CCtrlItemListQuery.h"
 #include "views/CPanePalette.h"
+#include "views/CPaneRefresh.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -70,6 +71,10 @@ CCtrlItemList* CWndListItems::ListOf(int type) const {
 
 void CWndListItems::RefillLists() {
   if (theApp == nullptr) return;
+  // The rows that notices added since the last tick go in first (the main
+  // window keeps them under this pane): the refill then starts from what
+  // the lists showed.
+  if (CPaneRefresh* refresh = CPaneRefresh::Current()) refresh->RunNow(this);
   CYVWorkSpace& base = theApp->m_workspace;
   CYVItem* current = base.m_pSelected != nullptr ? base.m_pSelected : static_cast<CYVItem*>(base.m_pRoot);
   for (CCtrlItemList* list :

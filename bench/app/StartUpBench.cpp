@@ -12,6 +12,7 @@
 #include "app/CMainFrame.h"
 #include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
+#include "bench/app/ProgramBenchSupport.h"
 #include "bench/core/BenchSupport.h"
 #include "platform/CYVRegistry.h"
 #include "platform/SecretStore.h"
@@ -69,34 +70,12 @@ void BM_LoadAndDestroyBase(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndDestroyBase)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
 
-std::string MakeFolder(const std::string& root, const std::string& name) {
-  std::string path = root + "/" + name;
-  std::filesystem::create_directories(path);
-  return path;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // Private folders: settings, home, runtime, the plug-in folder.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/var/tmp") + "/yvbench-startup-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  std::string root = pattern;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("HOME", MakeFolder(root, "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", MakeFolder(root, "home/.config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", MakeFolder(root, "home/.cache").c_str(), 1);
-  setenv("YV_CONFIG_DIR", MakeFolder(root, "config").c_str(), 1);
-  std::string runtime = MakeFolder(root, "runtime");
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  std::string plugins = MakeFolder(root, "plugins");
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(YV_FAKES_DIR) + "/full"))
-    std::filesystem::copy_file(entry.path(), plugins + "/" + entry.path().filename().string());
-  setenv("YV_PLUGIN_DIR", plugins.c_str(), 1);
-  unsetenv("YVFAKE_LOG");
-  unsetenv("YVFAKE_SCRIPT");
+  std::string root = yvbench::PrivateProgramFolders("startup", std::string(YV_FAKES_DIR) + "/full");
+  if (root.empty()) return 2;
 
   QApplication application(argc, argv);
   CQtDispatcher dispatcher;

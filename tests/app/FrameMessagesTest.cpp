@@ -15,10 +15,14 @@
 #include "pluginapi/CPeerPushMessage.h"
 #include "tests/app/FrameSupport.h"
 #include "tests/app/FreedWatch.h"
+#include "views/CWndButtonsSelect.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -51,8 +55,14 @@ class FrameMessages : public FrameTest {
     CYVItem::SetDateSource(nullptr);
   }
 
-  /// Sent from a worker thread, which waits until the frame handled it.
+  /// Sent from a worker thread, which waits until the frame handled it;
+  /// then what the notice asked of the panes, done at once.
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) {
+    LRESULT result = SendOnly(msg, w, l);
+    Frame().FlushRepaints();
+    return result;
+  }
+  LRESULT SendOnly(UINT msg, WPARAM w = 0, LPARAM l = 0) {
     LRESULT result = -1;
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -238,6 +248,108 @@ TEST_F(FrameMessages, EachNotificationReachesThePanesAsTheTableSays) {
   CDlgImportStats::DestroyAll();
 }
 
+TEST_F(FrameMessages, ABurstOfNoticesReachesThePanesInOrderAndTheMapOncePerGap) {
+  StartWith(PluginSet::All());
+  Settle();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  Base().m_pSelected = sport;
+  CYVQuery* running = Base().NewQuery();
+  running->m_strName = "Running";
+  Base().AddItem(running);
+  running->m_nStatus = YVQUERY_RUNNING;
+  constexpr int kDocuments = 40;
+  std::vector<CYVDocument*> documents;
+  for (int i = 0; i < kDocuments; ++i) {
+    auto* document = new CYVDocument(&Base());
+    document->m_strName = "d" + std::to_string(i);
+    Base().AddItem(document);
+    documents.push_back(document);
+  }
+  Calls();
+
+  // The notices of a query's answers, one after another from a worker.
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (CYVDocument* document : documents) {
+    SendOnly(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(document), reinterpret_cast<LPARAM>(sport));
+    std::string line = "re\xE7u " + document->m_strName;
+    SendOnly(WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line));
+    SendOnly(WM_YV_DOCUMENT_INSERTED, reinterpret_cast<WPARAM>(running), reinterpret_cast<LPARAM>(document));
+  }
+  // The panes take what arrived since their last repaint together, every
+  // notice in order.
+  ASSERT_TRUE(PumpUntil([&] { return !Frame().HasPendingRepaints(); }));
+  std::vector<std::string> expected, expectedLines;
+  for (CYVDocument* document : documents) {
+    expected.push_back("tree AddItem Sport " + document->m_strName);
+    expected.push_back("list AddItem " + document->m_strName);
+    expectedLines.push_back("AddLine re\xE7u " + document->m_strName);
+  }
+  std::vector<std::string> calls = Calls();
+  std::vector<std::string> paneCalls, lines;
+  for (const std::string& c : calls) {
+    if (c.rfind("AddLine ", 0) == 0) {
+      lines.push_back(c);
+    } else if (c != "Redraw" && c != "ComputeLayout") {
+      paneCalls.push_back(c);
+    }
+  }
+  EXPECT_EQ(lines, expectedLines);
+  EXPECT_EQ(paneCalls, expected);
+  // The map: the first answer laid it out at once, the others at most once
+  // per gap; the last one is shown once the notices stop.
+  const auto layouts = std::count(calls.begin(), calls.end(), "ComputeLayout");
+  EXPECT_GE(layouts, 2);
+  EXPECT_LE(layouts, 2 + elapsed.elapsed() / CMainFrame::kMapGapMs);
+  EXPECT_LE(std::count(calls.begin(), calls.end(), "Redraw"), 1 + elapsed.elapsed() / CMainFrame::kMapGapMs);
+  EXPECT_EQ(calls.back(), "ComputeLayout");
+  ASSERT_GE(Frame().ConsoleList()->count(), kDocuments);
+  EXPECT_TRUE(Frame().ConsoleList()->item(Frame().ConsoleList()->count() - 1)->text().endsWith(
+      QString::fromLatin1("] re\xE7u d39")));
+}
+
+TEST_F(FrameMessages, TheTypeCountsFollowAddsAndMovesBelowTheCurrentItem) {
+  StartWith(PluginSet::All());
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  auto* foot = Add<CYVCenterOfInterest>("Foot", sport);
+  auto* other = Add<CYVCenterOfInterest>("Other");
+  Base().m_pSelected = sport;
+  CWndButtonsSelect& buttons = *Frame().GetButtonsSelect();
+  auto counts = [&] {
+    Frame().FlushRepaints();
+    return Text(buttons.m_btnCategories.text()) + " " + Text(buttons.m_btnDocuments.text());
+  };
+  auto* a = Add<CYVDocument>("a", sport);
+  auto* b = Add<CYVDocument>("b", foot);
+  Add<CYVDocument>("elsewhere", other);
+  EXPECT_EQ(counts(), "Categories (1) Documents (2)");
+  Add<CYVCenterOfInterest>("Rugby", sport);
+  EXPECT_EQ(counts(), "Categories (2) Documents (2)");
+  // Moved out from below the current item, then back under it.
+  sport->SonDetach(a, true);
+  other->SonAttach(a, true);
+  EXPECT_EQ(counts(), "Categories (2) Documents (1)");
+  foot->SonDetach(b, true);
+  EXPECT_EQ(counts(), "Categories (2) Documents (0)");
+  foot->SonAttach(a, true);
+  EXPECT_EQ(counts(), "Categories (2) Documents (1)");
+
+  // A batch of many documents refreshes them a bounded number of times.
+  int refreshes = 0;
+  std::string seen = Text(buttons.m_btnDocuments.text());
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    std::string now = Text(buttons.m_btnDocuments.text());
+    if (now != seen) ++refreshes;
+    seen = now;
+  });
+  watch.start(1);
+  for (int i = 0; i < 500; ++i) Add<CYVDocument>("n" + std::to_string(i), foot);
+  PumpUntil([&] { return !Frame().HasPendingRepaints(); });
+  EXPECT_EQ(Text(buttons.m_btnDocuments.text()), "Documents (501)");
+  EXPECT_LE(refreshes, 2);
+}
+
 TEST_F(FrameMessages, ContactNamesNameTheirUserAfterTheFirstSlash) {
   StartWith({"full/libYVPeerSeek.so"});
   auto* c123 = Add<CYVContact>("c123");
@@ -246,6 +358,7 @@ TEST_F(FrameMessages, ContactNamesNameTheirUserAfterTheFirstSlash) {
   c12->m_nUID = 12;
   auto* big = Add<CYVContact>("big");
   big->m_nUID = static_cast<std::uint32_t>(99999999999ull);  // what a wrap-around would give
+  Frame().FlushRepaints();
   Calls();
   struct Case {
     const char* name;
@@ -263,7 +376,8 @@ TEST_F(FrameMessages, ContactNamesNameTheirUserAfterTheFirstSlash) {
         EXPECT_EQ(contact->m_bOnline, isMarked == online ? 1 : 0) << contact->m_strName;
       }
       std::vector<std::string> calls = Calls();
-      EXPECT_EQ(calls.back(), "AddLine " + node + (online ? " est online" : " est offline"));
+      const std::string line = "AddLine " + node + (online ? " est online" : " est offline");
+      EXPECT_NE(std::find(calls.begin(), calls.end(), line), calls.end());
       EXPECT_EQ(std::count(calls.begin(), calls.end(), "Redraw"), c.marked.empty() ? 0 : 1);
     }
   }
@@ -278,6 +392,7 @@ TEST_F(FrameMessages, ThePeerNetworksConnectionShowsAndEndsWithEveryContactOffLi
   std::size_t before = m_plugins->Log().size();
   EXPECT_EQ(Frame().Tray().m_nIcon, 232);
   EXPECT_EQ(Frame().Tray().m_strTip, "Yolvane Community");
+  Frame().FlushRepaints();
   Calls();
 
   Send(WM_YV_P2P_CONNECTED);

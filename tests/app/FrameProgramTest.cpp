@@ -3,6 +3,10 @@
 // settings put them, seen on a screenshot; the program runs on until the
 // test stops it.
 #include "canvas/cGraphicsTools.h"
+#include "core/CYVCenterOfInterest.h"
+#include "core/CYVDocument.h"
+#include "core/CYVProfile.h"
+#include "core/CYVWorkSpace.h"
 #include "tests/app/PluginSet.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/support/ProgramRun.h"
@@ -10,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRect>
 
 #include <csignal>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using yvtest::PluginSet;
@@ -72,6 +79,76 @@ TEST(FrameProgram, TheWindowShowsItsPanesWhereTheSettingsPutThem) {
   // No tray host: the program runs on, and ends at the test's signal.
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(run.Running());
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
+// A base large enough for its load to last: documents of a few words each
+// under a handful of categories.
+bool WriteLargeBase(const std::string& path, int documents) {
+  CYVWorkSpace base;
+  auto* root = new CYVCenterOfInterest(&base);
+  root->m_strName = "Racine";
+  base.AddItem(root);
+  std::vector<CYVCenterOfInterest*> categories;
+  for (int c = 0; c < 10; ++c) {
+    auto* category = new CYVCenterOfInterest(&base);
+    category->m_strName = "Cat\xE9gorie " + std::to_string(c);
+    base.AddItem(category);
+    root->SonAttach(category, false);
+    categories.push_back(category);
+  }
+  for (int d = 0; d < documents; ++d) {
+    auto* document = new CYVDocument(&base);
+    document->m_strName = "Page " + std::to_string(d);
+    document->SetURL(("www.exemple.fr/page" + std::to_string(d) + ".html").c_str());
+    for (int w = 0; w < 20; ++w)
+      document->m_pProfile->m_map.SetAt(base.m_trie.AddWord(("mot" + std::to_string((d * 7 + w * 13) % 5000)).c_str()), 3);
+    base.AddItem(document);
+    categories[static_cast<std::size_t>(d % 10)]->SonAttach(document, false);
+  }
+  base.m_bBackup = false;
+  return base.Save(path, false) == 1;
+}
+
+TEST(FrameProgram, TheLoadWindowShowsTheLoadersLinesAndProgressWhileALargeBaseLoadsAtStartUp) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  const std::string base = run.Home() + "/grande.yvs";
+  ASSERT_TRUE(WriteLargeBase(base, 15000));
+  yvtest::WriteSettings(run, [&base](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetString("", "Current Base", base);
+  });
+  ASSERT_TRUE(run.Start({kProgram}));
+  const std::string window = run.FindWindow("Load a Database");
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  // While the base loads: a part of the bar filled, and lines in the list
+  // below it (dark text on its white).
+  bool seen = false;
+  for (int attempt = 0; attempt < 400 && !seen; ++attempt) {
+    const std::string path = run.Screenshot(window, "load-window-start-up");
+    QImage shot;
+    if (path.empty() || !shot.load(QString::fromStdString(path))) break;  // the window went: the load ended
+    // The path row, the bar, then the list down to the buttons.
+    const QRect list(15, shot.height() * 22 / 100, shot.width() - 45, shot.height() * 50 / 100);
+    int dark = 0, highlight = 0;
+    for (int y = list.top(); y < list.bottom(); ++y)
+      for (int x = list.left(); x < list.right(); ++x) dark += qGray(At(shot, x, y)) < 100 ? 1 : 0;
+    // The filled part of the bar, in the style's blue.
+    for (int y = 0; y < shot.height() * 22 / 100; ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = At(shot, x, y);
+        highlight += qBlue(p) > 150 && qBlue(p) - qRed(p) > 80 ? 1 : 0;
+      }
+    seen = dark > 50 && highlight > 50;
+  }
+  EXPECT_TRUE(seen) << "no screenshot showed the load's lines and progress";
+  const std::string frame = run.FindWindow("Yolvane Community V2.3 : " + base, std::chrono::seconds(120));
+  EXPECT_FALSE(frame.empty()) << run.ProgramStderr();
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }
 

@@ -127,6 +127,39 @@ TEST_F(BaseFileTest, LoadLeavesTheFileAndItsFolderAsTheyWere) {
   EXPECT_EQ(m_dir.Names(), names);  // nothing created beside them
 }
 
+TEST_F(BaseFileTest, AKilledSavesTemporaryFileGoesWithTheNextSaveOrLoad) {
+  Build(m_base);
+  const std::string path = m_dir / "base.yvs";
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  // A process that has ended: its number names no process now.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string mine = std::to_string(::getpid());
+  for (const char* how : {"save", "load"}) {
+    SCOPED_TRACE(how);
+    const std::string killed = m_dir / (".base.yvs." + dead + "-3-123456.tmp");
+    const std::string ours = m_dir / (".base.yvs." + mine + "-9-42.tmp");
+    const std::string other = m_dir / (".other.yvs." + dead + "-3-1.tmp");
+    const std::string unlike = m_dir / (".base.yvs." + dead + "-x-1.tmp");
+    for (const std::string& file : {killed, ours, other, unlike}) WriteFile(file, "partial");
+    if (std::string(how) == "save") {
+      ASSERT_EQ(m_base.Save(path, false), 1);
+    } else {
+      CYVWorkSpace loaded;
+      ASSERT_EQ(loaded.Load(path), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    // A write of this process may be under way; the others are not this base's.
+    for (const std::string& kept : {ours, other, unlike}) {
+      EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+      std::filesystem::remove(kept);
+    }
+  }
+}
+
 TEST_F(BaseFileTest, SaveReplacesTheFileWholeAndKeepsItsPermissionsAndLinks) {
   Build(m_base);
   const std::string path = m_dir / "base.yvs";

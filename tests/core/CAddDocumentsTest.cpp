@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace yvtest;
 
@@ -160,6 +164,70 @@ TEST_F(Acquisition, MessageOrderOfAFiledDocument) {
     }
     EXPECT_EQ(seen, c.expected) << url;
   }
+}
+
+TEST_F(Acquisition, AFiledDocumentsNoticesComeOnceTheFilingLockIsLetGo) {
+  CYVCenterOfInterest* sport = Category("Sport");
+  Fill(sport->m_pProfile, {{"football", 5}});
+  // The lock is tried from another thread: the handler runs on the worker.
+  auto lockFree = [this] {
+    return std::async(std::launch::async, [this] {
+             if (!m_base.FilingMutex().try_lock()) return false;
+             m_base.FilingMutex().unlock();
+             return true;
+           }).get();
+  };
+  std::atomic<int> notices{0}, whileHeld{0};
+  m_receiver.OnMessage([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == WM_YV_ITEM_ADDED || msg == WM_YV_SON_ATTACHED || msg == WM_YV_DOCUMENT_INSERTED) {
+      ++notices;
+      if (!lockFree()) ++whileHeld;
+    }
+    return 0;
+  });
+  Page("http://host/a.html", "<body>football</body>");
+  Page("http://host/b.html", "<body>football match</body>");
+  Batch({"host/a.html", "host/b.html"}, sport, nullptr);
+  ASSERT_TRUE(WaitForWorkers(m_base));
+  m_receiver.OnMessage({});
+  EXPECT_EQ(notices.load(), 6);
+  EXPECT_EQ(whileHeld.load(), 0);
+  ASSERT_NE(Filed("host/a.html"), nullptr);
+  ASSERT_NE(Filed("host/b.html"), nullptr);
+}
+
+TEST_F(Acquisition, ABurstOfOnePageBatchesRunsOnBoundedThreadsAndFilesEveryPage) {
+  constexpr int kBatches = 3000;
+  CYVCenterOfInterest* sport = Category("Sport");
+  Fill(sport->m_pProfile, {{"football", 5}});
+  for (int i = 0; i < kBatches; ++i)
+    Page("http://host/p" + std::to_string(i) + ".html", "<body>football page" + std::to_string(i) + "</body>");
+  std::atomic<bool> done{false};
+  std::atomic<int> most{0};
+  std::thread sampler([&] {
+    while (!done) {
+      most = std::max(most.load(), CAddDocuments::WorkerThreads());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  for (int i = 0; i < kBatches; ++i) Batch({"host/p" + std::to_string(i) + ".html"}, nullptr, nullptr);
+  const bool ended = WaitForWorkers(m_base);
+  done = true;
+  sampler.join();
+  ASSERT_TRUE(ended);
+  EXPECT_GE(most.load(), 1);
+  EXPECT_LE(most.load(), CAddDocuments::MaxWorkerThreads());
+  EXPECT_EQ(m_base.m_arDocuments.size(), static_cast<std::size_t>(kBatches));
+  for (int i = 0; i < kBatches; i += 499) EXPECT_NE(Filed("host/p" + std::to_string(i) + ".html"), nullptr) << i;
+  EXPECT_EQ(sport->m_lstSons.size(), static_cast<std::size_t>(kBatches));
+  // Every batch ended as a batch does: the last one's profile pass and end.
+  EXPECT_GE(m_receiver.Count(WM_YV_UPDATE_DONE), 1u);
+  EXPECT_EQ(g_nPendingBatches.load(), 0);
+  // The threads end once nothing is left for them.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (CAddDocuments::WorkerThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(CAddDocuments::WorkerThreads(), 0);
 }
 
 TEST_F(Acquisition, TwoConcurrentBatchesWithoutAQueryRecomputeTheProfilesOnce) {

@@ -77,6 +77,35 @@ TEST(Messages, PointerPayloadIsValidDuringTheSend) {
   EXPECT_EQ(messages[99].text, "ligne 99");
 }
 
+TEST(Messages, HeldSendsGoInOrderWhenTheHoldEndsWithTheirTextsCopied) {
+  yvtest::ThreadReceiver receiver;
+  int item = 7;
+  {
+    yv::CHeldSends outer;
+    {
+      yv::CHeldSends inner;  // nested: the sends wait for the outer hold
+      std::string line = "premi\xE8re";
+      yv::SendMessage(receiver.Handle(), WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line), 0);
+    }
+    EXPECT_TRUE(receiver.Messages().empty());
+    yv::SendMessage(receiver.Handle(), WM_YV_ITEM_ADDED, reinterpret_cast<WPARAM>(&item), 0);
+    std::string status = "statut";
+    EXPECT_EQ(yv::SendMessage(receiver.Handle(), WM_YV_STATUS_TEXT, reinterpret_cast<WPARAM>(&status), 0), 0);
+    status = "chang\xE9 depuis";  // the copy is what goes
+    EXPECT_TRUE(receiver.Messages().empty());
+  }
+  auto messages = receiver.Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].msg, WM_YV_LOG_TEXT);
+  EXPECT_EQ(messages[0].text, "premi\xE8re");
+  EXPECT_EQ(messages[1].msg, WM_YV_ITEM_ADDED);
+  EXPECT_EQ(messages[1].wParam, reinterpret_cast<WPARAM>(&item));
+  EXPECT_EQ(messages[2].text, "statut");
+  // Without a hold, a send goes at once again.
+  yv::SendMessage(receiver.Handle(), WM_YV_UPDATE_DONE, 0, 0);
+  EXPECT_EQ(receiver.Messages().size(), 4u);
+}
+
 TEST(Messages, PostReturnsAtOnceAndRunsLaterInOrder) {
   yvtest::ThreadReceiver receiver;
   yv::Event gate;

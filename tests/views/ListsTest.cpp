@@ -2,6 +2,7 @@
 // the name order, the selection kept with the items' marks, the context
 // menus' greying, the double clicks, the chooser's place, the profile bar,
 // and the score list's bars.
+#include "platform/Messages.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CCtrlItemListCategory.h"
@@ -15,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QListWidget>
 #include <QTest>
 
 #include <memory>
+#include <thread>
+#include <atomic>
 
 using yvtest::MenuEntry;
 using yvtest::PluginSet;
@@ -394,6 +398,51 @@ TEST_F(Lists, TheScoreListDrawsEachRelevanceAsABarAndSortsLargestFirst) {
   std::vector<std::string> order;
   for (int i = 0; i < list.count(); ++i) order.push_back(list.item(i)->text().toStdString());
   EXPECT_EQ(order, (std::vector<std::string>{"150", "100", "40", "0"}));
+}
+
+TEST_F(Lists, AWorkersBatchLeavesThePanesAsTheBaseReadAfreshWouldShowThem) {
+  StartShown();
+  constexpr int kDocuments = 40;
+  std::vector<CYVDocument*> documents;
+  std::atomic<bool> done{false};
+  // As a batch files them: each document handed to the base, attached, its
+  // console line; then a few moved to another category.
+  std::thread worker([&] {
+    for (int i = 0; i < kDocuments; ++i) {
+      auto* document = new CYVDocument(&Base());
+      document->m_strName = "Page " + std::to_string(100 + i);
+      Base().AddItem(document);
+      m_foot->SonAttach(document, false);
+      std::string line = "Insertion du document : " + document->m_strName;
+      yv::SendMessage(Frame().Handle(), WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line), 0);
+      documents.push_back(document);
+    }
+    for (int i = 0; i < kDocuments; i += 8) {
+      m_foot->SonDetach(documents[static_cast<std::size_t>(i)], false);
+      m_music->SonAttach(documents[static_cast<std::size_t>(i)], false);
+    }
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load() && !Frame().HasPendingRepaints(); }));
+  worker.join();
+  const std::vector<std::string> rows = Rows(Documents());
+  const std::vector<std::string> foot = Children(Tree().NodesOf(m_foot).front(), Tree());
+  const std::vector<std::string> music = Children(Tree().NodesOf(m_music).front(), Tree());
+  QListWidget* console = Frame().ConsoleList();
+  ASSERT_GE(console->count(), kDocuments);
+  for (int i = 0; i < kDocuments; ++i)
+    EXPECT_TRUE(console->item(console->count() - kDocuments + i)
+                    ->text()
+                    .endsWith(QString::fromStdString("Insertion du document : Page " + std::to_string(100 + i))))
+        << i;
+  EXPECT_EQ(rows.size(), 3u + kDocuments);
+
+  // What the panes show when filled from the base itself.
+  ViewsTest::Lists().RefillLists();
+  Tree().InsertItems(Base().m_pRoot, true);
+  EXPECT_EQ(Rows(Documents()), rows);
+  EXPECT_EQ(Children(Tree().NodesOf(m_foot).front(), Tree()), foot);
+  EXPECT_EQ(Children(Tree().NodesOf(m_music).front(), Tree()), music);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 /// @brief The views' test fixture.
 #include "tests/views/ViewsSupport.h"
 
+#include "views/CPaneRefresh.h"
+
 #include "app/CFrameSplitter.h"
 #include "app/CModalRunner.h"
 #include "platform/CYVRegistry.h"
@@ -140,6 +142,8 @@ void ViewsTest::AnswerMenu(UINT id) {
 }
 
 QImage ViewsTest::Grab(QWidget* widget, const std::string& name) {
+  // What the panes show once the repaints waiting after notices have run.
+  if (CPaneRefresh* refresh = CPaneRefresh::Current()) refresh->Flush();
   QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
   image.save(QString::fromStdString(ProgramRun::ArtefactsDir() + "/" + name + ".png"));
   return image;
