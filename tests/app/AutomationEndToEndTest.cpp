@@ -460,15 +460,22 @@ TEST_F(AutomationProgram, OpenBaseLoadsABaseAndIsRefusedWhileAPageIsBeingIndexed
   }
   EXPECT_EQ(Client(run, {"get-topics", "0"}).out, "CAT::Sport::" + std::to_string(sport) + "##\n");
 
-  // The server goes, the indexing ends, and the other base loads.
+  // The server goes, the indexing ends, and the other base loads. The
+  // worker sees the closed connection in its own time: until it has, an
+  // open is refused with its box, answered here, and asked again.
   server.reset();
-  std::this_thread::sleep_for(3s);
-  {
-    Child open(run, {kClient, "open-base", second}, "open-after");
-    const int code = open.Wait(30s);
-    if (code == -1) AnswerBox(run, "Return", "command-open-still-refused", 5s);
-    EXPECT_EQ(code, 0) << run.ProgramStderr();
+  bool loaded = false;
+  for (int attempt = 0; attempt < 20 && !loaded; ++attempt) {
+    Child open(run, {kClient, "open-base", second}, "open-after-" + std::to_string(attempt));
+    if (AnswerBox(run, "Return", "command-open-still-refused", 5s)) {
+      EXPECT_EQ(open.Wait(30s), 0);
+      std::this_thread::sleep_for(500ms);
+      continue;
+    }
+    EXPECT_EQ(open.Wait(30s), 0) << run.ProgramStderr();
+    loaded = true;
   }
+  EXPECT_TRUE(loaded);
   EXPECT_EQ(Client(run, {"get-topics", "0"}).out.substr(0, 13), "CAT::Jardin::");
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }
