@@ -657,7 +657,11 @@ bool CCtrlTreeList::ImportCheckedItems() {
   bool handed = false;
   for (int i = 0; i < topLevelItemCount(); ++i) ImportWalk(topLevelItem(i), handed);
   CYVWorkSpace* base = Base();
-  if (!m_lstImport.empty() && base != nullptr) goUpdate()(&m_lstImport, base, base->m_pRoot, m_bRemote);
+  // Whenever a row was imported, also when every item brought its words
+  // (a typed page is read when its row is made, so it never joins the list):
+  // the update's end is what gives the categories that took the items their
+  // profiles, words and colours.
+  if (handed && base != nullptr) goUpdate()(&m_lstImport, base, base->m_pRoot, m_bRemote);
   return handed;
 }
 

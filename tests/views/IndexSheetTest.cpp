@@ -186,6 +186,34 @@ TEST_F(IndexSheet, TypedAddressesAreReadOnAWorker) {
   EXPECT_EQ(pageDoc->m_lstParents, (std::vector<CYVItem*>{Base().m_pRoot}));
 }
 
+TEST_F(IndexSheet, ACategoryThatTakesTypedPagesHasWordsAfterTheImport) {
+  // The acquisition's own update, not the recording one.
+  CCtrlTreeList::SetGoUpdate(nullptr);
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply page;
+  page.contentType = "text/html";
+  page.body = "<html><head><title>Stade</title></head><body>football stade tribune</body></html>";
+  server.Serve("/page.html", page);
+  auto* security = Add<CYVCenterOfInterest>("Security");
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  sheet.m_tabs->setCurrentIndex(2);
+  CCtrlTreeList* list = sheet.m_pageURL.TreeList();
+  ASSERT_NE(list, nullptr);
+  sheet.m_pageURL.m_editURL->setText(QString::fromStdString(server.Address("/page.html")));
+  sheet.m_pageURL.OnAdd();
+  ASSERT_TRUE(WorkersDone());
+  QApplication::processEvents();
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  CYVItem* document = list->GetRowItem(list->topLevelItem(0));
+  ASSERT_TRUE(CCtrlTreeList::ProfileHasWords(document));  // read when its row was made
+  document->m_pBestCI = security;
+  sheet.accept();
+  EXPECT_EQ(document->m_lstParents, (std::vector<CYVItem*>{security}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return CCtrlTreeList::ProfileHasWords(security); }, 15000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Base().RunningWorkers() == 0; }, 15000));
+}
+
 TEST_F(IndexSheet, AUrlRowShowsItsDownloadsProgress) {
   // The page's head answers, its body never comes until the server goes:
   // the worker stays in the download.
