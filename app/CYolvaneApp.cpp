@@ -322,7 +322,7 @@ bool CYolvaneApp::InitInstance() {
   LoadStartUpBase(path);
 
   // 21. The title, the map and the current item.
-  UpdateTitle(path);
+  UpdateTitle(m_strBasePath);
   if (CWndInfoMap* map = GetInfoMap()) {
     map->InitMap();
     map->ComputeLayout();
@@ -793,6 +793,14 @@ int CYolvaneApp::ReplaceBase(const std::string& path) {
       m_pMainWnd->GetTreeItems()->m_pTree->InsertItems(m_workspace.m_pRoot, true);
     UpdateViews(m_workspace.m_pSelected);
     return 0;
+  }
+  if (m_workspace.LoadFailed()) {
+    // Neither the file nor its backup could be read: the base is a new
+    // empty one that came from no file. "Current Base" keeps naming the
+    // user's base, which the next start opens again, and no save goes over
+    // either file unasked.
+    m_strBasePath.clear();
+    return result;
   }
   m_strBasePath = path;
   CYVRegistry().SetString("", "Current Base", path);
