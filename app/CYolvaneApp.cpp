@@ -519,7 +519,10 @@ bool CYolvaneApp::GoOnline() {
   CRequestEventRef connect;
   if (!m_user.m_bRestored) {
     m_pPeerSeek->fRestoreMeEx(&m_user, restore.p);
-    if (!m_user.m_bRestored) return false;
+    if (!m_user.m_bRestored) {
+      TellServerTried(m_user.m_strServer);
+      return false;
+    }
     WaitWithMessages(restore.p);
   }
   m_user.m_nRequestStatus = -2;
@@ -528,7 +531,10 @@ bool CYolvaneApp::GoOnline() {
   m_pPeerSeek->fConnectP2Pnetwork(&m_user, connect.p);
   WaitWithMessages(connect.p);
   switch (m_user.m_nRequestStatus) {
-    case -2: AddConsoleLine(CAppStrings::Load(61583)); break;
+    case -2:
+      AddConsoleLine(CAppStrings::Load(61583));
+      TellServerTried(m_user.m_strServer);
+      break;
     case 0: AddConsoleLine(CAppStrings::Load(61579)); break;
     case 1:
       AddConsoleLine(CAppStrings::Load(61589));
@@ -546,7 +552,10 @@ bool CYolvaneApp::GoOffline() {
   WaitWithMessages(event.p);
   // The status is not reset before: with no answer the last one is shown.
   switch (m_user.m_nRequestStatus) {
-    case -2: AddConsoleLine(CAppStrings::Load(61583)); break;
+    case -2:
+      AddConsoleLine(CAppStrings::Load(61583));
+      TellServerTried(m_user.m_strServer);
+      break;
     case 0: AddConsoleLine(CAppStrings::Load(61579)); break;
     default: break;
   }
@@ -560,6 +569,12 @@ void CYolvaneApp::ToggleOnline() {
   } else if (!GoOnline()) {
     CMainFrame::ShowMessage(0, 61466, "", 0);
   }
+}
+
+void CYolvaneApp::TellServerTried(const std::string& server) {
+  // "Impossible de se connecter au réseau P2P" alone leaves the user to
+  // guess which server did not answer: the console names it.
+  AddConsoleLine(CAppStrings::Load(62131) + " " + server);
 }
 
 void CYolvaneApp::AddConsoleLine(const std::string& line) {

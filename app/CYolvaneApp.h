@@ -107,6 +107,8 @@ class CYolvaneApp {
   bool GoOnline();
   bool GoOffline();
   void ToggleOnline();
+  /// A console line that names the central server a request could not reach.
+  void TellServerTried(const std::string& server);
 
   void AddConsoleLine(const std::string& line);
   void ShowProperties(CYVItem* item);
