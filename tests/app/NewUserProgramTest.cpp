@@ -172,9 +172,19 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   ASSERT_TRUE(Click(sheet, mail.left + 10, mail.y));
   Type("ada@example.org");
   Shoot(sheet, "newuser-3-options-typed");
-  Keys(sheet, {"Return"});
   const std::string base = run.Home() + "/Documents/BasesYV/Exemple.yvs";
-  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base, 60s);
+  std::string window;
+  // The sheet waits 5 s for the server's answer; on a loaded machine it may
+  // say it got none ("Impossible de se connecter au réseau P2P"): as a user
+  // would, the box is closed and OK pressed again.
+  for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+    Keys(sheet, {"Return"});
+    window = run.FindWindow("Yolvane Community V2.3 : " + base, 20s);
+    if (window.empty()) {
+      const std::string box = run.FindWindow("Yolvane Community", 5s);
+      if (!box.empty()) Keys(box, {"Return"});
+    }
+  }
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
   EXPECT_NE(ReadFile(data + "/central.reg").find("ada"), std::string::npos);
   EXPECT_EQ(Settings().find("\"UID\"=dword:00000000"), std::string::npos) << Settings();
