@@ -318,12 +318,17 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
     return categoryRow > 0;
   });
   ASSERT_GT(categoryRow, 0);
+  // Each drag from a window of its own, which serves the data until the
+  // program has read it.
+  int drags = 0;
   auto drag = [&](const std::vector<std::string>& what, const std::string& name) {
-    std::vector<std::string> argv = {YV_DRAG_SOURCE};
+    const std::string served = run.WorkDir() + "/served-" + std::to_string(++drags);
+    std::vector<std::string> argv = {YV_DRAG_SOURCE, "--served", served};
     argv.insert(argv.end(), what.begin(), what.end());
-    std::thread source([&] { run.Run(argv, 60s); });
+    std::thread source([&run, argv] { run.Run(argv, 90s); });
     const std::string window = run.FindWindow("yvdragsource", 20s);
     EXPECT_FALSE(window.empty());
+    const std::string pid = run.Run({"xdotool", "getwindowpid", window}, 10s).out;
     const QPoint from = Corner(window) + QPoint(80, 50), to = Corner(next) + QPoint(300, categoryRow);
     EXPECT_TRUE(Xdo({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1"}));
     for (int step = 1; step <= 10; ++step) {
@@ -331,18 +336,32 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
       std::this_thread::sleep_for(60ms);
       EXPECT_TRUE(Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
     }
-    std::this_thread::sleep_for(300ms);
     Shoot("root", name);
     EXPECT_TRUE(Xdo({"mouseup", "1"}));
+    for (int i = 0; i < 300 && !std::filesystem::exists(served); ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(std::filesystem::exists(served)) << "the program read the drop";
+    if (!pid.empty()) ::kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
     source.join();
   };
   const std::string link = "http://" + web.Address("/drop.html");
   drag({"--url", link, "--text", link}, "newuser-11-drag-link");
   drag({"--url", "file://" + pdf, "--url", "file://" + text}, "newuser-12-drag-files");
-  for (int i = 0; i < 300 && web.CountFor("/drop.html") == 0; ++i) std::this_thread::sleep_for(100ms);
-  // A second GET would have come by now, and the files (read from the disk,
-  // the PDF converted) are filed: a load is refused while a batch runs.
-  std::this_thread::sleep_for(5s);
+  // The batches end with the category's profile made again: the words of
+  // the page, the PDF and the text file are in it then (a load, next, is
+  // refused while a batch runs).
+  const std::string topics = run.Run({YV_AUTOCLIENT, "get-topics", "0"}, 30s).out;
+  std::smatch id;
+  ASSERT_TRUE(std::regex_search(topics, id, std::regex("CAT::Security::(\\d+)##"))) << topics;
+  std::string profile;
+  for (int i = 0; i < 120; ++i) {
+    profile = run.Run({YV_AUTOCLIENT, "get-item-profile", id[1]}, 30s).out;
+    if (profile.find("firewall") != std::string::npos && profile.find("chat") != std::string::npos &&
+        profile.find("audit") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_NE(profile.find("chat"), std::string::npos) << profile;
+  std::this_thread::sleep_for(2s);  // a second GET of the link would have come by now
   EXPECT_EQ(web.CountFor("/drop.html"), 1);
   Shoot(next, "newuser-13-dropped");
 
