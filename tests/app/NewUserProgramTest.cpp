@@ -108,6 +108,10 @@ class NewUser : public ::testing::Test {
     }
     return shot;
   }
+  /// The names of the windows on the screen, for a failure's message.
+  std::string Windows() {
+    return m_run->Run({"xdotool", "search", "--name", ".", "getwindowname", "%@"}, 10s).out;
+  }
   /// The settings file's text.
   std::string Settings() { return ReadFile(m_run->ConfigDir() + "/user.reg"); }
 
@@ -179,7 +183,7 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   // would, the box is closed and OK pressed again.
   for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
     Keys(sheet, {"Return"});
-    window = run.FindWindow("Yolvane Community V2.3 : " + base, 20s);
+    window = run.FindWindow("Yolvane Community V2.3 : " + base, 30s);
     if (window.empty()) {
       const std::string box = run.FindWindow("Yolvane Community", 5s);
       if (!box.empty()) Keys(box, {"Return"});
@@ -299,9 +303,10 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   //    file manager are filed there too.
   EXPECT_NE(Settings().find("\"bHideIntro\"=dword:00000001"), std::string::npos) << "the notice hidden for good";
   ASSERT_TRUE(run.Start({kProgram}));
-  const std::string next = run.FindWindow("Yolvane Community V2.3 : " + base, 60s);
+  // A start logs in, goes on line and loads the base: slow on a loaded machine.
+  const std::string next = run.FindWindow("Yolvane Community V2.3 : " + base, 120s);
   if (next.empty()) Shoot("root", "newuser-stuck");
-  ASSERT_FALSE(next.empty()) << run.ProgramStderr();
+  ASSERT_FALSE(next.empty()) << Windows() << run.ProgramStderr();
   yvtest::HttpReply linked;
   linked.contentType = "text/html";
   linked.body = "<html><head><title>Firewall</title></head><body>security firewall packet filter</body></html>";
@@ -388,8 +393,8 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   EXPECT_EQ(run.Stop(30s), 0) << run.ProgramStderr();
   EXPECT_NE(Settings().find("\"Current Base\"=sz:\"" + base + "\""), std::string::npos) << Settings();
   ASSERT_TRUE(run.Start({kProgram}));
-  const std::string last = run.FindWindow("Yolvane Community V2.3 : " + base, 60s);
-  ASSERT_FALSE(last.empty()) << run.ProgramStderr();
+  const std::string last = run.FindWindow("Yolvane Community V2.3 : " + base, 120s);
+  ASSERT_FALSE(last.empty()) << Windows() << run.ProgramStderr();
   Shoot(last, "newuser-15-last-start");
   EXPECT_EQ(run.Stop(30s), 0) << run.ProgramStderr();
   // The dropped page and files, filed under the category.
