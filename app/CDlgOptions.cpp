@@ -311,6 +311,7 @@ int CDlgOptions::SendUserInfo() {
   }
   if (status != 1) {
     theApp->AddConsoleLine(CAppStrings::Load(61583));
+    theApp->TellServerTried(w.m_strServer);
     return 11;
   }
   f.m_nUID = w.m_nUID;

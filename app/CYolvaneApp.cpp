@@ -322,7 +322,7 @@ bool CYolvaneApp::InitInstance() {
   LoadStartUpBase(path);
 
   // 21. The title, the map and the current item.
-  UpdateTitle(path);
+  UpdateTitle(m_strBasePath);
   if (CWndInfoMap* map = GetInfoMap()) {
     map->InitMap();
     map->ComputeLayout();
@@ -518,7 +518,10 @@ bool CYolvaneApp::GoOnline() {
   CRequestEventRef connect;
   if (!m_user.m_bRestored) {
     m_pPeerSeek->fRestoreMeEx(&m_user, restore.p);
-    if (!m_user.m_bRestored) return false;
+    if (!m_user.m_bRestored) {
+      TellServerTried(m_user.m_strServer);
+      return false;
+    }
     WaitWithMessages(restore.p);
   }
   m_user.m_nRequestStatus = -2;
@@ -527,7 +530,10 @@ bool CYolvaneApp::GoOnline() {
   m_pPeerSeek->fConnectP2Pnetwork(&m_user, connect.p);
   WaitWithMessages(connect.p);
   switch (m_user.m_nRequestStatus) {
-    case -2: AddConsoleLine(CAppStrings::Load(61583)); break;
+    case -2:
+      AddConsoleLine(CAppStrings::Load(61583));
+      TellServerTried(m_user.m_strServer);
+      break;
     case 0: AddConsoleLine(CAppStrings::Load(61579)); break;
     case 1:
       AddConsoleLine(CAppStrings::Load(61589));
@@ -545,7 +551,10 @@ bool CYolvaneApp::GoOffline() {
   WaitWithMessages(event.p);
   // The status is not reset before: with no answer the last one is shown.
   switch (m_user.m_nRequestStatus) {
-    case -2: AddConsoleLine(CAppStrings::Load(61583)); break;
+    case -2:
+      AddConsoleLine(CAppStrings::Load(61583));
+      TellServerTried(m_user.m_strServer);
+      break;
     case 0: AddConsoleLine(CAppStrings::Load(61579)); break;
     default: break;
   }
@@ -559,6 +568,12 @@ void CYolvaneApp::ToggleOnline() {
   } else if (!GoOnline()) {
     CMainFrame::ShowMessage(0, 61466, "", 0);
   }
+}
+
+void CYolvaneApp::TellServerTried(const std::string& server) {
+  // "Impossible de se connecter au réseau P2P" alone leaves the user to
+  // guess which server did not answer: the console names it.
+  AddConsoleLine(CAppStrings::Load(62131) + " " + server);
 }
 
 void CYolvaneApp::AddConsoleLine(const std::string& line) {
@@ -792,6 +807,14 @@ int CYolvaneApp::ReplaceBase(const std::string& path) {
       m_pMainWnd->GetTreeItems()->m_pTree->InsertItems(m_workspace.m_pRoot, true);
     UpdateViews(m_workspace.m_pSelected);
     return 0;
+  }
+  if (m_workspace.LoadFailed()) {
+    // Neither the file nor its backup could be read: the base is a new
+    // empty one that came from no file. "Current Base" keeps naming the
+    // user's base, which the next start opens again, and no save goes over
+    // either file unasked.
+    m_strBasePath.clear();
+    return result;
   }
   m_strBasePath = path;
   CYVRegistry().SetString("", "Current Base", path);

@@ -107,6 +107,8 @@ class CYolvaneApp {
   bool GoOnline();
   bool GoOffline();
   void ToggleOnline();
+  /// A console line that names the central server a request could not reach.
+  void TellServerTried(const std::string& server);
 
   void AddConsoleLine(const std::string& line);
   void ShowProperties(CYVItem* item);
@@ -149,7 +151,9 @@ class CYolvaneApp {
   /// The base's own load with the views around it: they let go of the items
   /// the load destroys first; a load refused (a worker runs) leaves the base
   /// as it was, and the views show it again; a done one becomes the current
-  /// path and "Current Base". Answers the base's Load.
+  /// path and "Current Base", unless nothing could be read from the file nor
+  /// its backup (an empty base from no file: no current path, "Current Base"
+  /// as it was). Answers the base's Load.
   int ReplaceBase(const std::string& path);
 
   /// The example base: the user's documents folder + "/BasesYV/Exemple.yvs"

@@ -757,21 +757,32 @@ class HeadProbe : public CHttpAnswer {
     m_nStatus = status;
   }
   bool Body(const char* /*data*/, std::size_t /*size*/) override { return false; }
+  void NoAnswer(EHttpFailure why) override { m_eFailure = why; }
 
   bool m_bAnswered = false;
   long m_nStatus = 0;
+  EHttpFailure m_eFailure = EHttpFailure::kOther;
 };
 
 }  // namespace
 
 bool CYVDocument::IsInternetFile() {
+  return ProbeInternetFile().Reachable();
+}
+
+CYVDocument::CReachability CYVDocument::ProbeInternetFile() {
   HeadProbe probe;
   CHttpRequest request;
   request.strURL = CXmlReader::RequestAddress(m_strURL);
+  CReachability result;
   try {
     CXmlReader::Transport().Perform(request, probe);
   } catch (...) {
-    return false;
+    result.eFailure = EHttpFailure::kOther;
+    return result;
   }
-  return probe.m_bAnswered && (probe.m_nStatus < 400 || probe.m_nStatus >= 600);
+  result.bAnswered = probe.m_bAnswered;
+  result.nStatus = probe.m_nStatus;
+  result.eFailure = probe.m_bAnswered ? EHttpFailure::kNone : probe.m_eFailure;
+  return result;
 }

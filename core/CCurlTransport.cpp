@@ -131,12 +131,33 @@ CCurlTransport& CCurlTransport::Default() {
   return transport;
 }
 
+namespace {
+
+EHttpFailure FailureOf(CURLcode rc) {
+  switch (rc) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return EHttpFailure::kBadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST: return EHttpFailure::kHostNotFound;
+    case CURLE_COULDNT_CONNECT: return EHttpFailure::kRefused;
+    case CURLE_OPERATION_TIMEDOUT: return EHttpFailure::kTimedOut;
+    default: return EHttpFailure::kOther;
+  }
+}
+
+}  // namespace
+
 bool CCurlTransport::Perform(const CHttpRequest& request, CHttpAnswer& answer) {
   GlobalInit();
-  if (request.bPost && !SplitsIntoParts(request.strURL)) return false;
+  if (request.bPost && !SplitsIntoParts(request.strURL)) {
+    answer.NoAnswer(EHttpFailure::kBadAddress);
+    return false;
+  }
   for (int attempt = 0;; ++attempt) {
     CURL* curl = curl_easy_init();
-    if (curl == nullptr) return false;
+    if (curl == nullptr) {
+      answer.NoAnswer(EHttpFailure::kOther);
+      return false;
+    }
     Transfer transfer(answer, curl);
     curl_slist* headers = nullptr;
 
@@ -183,7 +204,10 @@ bool CCurlTransport::Perform(const CHttpRequest& request, CHttpAnswer& answer) {
 
     bool connectFailed = !transfer.opened && (rc == CURLE_COULDNT_CONNECT ||
                                               (rc == CURLE_OPERATION_TIMEDOUT && connectTime == 0));
-    if (!connectFailed || attempt >= m_settings.nConnectRetries) return false;
+    if (!connectFailed || attempt >= m_settings.nConnectRetries) {
+      answer.NoAnswer(FailureOf(rc));
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.nRetryDelayMs));
   }
 }

@@ -14,10 +14,23 @@ struct CHttpRequest {
   std::string strBody;
 };
 
+/// Why a request got no answer.
+enum class EHttpFailure {
+  kNone,
+  kBadAddress,    ///< the address cannot be split or names no http(s) resource
+  kHostNotFound,  ///< the host's name does not resolve
+  kRefused,       ///< nothing listens there
+  kTimedOut,      ///< no connection or no answer in time
+  kOther,         ///< a broken transfer, or anything else
+};
+
 /// Receives the answer of a request.
 class CHttpAnswer {
  public:
   virtual ~CHttpAnswer() = default;
+  /// No answer came (Perform answers false): why, as far as the transport
+  /// knows. Called once, after the last try.
+  virtual void NoAnswer(EHttpFailure /*why*/) {}
   /// The head of the final answer (after redirections) has arrived: its
   /// status and its Content-Type value as sent (empty when there is none).
   /// Called at most once, before any Body.

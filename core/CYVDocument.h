@@ -2,6 +2,7 @@
 /// built from its text, and the keyword tests of queries and searches.
 #pragma once
 
+#include "core/CHttpTransport.h"
 #include "core/CYVItem.h"
 
 #include <cstdint>
@@ -70,6 +71,14 @@ class CYVDocument : public CYVItem {
   /// Whether the address answers a GET with a status below 400 or of 600
   /// and more; false with no answer.
   bool IsInternetFile();
+  /// What that test met: the answer's status, or why none came.
+  struct CReachability {
+    bool bAnswered = false;
+    long nStatus = 0;
+    EHttpFailure eFailure = EHttpFailure::kNone;
+    bool Reachable() const { return bAnswered && (nStatus < 400 || nStatus >= 600); }
+  };
+  CReachability ProbeInternetFile();
 
   /// Parses an equation: lower case, accents folded, double quotes as
   /// blanks, cut at blanks; appends each word to its list.

@@ -253,6 +253,10 @@ class CYVWorkSpace {
   /// modified afterwards. While a worker of the base runs, the load is
   /// refused, the user told, and the result is 0 with the base unchanged.
   int Load(const std::string& path);
+  /// The last Load found something at its path that neither it nor the
+  /// backup could read: the new empty base comes from no file, and the file
+  /// (which may be no base at all) is not the one to save it to.
+  bool LoadFailed() const { return m_bLoadFailed; }
   /// The XML reader on the file at path (decompressed when it is a gzip
   /// stream): 1 when read, -1 when the file is not an XML base (no base
   /// name, no XML). A damaged base (no category, a vocabulary it cannot
@@ -349,6 +353,8 @@ class CYVWorkSpace {
   std::atomic<bool> m_bProfilesBusy{false};
   /// Copy the base file to its backup at the next save.
   bool m_bBackup = true;
+  /// See LoadFailed.
+  bool m_bLoadFailed = false;
   /// The main window, which receives the notifications; 0 until the program
   /// sets it. Read by workers while the program may clear it.
   std::atomic<HWND> m_hWnd{0};
@@ -396,8 +402,8 @@ class CYVWorkSpace {
 
   /// The XML reader, then the legacy reader, on the file at path; damaged
   /// is set when the file has a base's name and is there but neither takes
-  /// it, or one raises an error.
-  int ReadBase(const std::string& path, bool& damaged);
+  /// it, or one raises an error; found when the file holds something to read.
+  int ReadBase(const std::string& path, bool& damaged, bool& found);
   /// Empties the base and gives it its one root category.
   void NewEmptyBase();
   /// One item read from the file into its typed array and m_arItems.

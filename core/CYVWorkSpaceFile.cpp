@@ -224,7 +224,8 @@ int CYVWorkSpace::Load(const std::string& path) {
   CLoadScope scope(*this);
   CYVBaseFile::RemoveLeftOvers(path);
   bool damaged = false;
-  int result = ReadBase(path, damaged);
+  bool found = false;
+  int result = ReadBase(path, damaged, found);
   bool ownFile = result != -1;
   if (damaged) {
     // A base that cannot be read is never silently replaced by an empty
@@ -232,9 +233,11 @@ int CYVWorkSpace::Load(const std::string& path) {
     yv::ShowMessageBox(kDamagedText + path + kDamagedTail, "Yolvane", MB_OK);
     std::string backup = RecoveryName(path);
     bool backupDamaged = false;
-    result = backup != path ? ReadBase(backup, backupDamaged) : -1;
+    bool backupFound = false;
+    result = backup != path ? ReadBase(backup, backupDamaged, backupFound) : -1;
     if (result == -1) yv::ShowMessageBox(kBackupDamagedText, "Yolvane", MB_OK);
   }
+  m_bLoadFailed = result == -1 && found;
   if (result == -1) NewEmptyBase();
   // The backup keeps the file of the base as it was loaded, by either
   // reader. When the base came from elsewhere (the backup itself, or
@@ -246,13 +249,14 @@ int CYVWorkSpace::Load(const std::string& path) {
   return result;
 }
 
-int CYVWorkSpace::ReadBase(const std::string& path, bool& damaged) {
+int CYVWorkSpace::ReadBase(const std::string& path, bool& damaged, bool& found) {
   damaged = false;
   std::string bytes;
   CYVBaseFile::EReadResult state = ReadBaseBytes(path, bytes);
   // No file, or an empty one, holds nothing to lose: the quiet way to a new base.
   bool nothing = state == CYVBaseFile::EReadResult::kMissing ||
                  (state == CYVBaseFile::EReadResult::kRead && bytes.empty());
+  found = !nothing;
   int result = -1;
   try {
     result = LoadWorkSpaceXML(path, bytes);

@@ -20,10 +20,12 @@
 #include "views/CWndTreeItems.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdint>
@@ -63,6 +65,18 @@ class CFlag {
   bool m_before;
 };
 
+/// The name's cell in column 0: right of the icon, left of the swatch.
+QRect NameCell(const QRect& cell, bool swatch) {
+  QRect name(cell.left() + 20, cell.top(), cell.width() - 20, cell.height());
+  if (swatch) name.setRight(cell.right() - 40);
+  return name;
+}
+
+/// Where a cell's text is drawn, inside its frame.
+QRect TextArea(const QRect& cell) {
+  return cell.adjusted(2, 1, -2, -1);
+}
+
 /// The lists' cells: backgrounds by state, framed text, icons, swatches and
 /// the profile bar.
 class CItemListDelegate : public QStyledItemDelegate {
@@ -101,9 +115,7 @@ class CItemListDelegate : public QStyledItemDelegate {
       if (icon >= 0 && icon < static_cast<int>(m_pList->m_imageList.size()))
         m_pList->m_imageList[static_cast<std::size_t>(icon)].paint(
             dc, QRect(iconArea.left() + 2, cell.top() + (cell.height() - 16) / 2, 16, 16));
-      QRect name(iconArea.right() + 1, cell.top(), cell.right() - iconArea.right(), cell.height());
-      if (m_pList->HasSwatch()) name.setRight(cell.right() - 40);
-      TextCell(dc, name, back, latin1(item->m_strName));
+      TextCell(dc, NameCell(cell, m_pList->HasSwatch()), back, latin1(item->m_strName));
       if (m_pList->HasSwatch()) {
         QRect swatch(QPoint(cell.right() - 2 - 39, cell.top()), QPoint(cell.right() - 2, cell.bottom()));
         swatch.adjust(1, 1, -1, -1);
@@ -129,7 +141,11 @@ class CItemListDelegate : public QStyledItemDelegate {
     dc->setPen(CPanePalette::Frame());
     dc->drawRect(cell.adjusted(0, 0, -1, -1));
     dc->setPen(Qt::black);
-    dc->drawText(cell.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    // One line per cell: a wrapped text was cut at the top and bottom of
+    // the one-line rows. What does not fit ends in "..." (the tool tip has it whole).
+    const QRect inside = TextArea(cell);
+    dc->drawText(inside, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                 dc->fontMetrics().elidedText(text, Qt::ElideRight, inside.width()));
   }
 
   /// 5. One segment per category score, in the category's colour.
@@ -643,6 +659,34 @@ void CCtrlItemList::SortByDistance(CYVItem* reference) {
 
 QString CCtrlItemList::CellText(CYVItem*, int column, const QTreeWidgetItem* row) const {
   return row != nullptr ? row->text(column) : QString();
+}
+
+bool CCtrlItemList::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTreeWidget::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  QTreeWidgetItem* row = itemFromIndex(index);
+  CYVItem* item = ItemOf(row);
+  QString text;
+  QRect area;
+  if (item != nullptr) {
+    const int column = index.column();
+    const QRect cell = visualRect(index);
+    if (column == 0) {
+      text = latin1(item->m_strName);
+      area = TextArea(NameCell(cell, HasSwatch()));
+    } else if (column != ProfileColumn() && !(column == ChooserColumn() && row == ChooserRow())) {
+      text = CellText(item, column, row);
+      area = TextArea(cell);
+    }
+  }
+  if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > area.width()) {
+    QToolTip::showText(help->globalPos(), text, viewport(), area);
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
 }
 
 int CCtrlItemList::IconIndex(CYVItem*) const {

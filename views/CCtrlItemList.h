@@ -147,6 +147,8 @@ class CCtrlItemList : public QTreeWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  /// A cell whose text does not fit shows it whole in a tool tip.
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);

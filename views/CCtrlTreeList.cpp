@@ -90,8 +90,8 @@ class CTreeListDelegate : public QStyledItemDelegate {
       const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &box, option.widget);
       cell.setLeft(textRect.left() + 2);
       text = record->GetColumnText(0);
-    } else if (column == 1) {
-      if (item != nullptr && item != m_list->m_pHiddenRoot) DrawProfile(*painter, cell, *item);
+    } else if (column == 1 && item != nullptr) {
+      if (item != m_list->m_pHiddenRoot) DrawProfile(*painter, cell, *item);
       painter->restore();
       return;
     } else if (column == 2 && item != nullptr) {
@@ -441,6 +441,10 @@ bool CCtrlTreeList::IsPlaceholder(QTreeWidgetItem* row) const {
 
 void CCtrlTreeList::FreeRecords(QTreeWidgetItem* row) {
   for (int i = 0; i < row->childCount(); ++i) FreeRecords(row->child(i));
+  FreeRowItem(row);
+}
+
+void CCtrlTreeList::FreeRowItem(QTreeWidgetItem* row) {
   CTreeListItem* record = RecordOf(row);
   if (record == nullptr || record->m_pItem == nullptr) return;
   CYVItem* item = record->m_pItem;
@@ -657,7 +661,11 @@ bool CCtrlTreeList::ImportCheckedItems() {
   bool handed = false;
   for (int i = 0; i < topLevelItemCount(); ++i) ImportWalk(topLevelItem(i), handed);
   CYVWorkSpace* base = Base();
-  if (!m_lstImport.empty() && base != nullptr) goUpdate()(&m_lstImport, base, base->m_pRoot, m_bRemote);
+  // Whenever a row was imported, also when every item brought its words
+  // (a typed page is read when its row is made, so it never joins the list):
+  // the update's end is what gives the categories that took the items their
+  // profiles, words and colours.
+  if (handed && base != nullptr) goUpdate()(&m_lstImport, base, base->m_pRoot, m_bRemote);
   return handed;
 }
 
@@ -706,7 +714,7 @@ void CCtrlTreeList::OnRowClicked(QTreeWidgetItem* row) {
   }
   // A local document is read again on a worker; its links come when it ends.
   auto* document = static_cast<CYVDocument*>(item);
-  RefreshOnWorker(this, document, false, [document](CCtrlTreeList* list, bool) {
+  RefreshOnWorker(this, document, false, [document](CCtrlTreeList* list, const std::string&) {
     QTreeWidgetItem* found = list->FindRowOfItem(document);
     if (found != nullptr) list->AddLinkRows(found, document->m_lstLinks);
     list->viewport()->update();

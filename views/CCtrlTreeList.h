@@ -125,6 +125,9 @@ class CCtrlTreeList : public QTreeWidget {
   static CTreeListItem* RecordOf(QTreeWidgetItem* row);
   /// Frees the row's and its subtree's items, then the rows.
   void DeleteRow(QTreeWidgetItem* row);
+  /// The row lets go of its item, which goes to DeleteItem unless it is the
+  /// hidden root; the row stays, without an item.
+  void FreeRowItem(QTreeWidgetItem* row);
   /// The first row below start (null: the top level), depth first, whose
   /// item has the origin pair; only start's children unless recursive.
   QTreeWidgetItem* FindRow(std::uint32_t originUID, std::uint32_t originID, QTreeWidgetItem* start,

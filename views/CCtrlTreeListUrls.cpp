@@ -3,8 +3,10 @@
 /// user-interface thread.
 #include "views/CCtrlTreeListUrls.h"
 
+#include "app/CAppStrings.h"
 #include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
+#include "core/CHttpQuery.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 
@@ -12,10 +14,68 @@
 #include <QPointer>
 
 #include <atomic>
+#include <filesystem>
+#include <string_view>
 #include <thread>
 
 namespace {
 std::atomic<int> g_nWorkers{0};
+
+// The texts of a typed address that is not indexed: the console's line, and
+// each reason (its row shows it).
+constexpr UINT kNotIndexed = 62132;
+constexpr UINT kNotAnAddress = 62133;
+constexpr UINT kNoSuchFile = 62134;
+constexpr UINT kHttpError = 62135;
+constexpr UINT kRefused = 62136;
+constexpr UINT kTimedOut = 62137;
+constexpr UINT kHostNotFound = 62138;
+constexpr UINT kDownloadFailed = 62139;
+
+/// Why a typed address is refused before any download (0: it is not): a
+/// text that cannot be an address, a local path that names no file.
+UINT RefusedAddress(const std::string& address) {
+  if (CHttpQuery::IsLocalAddress(address)) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(address, ec) ? 0 : kNoSuchFile;
+  }
+  for (char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F) return kNotAnAddress;
+  }
+  std::string_view host = address;
+  for (std::string_view scheme : {"http://", "https://"})
+    if (host.substr(0, scheme.size()) == scheme) host.remove_prefix(scheme.size());
+  return host.empty() || host.front() == '/' ? kNotAnAddress : 0;
+}
+
+/// The reason the reachability test gives, empty when the address answers.
+std::string ReachFailure(const CYVDocument::CReachability& reach) {
+  if (reach.Reachable()) return {};
+  if (reach.bAnswered) return CAppStrings::Load(kHttpError) + " " + std::to_string(reach.nStatus);
+  switch (reach.eFailure) {
+    case EHttpFailure::kBadAddress: return CAppStrings::Load(kNotAnAddress);
+    case EHttpFailure::kHostNotFound: return CAppStrings::Load(kHostNotFound);
+    case EHttpFailure::kRefused: return CAppStrings::Load(kRefused);
+    case EHttpFailure::kTimedOut: return CAppStrings::Load(kTimedOut);
+    default: return CAppStrings::Load(kDownloadFailed);
+  }
+}
+
+/// A typed address that is not indexed stays as a row that says why, with
+/// nothing to tick, and the console names it; its document, which never
+/// entered the base, goes.
+void ShowFailure(CCtrlTreeList& list, QTreeWidgetItem* row, const std::string& address, const std::string& reason) {
+  list.FreeRowItem(row);
+  if (CTreeListItem* record = CCtrlTreeList::RecordOf(row)) {
+    record->SetColumnText(1, reason);
+    record->m_crText = QColor(170, 0, 0);
+  }
+  row->setData(0, Qt::CheckStateRole, QVariant());
+  list.viewport()->update();
+  if (theApp != nullptr) theApp->AddConsoleLine(CAppStrings::Load(kNotIndexed) + " (" + reason + ") : " + address);
+}
+
 }  // namespace
 
 std::string LocalLogin() {
@@ -38,7 +98,7 @@ int CCtrlTreeListUrls::RunningWorkers() {
 }
 
 void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
-                     std::function<void(CCtrlTreeList*, bool)> done) {
+                     std::function<void(CCtrlTreeList*, const std::string&)> done) {
   CYVWorkSpace* base = CCtrlTreeList::Base();
   QPointer<CCtrlTreeList> guard(list);
   ++g_nWorkers;
@@ -47,15 +107,15 @@ void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
   try {
     std::thread([base, document, bCheck, guard, done = std::move(done), pin] {
       CYVWorkSpace::CWorkerToken token(base);
-      bool ok = true;
-      if (bCheck) ok = document->IsInternetFile();
-      if (ok) CAddDocuments::RefreshDocument(document);
+      std::string failure;
+      if (bCheck) failure = ReachFailure(document->ProbeInternetFile());
+      if (failure.empty()) CAddDocuments::RefreshDocument(document);
       // The answer goes to the user-interface thread; a closed list receives nothing.
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
-          [guard, done, ok, pin] {
+          [guard, done, failure, pin] {
             --g_nWorkers;
-            if (!guard.isNull()) done(guard.data(), ok);
+            if (!guard.isNull()) done(guard.data(), failure);
           },
           Qt::QueuedConnection);
     }).detach();
@@ -81,7 +141,7 @@ void CCtrlTreeListUrls::AddUrl(const std::string& address, QTreeWidgetItem* pare
     QTreeWidgetItem* row = InsertRow(address, parent);
     SetImported(row, true);
     SetRowPath(row, address);
-    RefreshOnWorker(this, known, false, [known](CCtrlTreeList* list, bool) {
+    RefreshOnWorker(this, known, false, [known](CCtrlTreeList* list, const std::string&) {
       QTreeWidgetItem* marked = nullptr;
       for (int i = 0; i < list->topLevelItemCount() && marked == nullptr; ++i)
         if (list->IsImported(list->topLevelItem(i)) && list->GetRowPath(list->topLevelItem(i)) == known->m_strURL &&
@@ -93,26 +153,34 @@ void CCtrlTreeListUrls::AddUrl(const std::string& address, QTreeWidgetItem* pare
     });
     return;
   }
+  if (const UINT refused = RefusedAddress(address)) {
+    QTreeWidgetItem* row = InsertRow(address, parent);
+    SetRowPath(row, address);
+    ShowFailure(*this, row, address, CAppStrings::Load(refused));
+    return;
+  }
   auto* document = new CYVDocument(base);
   document->m_strName = address;
   document->SetURL(address.c_str());
   document->m_strFrom = LocalLogin();
   document->m_nDocType = YVDOC_HTML;
-  // The row shows the check and the download as progress; it goes when
-  // the address does not answer.
+  // The row shows the check and the download as progress, and why when the
+  // address does not answer. A local file (there, as tested above) needs no
+  // check: its reading is the local road's.
   QTreeWidgetItem* row = InsertRow(address, parent);
   SetRowItem(row, document);
   SetRowPath(row, address);
   row->setCheckState(0, Qt::Checked);
   document->m_nStepTotal = 6;
   document->m_nStep = 0;
-  RefreshOnWorker(this, document, true, [document](CCtrlTreeList* list, bool ok) {
+  const bool web = !CHttpQuery::IsLocalAddress(address);
+  RefreshOnWorker(this, document, web, [document, address](CCtrlTreeList* list, const std::string& failure) {
     QTreeWidgetItem* found = list->FindRowOfItem(document);
     if (found == nullptr) return;  // imported or freed meanwhile
-    if (!ok) {
+    if (!failure.empty()) {
       document->m_nStepTotal = 0;
       document->m_nStep = 0;
-      list->DeleteRow(found);
+      ShowFailure(*list, found, address, failure);
       return;
     }
     list->AddLinkRows(found, document->m_lstLinks);

@@ -15,8 +15,10 @@ class CCtrlTreeListUrls : public CCtrlTreeList {
   /// One address row at the top level.
   void Fill(const std::string& address) override;
   /// A known address gives a marked row with its links; a new one a ticked
-  /// row whose document is checked and read on a worker, and dropped when
-  /// it is no Internet address.
+  /// row whose document is checked and read on a worker (a local file's
+  /// path is read as it is). An address refused (no address, a path to no
+  /// file) or that does not answer keeps a row that says why, with nothing
+  /// to tick, and a console line that names it.
   void AddUrl(const std::string& address, QTreeWidgetItem* parent);
   bool ImportRow(CYVItem* item, CImportResult& result) override;
 
@@ -31,6 +33,7 @@ bool LocalImportRow(CCtrlTreeList& list, CYVItem* item, CCtrlTreeList::CImportRe
 std::string LocalLogin();
 /// Refreshes a document on a worker that holds the base's token and a pin
 /// of it, first checking that the address answers when bCheck; done runs
-/// on the user-interface thread with the answer, only while list lives.
+/// on the user-interface thread with why it did not (empty when it did),
+/// only while list lives.
 void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
-                     std::function<void(CCtrlTreeList*, bool)> done);
+                     std::function<void(CCtrlTreeList*, const std::string&)> done);

@@ -1,6 +1,7 @@
 /// @brief CItemDropTarget: the target under the point and the batches.
 #include "views/CItemDropTarget.h"
 
+#include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
@@ -13,8 +14,11 @@
 #include "views/CWndTreeItems.h"
 
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
+
+#include <set>
 
 namespace {
 
@@ -22,6 +26,9 @@ CItemDropTarget::AddDocumentsFn& addDocuments() {
   static CItemDropTarget::AddDocumentsFn fn = &CAddDocuments::GoAddDocuments;
   return fn;
 }
+
+/// "Ce nom ne peut pas servir d'adresse :", before the name.
+constexpr UINT kUnusableName = 62130;
 
 /// The tree panes hit-test their tree 5 pixels above the point.
 constexpr int kTreeHitShift = 5;
@@ -67,7 +74,7 @@ bool CItemDropTarget::Register(QWidget* owner) {
 
 Qt::DropAction CItemDropTarget::OnDragEnter(QWidget*, const QMimeData* data, Qt::KeyboardModifiers keys,
                                             const QPoint&) {
-  if (data == nullptr || !data->hasText()) return Qt::IgnoreAction;
+  if (data == nullptr || !(data->hasText() || data->hasUrls())) return Qt::IgnoreAction;
   return (keys & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
 }
 
@@ -118,21 +125,46 @@ bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropActio
     CYVItem* hit = map->HitTest(point);
     if (isCategory(hit)) target = hit;
   }
-  // 5. The file list, a batch of its own.
-  std::vector<CYVDocument*> files;
-  if (data->hasUrls())
-    for (const QUrl& url : data->urls()) {
-      const QByteArray name = url.toString().toLatin1();
-      if (isWebName(name)) files.push_back(newDocument(name));
+  // 5. to 7. One drop, one batch. The address list wins: Qt answers the
+  // text form from it too (its addresses a line each), so the text is read
+  // only when the drop holds no list, and an address met twice in one drop
+  // is handed over once. The list's file: addresses are the file list of a
+  // file manager's drop: each local file goes with the web addresses, to be
+  // read as a local document.
+  std::vector<CYVDocument*> batch;
+  std::set<std::string> seen;
+  auto take = [&](const QByteArray& name, const QString& shown) {
+    CYVDocument* document = newDocument(name);
+    if (document->m_strURL.empty()) {
+      // A name the model cannot keep as an address would be fetched as an
+      // empty one; the user is told which it was.
+      const QByteArray text = shown.toLatin1();
+      theApp->AddConsoleLine(CAppStrings::Load(kUnusableName) + " " + std::string(text.constData(), text.size()));
+      delete document;
+    } else if (!seen.insert(document->m_strURL).second) {
+      delete document;
+    } else {
+      batch.push_back(document);
     }
-  handOver(files, target);
-  // 6. The text, one candidate, not split into lines.
-  std::vector<CYVDocument*> text;
-  if (data->hasText()) {
-    const QByteArray name = data->text().toLatin1();
-    if (isWebName(name)) text.push_back(newDocument(name));
+  };
+  if (data->hasUrls()) {
+    for (const QUrl& url : data->urls()) {
+      if (url.isLocalFile()) {
+        const QByteArray path = QFile::encodeName(url.toLocalFile());
+        if (path.startsWith('/') && !path.startsWith("//")) take(path, url.toLocalFile());
+        continue;
+      }
+      const QString text = url.toString();
+      const QByteArray name = text.toLatin1();
+      if (isWebName(name)) take(name, text);
+    }
+  } else if (data->hasText()) {
+    // The text, one candidate, not split into lines.
+    const QString text = data->text();
+    const QByteArray name = text.toLatin1();
+    if (isWebName(name)) take(name, text);
   }
-  handOver(text, target);
+  handOver(batch, target);
   return (effect & Qt::MoveAction) != 0;
 }
 

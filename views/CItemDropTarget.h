@@ -1,6 +1,6 @@
-/// @brief CItemDropTarget: what a pane does with web addresses dropped on it
-/// (as a file list or as text): new documents handed to the acquisition,
-/// filed under the category at the drop point.
+/// @brief CItemDropTarget: what a pane does with web addresses and local
+/// files dropped on it (as a list of names or as text): new documents handed
+/// to the acquisition, filed under the category at the drop point.
 #pragma once
 
 #include <QPoint>
@@ -24,9 +24,10 @@ class QWidget;
 /// One per pane: the list pane, the tree panes and the map. The pane routes
 /// its Qt drag events here (DragEnter, DragMove, Drop, DragLeave); what the
 /// drop does depends on the pane's kind. Only two forms of the dragged data
-/// are read: plain text ("text/plain", the text as Latin-1) and a list of
-/// names ("text/uri-list", each address as its text), as the program always
-/// read a dragged text and a dropped file list. User-interface thread only.
+/// are read: a list of names ("text/uri-list": web addresses as their text,
+/// file: addresses as the local files' paths) and, when there is no list,
+/// plain text ("text/plain", the text as Latin-1). A drop is one batch, each
+/// address in it once. User-interface thread only.
 class CItemDropTarget {
  public:
   /// Where a batch of dropped documents goes: CAddDocuments::GoAddDocuments
@@ -40,7 +41,7 @@ class CItemDropTarget {
   bool Register(QWidget* owner);
   QWidget* m_pOwner = nullptr;
 
-  /// None without plain text; copy while Ctrl is held, else move.
+  /// None without plain text or a list of names; copy while Ctrl is held, else move.
   Qt::DropAction OnDragEnter(QWidget* pane, const QMimeData* data, Qt::KeyboardModifiers keys, const QPoint& point);
   /// Shows the would-be target; none while Ctrl is held, else move (move
   /// over no row of the list pane and no node of a tree pane).

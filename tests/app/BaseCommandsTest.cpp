@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace yvcmd;
 using yvtest::CommandTest;
@@ -174,6 +175,43 @@ TEST_F(BaseCommands, LoadBaseNamesTheBaseStartsTheMapAndAsksWhoIsOnline) {
   EXPECT_EQ(Base().m_arContacts[0]->m_bOnline, 1);
   Fake<yvfake_SetOnline_t>("yvfake_SetOnline")(false);
   ASSERT_TRUE(yvtest::PumpUntil([this] { return !Base().m_bOnline.load(); }));
+}
+
+TEST_F(BaseCommands, ALoadThatReadsNothingLeavesTheCurrentBaseToTheNextStart) {
+  StartStopped();
+  const std::string real = Root() + "/real.yvs";
+  WriteBase(real, "Vraie");
+  ASSERT_TRUE(m_app->LoadBase(real));
+  auto write = [](const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; };
+  write(Root() + "/junk.yvs", "ceci n'est pas une base");
+  write(Root() + "/notes.txt", "des notes");
+  write(Root() + "/saved.yvs", "abime");
+  WriteBase(Root() + "/saved.yvb", "Secours");
+  struct Case {
+    const char* file;
+    int boxes;         // "Base corrompue", "Backup corrompu"
+    bool current;      // the file becomes the current base
+    const char* root;  // the root of the base then in memory
+  } cases[] = {
+      {"junk.yvs", 2, false, "Nouvelle base de connaissance"},
+      {"notes.txt", 0, false, "Nouvelle base de connaissance"},
+      {"saved.yvs", 1, true, "Secours"},  // read from its backup
+      {"new.yvs", 0, true, "Nouvelle base de connaissance"},  // no file yet: the first save writes it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(m_app->LoadBase(real));
+    Boxes();
+    const std::string path = Root() + "/" + c.file;
+    EXPECT_TRUE(m_app->LoadBase(path));
+    EXPECT_EQ(Boxes().size(), static_cast<std::size_t>(c.boxes));
+    EXPECT_EQ(Base().m_pRoot->m_strName, c.root);
+    EXPECT_EQ(CYVRegistry().GetString("", "Current Base", ""), c.current ? path : real);
+    EXPECT_EQ(m_app->m_strBasePath, c.current ? path : "");
+  }
+  // The file that was no base is left as it was.
+  std::ifstream notes(Root() + "/notes.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "des notes");
 }
 
 TEST_F(BaseCommands, SaveAsWritesABaseOrAReaderExportByTheNamesExtension) {

@@ -20,6 +20,10 @@ namespace {
 const std::string kNoNetwork = "Impossible de se connecter au r\xE9seau P2P";
 const std::string kRefused = "Le serveur n'a pas pu traiter votre demande correctement";
 const std::string kRegistered = "Votre application est enregistr\xE9" "e. OK";
+/// The line after a failed connection: the address the program tried.
+std::string Tried(const std::string& server) {
+  return "Adresse du serveur central essay\xE9" "e : " + server;
+}
 
 /// Started with the fake peer plug-in, a registered user, off line.
 class Online : public AppObjectTest {
@@ -49,21 +53,22 @@ class Online : public AppObjectTest {
 TEST_F(Online, TheServersAnswerChoosesTheConsoleLine) {
   struct Case {
     const char* answer;
-    std::string line;
+    std::vector<std::string> lines;
     bool goesOnline;
   } cases[] = {
-      {"status=fail", kNoNetwork, false},
-      {"status=0", kRefused, false},
-      {"status=1", kRegistered, true},
+      {"status=fail", {kNoNetwork, Tried("127.0.0.1:5466:tcp")}, false},
+      {"status=0", {kRefused}, false},
+      {"status=1", {kRegistered}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     FreshSettings();
+    CYVRegistry().SetString("P2P", "MainP2PNode", "127.0.0.1:5466:tcp");
     StartOffLine();
     Answer("fConnectP2Pnetwork", c.answer);
     EXPECT_TRUE(m_app->GoOnline());
     EXPECT_TRUE(m_app->m_user.m_bRestored);
-    EXPECT_EQ(NewLines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(NewLines(), c.lines);
     EXPECT_EQ(m_plugins->Log("YVPeerSeek fGoOnline").size(), c.goesOnline ? 1u : 0u);
     EXPECT_EQ(m_plugins->Log("YVPeerSeek fRestoreMeEx").size(), 1u);
     Finish();
@@ -91,6 +96,7 @@ TEST_F(Online, AFailedRestoreFailsAndTheToggleSaysSo) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Impossible de se connecter et de s'enregistrer dans le r\xE9seau P2P");
   EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONSTOP);
+  EXPECT_EQ(NewLines(), (std::vector<std::string>{Tried(m_app->m_user.m_strServer), Tried(m_app->m_user.m_strServer)}));
 }
 
 TEST_F(Online, ANotificationSentBeforeTheSignalIsServedAndTheAnswerCounts) {
@@ -115,7 +121,7 @@ TEST_F(Online, AnAnswerAfterTheWaitEndedWritesNothing) {
   qint64 waited = timer.elapsed();
   EXPECT_GE(waited, 4900);
   EXPECT_LT(waited, 5500);
-  EXPECT_EQ(NewLines(), std::vector<std::string>{kNoNetwork});
+  EXPECT_EQ(NewLines(), (std::vector<std::string>{kNoNetwork, Tried(m_app->m_user.m_strServer)}));
   ASSERT_TRUE(FakeIdle());
   EXPECT_EQ(m_app->m_user.m_nRequestStatus, -2);
   EXPECT_EQ(m_app->m_user.m_nUID, 42u);
@@ -126,13 +132,14 @@ TEST_F(Online, GoingOffLineReportsTheStatusThePlugInLeft) {
     const char* answer;
     std::vector<std::string> lines;
   } cases[] = {
-      {"status=fail", {kNoNetwork}},  // no answer: the -2 left by going on line stays
+      {"status=fail", {kNoNetwork, Tried("127.0.0.1:5466:tcp")}},  // no answer: the -2 left by going on line stays
       {"status=0", {kRefused}},
       {"status=1", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     FreshSettings();
+    CYVRegistry().SetString("P2P", "MainP2PNode", "127.0.0.1:5466:tcp");
     StartOffLine();
     m_app->m_user.m_nRequestStatus = -2;
     Answer("fAsleep", c.answer);

@@ -288,7 +288,9 @@ TEST_F(Options, NoAnswerInTimeGives11AndALateAnswerWritesNothing) {
   EXPECT_GE(timer.elapsed(), 4900);
   EXPECT_LT(timer.elapsed(), 5700);
   EXPECT_EQ(boxes.back().text, "Impossible de se connecter au r\xE9seau P2P");
-  EXPECT_EQ(Console().back(), "Impossible de se connecter au r\xE9seau P2P");
+  ASSERT_GE(Console().size(), 2u);
+  EXPECT_EQ(Console()[Console().size() - 2], "Impossible de se connecter au r\xE9seau P2P");
+  EXPECT_EQ(Console().back(), "Adresse du serveur central essay\xE9" "e : " + m_app->m_user.m_strServer);
   EXPECT_TRUE(sheet->isVisible());
   sheet.reset();
   EXPECT_TRUE(FakeIdle());

@@ -4,6 +4,7 @@
 #include "core/CCurlTransport.h"
 #include "core/CXmlNotify_HTML.h"
 #include "core/CYVDocument.h"
+#include "core/CYVWorkSpace.h"
 #include "tests/core/LoopbackHttpServer.h"
 #include "tests/core/ReaderTestSupport.h"
 
@@ -509,6 +510,53 @@ TEST_F(Loopback, NoServerGivesFalse) {
   int kind;
   EXPECT_FALSE(Fetch("127.0.0.1:" + std::to_string(port) + "/x.html", text, kind));
   EXPECT_EQ(g_nActiveDownloads.load(), 0);
+}
+
+TEST_F(Loopback, TheReachabilityProbeSaysWhyAnAddressGaveNoAnswer) {
+  CCurlTransport::Settings s = FastSettings();
+  s.nLowSpeedSeconds = 1;
+  CCurlTransport impatient(s);
+  CXmlReader::SetTransport(&impatient);
+  m_server.Serve("/page.html", {200, "text/html", "<p>page</p>", {}, false});
+  m_server.Serve("/slow.html", {200, "text/html", "<p>never all of it</p>", {}, true});
+  int closed = 0;
+  {
+    LoopbackHttpServer other;
+    closed = other.Port();
+  }
+  const struct {
+    std::string address;
+    bool answered;
+    long status;
+    EHttpFailure failure;
+  } cases[] = {
+      {m_server.Address("/page.html"), true, 200, EHttpFailure::kNone},
+      {m_server.Address("/missing.html"), true, 404, EHttpFailure::kNone},
+      {"127.0.0.1:" + std::to_string(closed) + "/x.html", false, 0, EHttpFailure::kRefused},
+      {m_server.Address("/slow.html"), true, 200, EHttpFailure::kNone},  // the head is all it reads
+      {"[::1", false, 0, EHttpFailure::kBadAddress},
+  };
+  CYVWorkSpace base;
+  for (const auto& c : cases) {
+    CYVDocument document(&base);
+    document.SetURL(c.address.c_str());
+    const CYVDocument::CReachability reach = document.ProbeInternetFile();
+    EXPECT_EQ(reach.bAnswered, c.answered) << c.address;
+    EXPECT_EQ(reach.nStatus, c.status) << c.address;
+    EXPECT_EQ(reach.eFailure, c.failure) << c.address;
+    EXPECT_EQ(reach.Reachable(), c.answered && c.status < 400) << c.address;
+  }
+  // A download that stalls ends as timed out.
+  struct Why : CHttpAnswer {
+    void Opened(long, const std::string&) override {}
+    bool Body(const char*, std::size_t) override { return true; }
+    void NoAnswer(EHttpFailure why) override { failure = why; }
+    EHttpFailure failure = EHttpFailure::kNone;
+  } why;
+  CHttpRequest request;
+  request.strURL = "http://" + m_server.Address("/slow.html");
+  EXPECT_FALSE(impatient.Perform(request, why));
+  EXPECT_EQ(why.failure, EHttpFailure::kTimedOut);
 }
 
 TEST_F(Loopback, HttpsIsRequestedAsItIsWithTheCertificateChecked) {

@@ -378,11 +378,16 @@ std::string ProgramRun::FindWindow(const std::string& title, std::chrono::millis
     pattern += c;
   }
   pattern += "$";
-  CommandResult found = Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern}, timeout);
-  std::istringstream lines(found.out);
-  std::string id;
-  std::getline(lines, id);
-  return found.timedOut ? "" : id;
+  // Looked for again every 300 ms: xdotool's own blocking search ("--sync")
+  // kept missing a window that came while the machine was loaded.
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::istringstream lines(Run({"xdotool", "search", "--onlyvisible", "--name", pattern}, 10s).out);
+    std::string id;
+    if (std::getline(lines, id) && !id.empty()) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  } while (std::chrono::steady_clock::now() < end);
+  return "";
 }
 
 std::string ProgramRun::Screenshot(const std::string& window, const std::string& name) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QUrl>
 
@@ -125,15 +126,17 @@ TEST_F(Drops, AddressesFileUnderTheCategoryAtThePointAndNothingElseIsTaken) {
        [] { return Text("http://b.org"); },
        [&] { return QPoint(40, lists->height() - 8); },
        {{{"b.org"}, "ada", "Sport", false}}},
-      {"a local file adds nothing",
+      {"a file manager's local files, read as local documents",
        lists,
        [] {
-         auto data = Text("/home/ada/notes.txt");
-         data->setUrls({QUrl::fromLocalFile(QStringLiteral("/home/ada/notes.txt"))});
+         auto data = std::make_unique<QMimeData>();
+         data->setUrls({QUrl::fromLocalFile(QStringLiteral("/home/ada/notes.txt")),
+                        QUrl::fromLocalFile(QStringLiteral("/home/ada/Rapport annuel.pdf")),
+                        QUrl(QStringLiteral("file://server/share/x.txt"))});
          return data;
        },
        [&] { return OverCategoryRow(m_foot); },
-       {}},
+       {{{"/home/ada/notes.txt", "/home/ada/Rapport annuel.pdf"}, "ada", "Foot", false}}},
       {"text on a tree node",
        trees,
        [] { return Text("http://c.org"); },
@@ -144,16 +147,26 @@ TEST_F(Drops, AddressesFileUnderTheCategoryAtThePointAndNothingElseIsTaken) {
        [] { return Text("http://d.org"); },
        [&] { return QPoint(20, trees->height() - 6); },
        {}},
-      {"a file list and a text, each batch once",
+      {"a list and a text: one batch of the list, each address once",
        lists,
        [] {
          auto data = Text("http://e.org/text");
          data->setUrls({QUrl(QStringLiteral("http://e.org/1")), QUrl(QStringLiteral("file:///tmp/x")),
-                        QUrl(QStringLiteral("https://e.org/2"))});
+                        QUrl(QStringLiteral("https://e.org/2")), QUrl(QStringLiteral("http://e.org/1")),
+                        QUrl(QStringLiteral("ftp://e.org/3"))});
          return data;
        },
        [&] { return OverCategoryRow(m_foot); },
-       {{{"e.org/1", "https://e.org/2"}, "ada", "Foot", false}, {{"e.org/text"}, "ada", "Foot", false}}},
+       {{{"e.org/1", "/tmp/x", "https://e.org/2"}, "ada", "Foot", false}}},
+      {"a list alone: its addresses, not its text form as one more",
+       lists,
+       [] {
+         auto data = std::make_unique<QMimeData>();
+         data->setUrls({QUrl(QStringLiteral("http://g.org/1")), QUrl(QStringLiteral("http://g.org/2"))});
+         return data;
+       },
+       [&] { return OverCategoryRow(m_foot); },
+       {{{"g.org/1", "g.org/2"}, "ada", "Foot", false}}},
       {"a 300-byte address arrives whole",
        lists,
        [&] { return Text(QString::fromStdString(long300)); },
@@ -181,6 +194,26 @@ TEST_F(Drops, AddressesFileUnderTheCategoryAtThePointAndNothingElseIsTaken) {
     }
   }
   EXPECT_EQ(tree.m_hDropHover, nullptr);  // the highlight goes with the drop
+}
+
+TEST_F(Drops, AFileWhoseNameCannotBeAnAddressIsNamedOnTheConsole) {
+  StartWith();
+  BuildFixture();
+  Show();
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls({QUrl::fromLocalFile(QString::fromUtf8("/home/ada/r\xC3\xA9sum\xC3\xA9.txt")),
+                 QUrl::fromLocalFile(QStringLiteral("/home/ada/cv.txt"))});
+  const QPoint empty(40, Lists().height() - 8);
+  EXPECT_EQ(Over(&Lists(), *data, empty, false), Qt::MoveAction);  // a list alone is taken
+  Drop(&Lists(), *data, empty);
+  ASSERT_EQ(batches.size(), 1U);
+  EXPECT_EQ(batches[0].urls, std::vector<std::string>{"/home/ada/cv.txt"});
+  QListWidget* console = Frame().ConsoleList();
+  ASSERT_GT(console->count(), 0);
+  EXPECT_TRUE(console->item(console->count() - 1)
+                  ->text()
+                  .endsWith(QString::fromUtf8("Ce nom ne peut pas servir d'adresse : /home/ada/r\xC3\xA9sum\xC3\xA9.txt")))
+      << console->item(console->count() - 1)->text().toStdString();
 }
 
 TEST_F(Drops, CtrlIsRefusedOverARowANodeAndTheMapButNotOverEmptySpace) {

@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -169,13 +170,14 @@ TEST_F(IndexSheet, TypedAddressesAreReadOnAWorker) {
   sheet.m_pageURL.OnAdd();
   ASSERT_TRUE(WorkersDone());
   QApplication::processEvents();
-  ASSERT_EQ(list->topLevelItemCount(), 2);  // the missing page gives no row
+  ASSERT_EQ(list->topLevelItemCount(), 3);  // the missing page's row says why
+  EXPECT_EQ(list->GetRowItem(list->topLevelItem(1)), nullptr);
   row = list->topLevelItem(0);
   EXPECT_EQ(list->GetRowItem(row)->m_nStepTotal, 0);
   const std::vector<std::string> links = {"http://" + server.Address("/a.html"), "http://" + server.Address("/b.html")};
   EXPECT_EQ(Labels(*list, row), links);
   for (int i = 0; i < row->childCount(); ++i) EXPECT_EQ(row->child(i)->checkState(0), Qt::Unchecked);
-  QTreeWidgetItem* knownRow = list->topLevelItem(1);
+  QTreeWidgetItem* knownRow = list->topLevelItem(2);
   EXPECT_TRUE(list->IsImported(knownRow));
   // Its links but the one a row shows already.
   EXPECT_EQ(Labels(*list, knownRow), std::vector<std::string>{"http://" + server.Address("/c.html")});
@@ -184,6 +186,95 @@ TEST_F(IndexSheet, TypedAddressesAreReadOnAWorker) {
   sheet.accept();
   EXPECT_TRUE(Base().IsKnownItem(pageDoc));
   EXPECT_EQ(pageDoc->m_lstParents, (std::vector<CYVItem*>{Base().m_pRoot}));
+}
+
+TEST_F(IndexSheet, ATypedAddressThatIsRefusedOrFailsSaysWhyInItsRowAndOnTheConsole) {
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply page;
+  page.contentType = "text/html";
+  page.body = "<html><body>football stade</body></html>";
+  server.Serve("/page.html", page);
+  int closed = 0;
+  {
+    yvtest::LoopbackHttpServer other;
+    closed = other.Port();
+  }
+  const std::string notes = m_folder.path().toStdString() + "/notes.txt";
+  std::ofstream(notes) << "tribune gradins pelouse";
+  struct Case {
+    std::string typed;
+    std::string reason;  // empty: indexed
+  } cases[] = {
+      {server.Address("/missing.html"), "erreur HTTP 404"},
+      {"127.0.0.1:" + std::to_string(closed) + "/x.html", "connexion refus\xE9" "e"},
+      {"hello world", "ce n'est pas une adresse"},
+      {"/no/such/file.txt", "fichier introuvable"},
+      {notes, ""},
+      {server.Address("/page.html"), ""},
+  };
+  const std::size_t documentsBefore = Base().m_arDocuments.size();
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  sheet.m_tabs->setCurrentIndex(2);
+  CCtrlTreeList* list = sheet.m_pageURL.TreeList();
+  ASSERT_NE(list, nullptr);
+  QListWidget* console = Frame().ConsoleList();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int linesBefore = console->count();
+    sheet.m_pageURL.m_editURL->setText(QString::fromLatin1(c.typed));
+    sheet.m_pageURL.OnAdd();
+    ASSERT_TRUE(WorkersDone());
+    QApplication::processEvents();
+    QTreeWidgetItem* row = list->topLevelItem(list->topLevelItemCount() - 1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(list->GetRowColumnText(row, 0), c.typed);
+    EXPECT_EQ(list->GetRowColumnText(row, 1), c.reason);
+    if (c.reason.empty()) {
+      EXPECT_EQ(console->count(), linesBefore);
+      ASSERT_NE(list->GetRowItem(row), nullptr);
+      EXPECT_TRUE(CCtrlTreeList::ProfileHasWords(list->GetRowItem(row)));
+      continue;
+    }
+    EXPECT_EQ(list->GetRowItem(row), nullptr);
+    EXPECT_FALSE(row->data(0, Qt::CheckStateRole).isValid());  // nothing to tick
+    ASSERT_EQ(console->count(), linesBefore + 1);
+    EXPECT_TRUE(console->item(linesBefore)->text().endsWith(
+        QString::fromLatin1("Adresse non index\xE9" "e (" + c.reason + ") : " + c.typed)))
+        << console->item(linesBefore)->text().toStdString();
+  }
+  Grab(&sheet, "index_sheet_failures");
+  sheet.accept();
+  // Only the two that answered entered the base.
+  EXPECT_EQ(Base().m_arDocuments.size(), documentsBefore + 2);
+}
+
+TEST_F(IndexSheet, ACategoryThatTakesTypedPagesHasWordsAfterTheImport) {
+  // The acquisition's own update, not the recording one.
+  CCtrlTreeList::SetGoUpdate(nullptr);
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply page;
+  page.contentType = "text/html";
+  page.body = "<html><head><title>Stade</title></head><body>football stade tribune</body></html>";
+  server.Serve("/page.html", page);
+  auto* security = Add<CYVCenterOfInterest>("Security");
+  CDlgDocumentIndex sheet;
+  sheet.show();
+  sheet.m_tabs->setCurrentIndex(2);
+  CCtrlTreeList* list = sheet.m_pageURL.TreeList();
+  ASSERT_NE(list, nullptr);
+  sheet.m_pageURL.m_editURL->setText(QString::fromStdString(server.Address("/page.html")));
+  sheet.m_pageURL.OnAdd();
+  ASSERT_TRUE(WorkersDone());
+  QApplication::processEvents();
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  CYVItem* document = list->GetRowItem(list->topLevelItem(0));
+  ASSERT_TRUE(CCtrlTreeList::ProfileHasWords(document));  // read when its row was made
+  document->m_pBestCI = security;
+  sheet.accept();
+  EXPECT_EQ(document->m_lstParents, (std::vector<CYVItem*>{security}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return CCtrlTreeList::ProfileHasWords(security); }, 15000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Base().RunningWorkers() == 0; }, 15000));
 }
 
 TEST_F(IndexSheet, AUrlRowShowsItsDownloadsProgress) {

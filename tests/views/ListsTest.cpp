@@ -15,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 #include <thread>
@@ -372,6 +375,45 @@ TEST_F(Lists, TheProfileBarShowsEachCategoryScoreInItsColour) {
   PumpUntil([] { return false; }, 30);
   const QImage none = Grab(Documents().viewport(), "profile-bar-none");
   EXPECT_EQ(none.pixel(inner.left() + red / 2, y), qRgb(0, 0, 0));
+}
+
+TEST_F(Lists, ACellOneLineHighEndsItsTooLongTextInDotsAndShowsItWholeInAToolTip) {
+  StartShown();
+  m_app->UpdateViews(m_foot);
+  m_match->m_strName = "Jglpq";
+  m_both->m_strName = "Une page dont le nom ne tient pas dans sa cellule, de loin";
+  CCtrlItemListDocument& list = Documents();
+  list.header()->resizeSection(0, 140);
+  list.viewport()->update();
+  PumpUntil([] { return false; }, 30);
+  const QImage shot = Grab(list.viewport(), "list-elided");
+  // The rows of the cell that hold dark pixels: a wrapped text would fill
+  // more of them than a short name with ascenders and descenders.
+  auto inkRows = [&](CYVItem* item) {
+    const QRect cell = list.visualRect(list.indexFromItem(list.RowOf(item), 0));
+    std::pair<int, int> span{cell.bottom(), cell.top()};
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+      for (int x = cell.left() + 20; x < cell.right(); ++x)
+        if (qGray(shot.pixel(x, y)) < 100) span = {std::min(span.first, y - cell.top()), std::max(span.second, y - cell.top())};
+    return span;
+  };
+  const auto one = inkRows(m_match), long_ = inkRows(m_both);
+  ASSERT_LE(one.first, one.second) << "no text drawn";
+  EXPECT_GE(long_.first, one.first - 1);
+  EXPECT_LE(long_.second, one.second + 1);
+
+  // A tool tip for the cut text, none for the one that fits.
+  auto tip = [&](CYVItem* item) {
+    QToolTip::hideText();
+    PumpUntil([] { return !QToolTip::isVisible(); }, 2000);
+    const QPoint at = CellPoint(list, item, 0);
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tip(m_both), QString::fromLatin1(m_both->m_strName));
+  EXPECT_EQ(tip(m_match), QString());
+  QToolTip::hideText();
 }
 
 TEST_F(Lists, TheScoreListDrawsEachRelevanceAsABarAndSortsLargestFirst) {

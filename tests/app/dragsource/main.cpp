@@ -1,0 +1,94 @@
+/// @brief yvdragsource: a test window that drags what it is given, as a
+/// browser or a file manager does (never installed).
+///
+/// yvdragsource [--url <address>]... [--text <text>] [--served <file>]
+/// Shows a window "yvdragsource"; a press of the left button in it starts a
+/// drag whose data holds the addresses as a list ("text/uri-list") and the
+/// text ("text/plain"), each only when given. The target reads the data from
+/// this process after the drop: the file named by --served is made when it
+/// does, and the process stays until it is ended (at most a minute).
+#include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+/// How long the data is served after the drop, unless the process is ended first.
+constexpr int kServeAfterDropMs = 60000;
+
+/// The data, which makes the marker file when the target asks for it.
+class CServedData : public QMimeData {
+ public:
+  explicit CServedData(QString marker) : m_marker(std::move(marker)) {}
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType wanted) const override {
+    if (!m_marker.isEmpty()) {
+      QFile file(m_marker);
+      if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write(type.toUtf8() + "\n");
+    }
+    return QMimeData::retrieveData(type, wanted);
+  }
+
+ private:
+  QString m_marker;
+};
+
+class CDragSource : public QWidget {
+ public:
+  CDragSource(QList<QUrl> urls, QString text, bool hasText, QString marker)
+      : m_urls(std::move(urls)), m_text(std::move(text)), m_bText(hasText), m_marker(std::move(marker)) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    auto* data = new CServedData(m_marker);
+    if (!m_urls.isEmpty()) data->setUrls(m_urls);
+    if (m_bText) data->setText(m_text);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    // The target reads the data after the drop, from this process: it
+    // stays a while to answer.
+    QTimer::singleShot(kServeAfterDropMs, qApp, &QApplication::quit);
+  }
+
+ private:
+  QList<QUrl> m_urls;
+  QString m_text;
+  bool m_bText;
+  QString m_marker;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QList<QUrl> urls;
+  QString text;
+  bool hasText = false;
+  QString marker;
+  const QStringList arguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+    if (arguments[i] == QLatin1String("--url")) {
+      urls.append(QUrl(arguments[i + 1]));
+    } else if (arguments[i] == QLatin1String("--served")) {
+      marker = arguments[i + 1];
+    } else if (arguments[i] == QLatin1String("--text")) {
+      text = arguments[i + 1];
+      hasText = true;
+    } else {
+      return 2;
+    }
+  }
+  CDragSource source(urls, text, hasText, marker);
+  source.setWindowTitle(QStringLiteral("yvdragsource"));
+  source.resize(160, 100);
+  source.show();
+  return application.exec();
+}
