@@ -4,6 +4,7 @@
 
 #include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
+#include "app/CModalRunner.h"
 #include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
 #include "core/CHttpQuery.h"
@@ -251,7 +252,11 @@ void CYVWebInterface::Release() {
 
 // Kept calls --------------------------------------------------------------------------------
 
-bool CYVWebInterface::Busy() const { return !m_bStarted || m_nRunning > 0 || m_app.IsWaiting(); }
+bool CYVWebInterface::Busy() const {
+  // A modal window's caller may hold items of the base until it closes: a
+  // base opened meanwhile would free them under it.
+  return !m_bStarted || m_nRunning > 0 || m_app.IsWaiting() || CModalRunner::IsRunning();
+}
 
 void CYVWebInterface::StartUpFinished() {
   m_bStarted = true;
