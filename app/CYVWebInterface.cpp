@@ -86,10 +86,13 @@ class CBrowser {
     return qdbus_cast<QStringList>(out[0]);
   }
   /// The status text; a browser that does not take it changes nothing.
-  void SetStatusText(const std::string& text) const noexcept {
+  /// False when it was not set.
+  bool SetStatusText(const std::string& text) const noexcept {
     try {
       Call("SetStatusText", {QString::fromLatin1(text)});
+      return true;
     } catch (const CBrowserFailed&) {
+      return false;
     }
   }
 
@@ -525,8 +528,8 @@ bool CYVWebInterface::DoSearch(const QString& caller, const QString& path, const
       browser.SetStatusText(CAppStrings::Load(62012));
       return false;
     }
-    browser.SetStatusText(CAppStrings::Load(62013));
-    return true;
+    // The answer says whether the browser was told.
+    return browser.SetStatusText(CAppStrings::Load(62013));
   } catch (const std::exception&) {
     return false;
   }

@@ -340,15 +340,20 @@ TEST_F(Automation, SearchOnlyTellsTheBrowser) {
     QString text;
     bool result;
     std::vector<std::string> status;
+    bool statusFails = false;
   } cases[] = {
       {"no browser", false, QStringLiteral("velo"), false, {}},
       {"no words", true, QString(), false, {Utf8Of("Yolvane : aucun mot \xE0 rechercher.")}},
       {"words", true, QStringLiteral("velo"), true,
        {Utf8Of("Yolvane : recherche re\xE7ue (aucune action sur la base).")}},
+      // The browser was not told: a failure on the way.
+      {"words, status text refused", true, QStringLiteral("velo"), false, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QDBusObjectPath browser = c.browser ? Page(Html(QStringLiteral("http://x.org/"))) : QDBusObjectPath(QStringLiteral("/"));
+    CPageSpec page = Html(QStringLiteral("http://x.org/"));
+    if (c.statusFails) page.fail.insert(QStringLiteral("SetStatusText"));
+    QDBusObjectPath browser = c.browser ? Page(page) : QDBusObjectPath(QStringLiteral("/"));
     EXPECT_EQ(Result(Call("Search", {QVariant::fromValue(browser), c.text, QStringLiteral("mots")})).toBool(), c.result);
     EXPECT_EQ(TakeStatus(), c.status);
   }
