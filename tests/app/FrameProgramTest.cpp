@@ -1,8 +1,9 @@
 // The installed program's main window as a user meets it, under Xvfb with
 // no tray host: its title, its menus and tool bars, its panes where the
 // settings put them, seen on a screenshot; the program runs on until the
-// test stops it.
+// test stops it. Its shortcut Ctrl+S right after a start.
 #include "canvas/cGraphicsTools.h"
+#include "core/CYVWorkSpace.h"
 #include "tests/app/PluginSet.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/support/ProgramRun.h"
@@ -12,7 +13,11 @@
 #include <QImage>
 
 #include <csignal>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using yvtest::PluginSet;
@@ -72,6 +77,51 @@ TEST(FrameProgram, TheWindowShowsItsPanesWhereTheSettingsPutThem) {
   // No tray host: the program runs on, and ends at the test's signal.
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(run.Running());
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
+/// xdotool with these arguments; true when it succeeded.
+bool Xdo(ProgramRun& run, std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return run.Run(args, 10s).exitCode == 0;
+}
+
+TEST(FrameProgram, CtrlSSavesTheLastBaseReopenedAtAnOrdinaryStart) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  options.windowManager = true;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  const std::string base = run.Root() + "/derniere.yvs";
+  {
+    CYVWorkSpace written;
+    written.Load("/nonexistent/none.yvs");
+    ASSERT_EQ(written.Save(base, false), 1);
+  }
+  yvtest::WriteSettings(run, [&base](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetString("", "Current Base", base);
+  });
+  // No file on the command line: the last base, reopened after the frame
+  // and its menus were made.
+  ASSERT_TRUE(run.Start({kProgram}));
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  struct stat before {};
+  ASSERT_EQ(::stat(base.c_str(), &before), 0);
+  // The File menu never opened: Ctrl+S writes the base (to a new file
+  // renamed over it).
+  run.Focus(window);
+  ASSERT_TRUE(Xdo(run, {"key", "ctrl+s"}));
+  struct stat after = before;
+  for (int i = 0; i < 100 && after.st_ino == before.st_ino; ++i) {
+    std::this_thread::sleep_for(100ms);
+    ::stat(base.c_str(), &after);
+  }
+  EXPECT_NE(after.st_ino, before.st_ino) << "saved";
+  EXPECT_FALSE(run.Screenshot(window, "frame-program-saved").empty());
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }
 
