@@ -80,8 +80,8 @@ std::string lower(std::string text) {
 }
 
 /// The entries shown disabled that have a rule and no handler.
-constexpr UINT kAlwaysDisabled[] = {ID_FILE_NEWBASE,      ID_FILE_GOONLINE,   ID_VIEW_SURVEYBOXES,
-                                    ID_REPORT_STATISTICS, ID_REPORT_HISTORIC, ID_REPORT_LIST};
+constexpr UINT kAlwaysDisabled[] = {ID_FILE_NEWBASE, ID_VIEW_SURVEYBOXES, ID_REPORT_STATISTICS, ID_REPORT_HISTORIC,
+                                    ID_REPORT_LIST};
 
 template <class T>
 std::vector<T*> ofType(const std::vector<CYVItem*>& items, int type) {
@@ -209,6 +209,7 @@ void CYolvaneApp::RegisterCommands(bool on) {
        }},
       {ID_ADMIN, [this] { OnAdmin(); }},
       {ID_TRAY_ONLINE, [this] { ToggleOnline(); }},
+      {ID_FILE_GOONLINE, [this] { ToggleOnline(); }},
   };
   for (const auto& [id, handler] : handlers) router.SetHandler(id, handler);
   for (const BarCommand& bar : kBarCommands) {
