@@ -339,7 +339,16 @@ void CInfoMapModel::UpdateRubberBand() {
 }
 
 void CInfoMapModel::CommitBand() {
-  if (m_pBase != nullptr) {
+  // The click is over whatever comes next: a later release (one in zoom
+  // mode, whose press sets no click) must not take it for its own.
+  const bool click = m_bClick != 0;
+  m_bClick = 0;
+  m_nDragState = kDragIdle;
+  m_nEdgeDirection = 0;
+  // A release while the animation runs answers a press the map ignored (or
+  // the zoom click that started it): it marks and clears nothing.
+  if (m_bAnimating != 0 || m_pBase == nullptr) return;
+  {
     CBaseLock lock(m_pBase);
     for (CYVItem* item : m_pBase->m_arItems)
       if (item->m_bHot) {
@@ -347,9 +356,7 @@ void CInfoMapModel::CommitBand() {
         item->m_bHot = 0;
       }
   }
-  m_nDragState = kDragIdle;
-  m_nEdgeDirection = 0;
-  if (m_bClick) ClearMarks();
+  if (click) ClearMarks();
 }
 
 void CInfoMapModel::ClearMarks() {

@@ -141,7 +141,8 @@ class CInfoMapModel {
   /// The band test: the in-band flag of every shown item from its two test points.
   void UpdateRubberBand();
   /// Button up: the in-band items become marked; after a plain click every
-  /// mark goes. The drag state returns to idle, the edge direction to 0.
+  /// mark goes. While the animation runs nothing is marked nor cleared. The
+  /// drag state returns to idle, the edge direction to 0, the click flag to 0.
   void CommitBand();
   /// Every selection mark cleared, every in-band flag cleared (under the base lock).
   void ClearMarks();

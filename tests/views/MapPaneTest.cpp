@@ -318,6 +318,38 @@ TEST_F(MapPane, ZoomClicksAnimateAroundThePointAndTheWheelZoomsAStep) {
   EXPECT_FLOAT_EQ(sport->m_fX, 99);
 }
 
+TEST_F(MapPane, AClickDuringTheAnimationOrInZoomModeKeepsTheMarks) {
+  StartMap();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  sport->m_fX = 50;
+  // A plain click on empty space clears the marks.
+  const QPoint empty(20, 20);
+  ASSERT_EQ(m_map->HitTest(empty), nullptr);
+  Drag(empty, empty + QPoint(1, 1));
+  sport->m_bSelected = 1;
+
+  // A zoom click (Shift) starts the animation and clears nothing.
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, empty, Qt::ShiftModifier);
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, empty, Qt::ShiftModifier);
+  ASSERT_TRUE(m_map->IsAnimating());
+  EXPECT_EQ(sport->m_bSelected, 1) << "a zoom click";
+  // A click while it runs is ignored, its release too.
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(380, 280));
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(380, 280));
+  EXPECT_EQ(sport->m_bSelected, 1) << "a click during the animation";
+  ASSERT_TRUE(PumpUntil([&] { return !m_map->IsAnimating(); }, 10000));
+
+  // A zoom by dragging (Shift) starts no animation and clears nothing either.
+  Drag(empty, empty + QPoint(0, 30), Qt::ShiftModifier);
+  EXPECT_FALSE(m_map->IsAnimating());
+  EXPECT_EQ(sport->m_bSelected, 1) << "a zoom drag";
+
+  // A plain click still clears them.
+  ASSERT_EQ(m_map->HitTest(empty), nullptr);
+  Drag(empty, empty + QPoint(1, 1));
+  EXPECT_EQ(sport->m_bSelected, 0);
+}
+
 TEST_F(MapPane, ADoubleClickOpensADocumentShowsACategoryOrQueryAndImportsFromAContact) {
   StartMap();
   auto* document = Add<CYVDocument>("Page");
