@@ -154,7 +154,7 @@ TEST_F(MapPane, NodesInTheCurrentSubtreeShowTheirColourRingAndLabel) {
   EXPECT_EQ(At(50, 40), back);
 }
 
-TEST_F(MapPane, TheSharedWordsBoxShowsOnlyAtCategoriesSharingAWord) {
+TEST_F(MapPane, TheSharedWordsBoxShowsTheSharedWordsAndAtACategorySharingNoneTheItemsWords) {
   StartMap();
   CYVTrie& trie = Base().m_trie;
   auto* shares = Add<CYVCenterOfInterest>("Sport");
@@ -177,11 +177,20 @@ TEST_F(MapPane, TheSharedWordsBoxShowsOnlyAtCategoriesSharingAWord) {
   ASSERT_EQ(m_map->Model().m_pHovered, document);
   const QColor back = Background();
   const QColor box = Over(QColor(255, 255, 255), back);
-  // The box's top line is 20 below the category and starts 10 left of it.
+  // The box's top line is 20 below the category and starts 10 left of it;
+  // one shared word (the other weighs less than half of it): 11 lines.
   EXPECT_TRUE(Near(At(-108, 60), box, 6)) << At(-108, 60).name().toStdString();
   EXPECT_EQ(At(-108, 62), back);
-  EXPECT_EQ(At(92, 60), back) << "no word shared, no box";
+  EXPECT_TRUE(Near(At(-108, 50), box, 6));
+  EXPECT_EQ(At(-108, 49), back);
   EXPECT_TRUE(AnyIn(-100, 60, 40, 11, QColor(0, 0, 0), 60)) << "the shared word";
+  // A category that shares no word still gets a box: the item's two words,
+  // with empty bars, 21 lines.
+  EXPECT_TRUE(Near(At(92, 60), box, 6)) << At(92, 60).name().toStdString();
+  EXPECT_TRUE(Near(At(92, 40), box, 6));
+  EXPECT_EQ(At(92, 39), back);
+  EXPECT_TRUE(AnyIn(100, 60, 40, 11, QColor(0, 0, 0), 60)) << "the first word";
+  EXPECT_TRUE(AnyIn(100, 50, 40, 11, QColor(0, 0, 0), 60)) << "the second word";
   Grab(m_map.get(), "map-overlay");
   // The document's label shows while it is hovered.
   EXPECT_EQ(document->m_bVisible, 1);
