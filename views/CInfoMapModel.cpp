@@ -124,8 +124,8 @@ bool CInfoMapModel::IsDrawn(CYVItem* item) {
 
 CYVItem* CInfoMapModel::HitTest(int x, int y) {
   if (m_pBase == nullptr) return nullptr;
-  const long long mx = static_cast<long long>(x) + 16 - m_nWidth / 2;
-  const long long my = static_cast<long long>(m_nHeight / 2) - y - 16;
+  const long long mx = static_cast<long long>(x) + kPointerOffset - m_nWidth / 2;
+  const long long my = static_cast<long long>(m_nHeight / 2) - y - kPointerOffset;
   CYVItem* hit = nullptr;
   auto test = [&](CYVItem* item) {
     if (!m_typeShown(item)) return;

@@ -74,10 +74,10 @@ class MapPane : public ViewsTest {
         if (Near(At(x, y), colour, tolerance)) return true;
     return false;
   }
-  /// A client point for the hit test of a map position (the hit test looks
-  /// 16 pixels right of and below the pointer).
+  /// The client point where a map position is drawn: the pointer takes a
+  /// node there.
   QPoint HitPoint(float x, float y) const {
-    return QPoint(static_cast<int>(x) - 16 + m_map->width() / 2, m_map->height() / 2 - static_cast<int>(y) - 16);
+    return QPoint(static_cast<int>(x) + m_map->width() / 2, m_map->height() / 2 - static_cast<int>(y));
   }
   void Send(QEvent::Type type, Qt::MouseButton button, const QPoint& point, Qt::KeyboardModifiers keys = {}) {
     Mouse(m_map.get(), type, button, point, keys);
