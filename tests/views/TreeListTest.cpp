@@ -85,6 +85,9 @@ TEST(TreeListItem, NaturalOrder) {
       {"abc", "abd", -1}, {"x007", "x7", -1},
       {"x08", "x7", 1},   {"a", "a1", -1},
       {"b1", "a2", 1},    {"n123456789012345678901234567890", "n99999999999999999999999999999", 1},
+      // Case folds with the Latin-1 table, accented capitals included.
+      {"\xC9" "cole", "\xE9" "cole", 0}, {"\xC9" "cole", "\xE9" "colf", -1},
+      {"\xDE", "\xFE", 0},              {"\xD7", "\xF7", -1},  // the multiplication sign has no lower case
   };
   auto sign = [](int v) { return (v > 0) - (v < 0); };
   for (const Case& c : cases) {
