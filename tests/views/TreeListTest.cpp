@@ -15,6 +15,7 @@
 #include "views/CCtrlTreeListHistory.h"
 #include "views/CCtrlTreeListPeer.h"
 #include "views/CCtrlTreeListUrls.h"
+#include "views/CTreeHit.h"
 #include "views/CTreeListFrame.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,32 @@ TEST_F(TreeList, AHeaderClickSortsEveryLevelInDescendingNaturalOrder) {
   emit list.m_header->sectionClicked(0);
   EXPECT_EQ(Labels(list, nullptr), (std::vector<std::string>{"x10", "x9", "a"}));
   EXPECT_EQ(Labels(list, a), (std::vector<std::string>{"p10", "p2", "p1"}));
+}
+
+TEST_F(TreeList, ADoubleClickOnARowOpensAndClosesIt) {
+  CCtrlTreeList& list = Make(3);
+  QTreeWidgetItem* folder = list.InsertRow("dossier", nullptr);
+  list.InsertRow("page", folder);
+  m_dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+  auto doubleClick = [&list](const QPoint& at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+      Mouse(list.viewport(), type, Qt::LeftButton, at);
+  };
+  const QPoint label = LabelPoint(list, folder);
+  ASSERT_EQ(CTreeHit::At(list, label).where, CTreeHit::Label);
+  ASSERT_FALSE(folder->isExpanded());
+  doubleClick(label);
+  EXPECT_TRUE(folder->isExpanded());
+  doubleClick(label);
+  EXPECT_FALSE(folder->isExpanded());
+  // On its button the press opens it, and the second click of the pair
+  // leaves it open.
+  const QPoint button(CTreeHit::PartsOf(list, folder).item.left() - 5, label.y());
+  ASSERT_EQ(CTreeHit::At(list, button).where, CTreeHit::Button);
+  doubleClick(button);
+  EXPECT_TRUE(folder->isExpanded());
 }
 
 /// A favourites folder: shortcuts, nested folders, hidden ones.
