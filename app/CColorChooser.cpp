@@ -1,6 +1,8 @@
 /// @brief CColorChooser: QColorDialog behind a replaceable function.
 #include "app/CColorChooser.h"
 
+#include "app/CModalRunner.h"
+
 #include <QColorDialog>
 
 namespace {
@@ -12,9 +14,11 @@ CColorChooser::Chooser& chooser() {
 
 bool CColorChooser::Choose(QColor& color, QWidget* parent) {
   if (chooser()) return chooser()(color, parent);
-  const QColor chosen = QColorDialog::getColor(color, parent);
-  if (!chosen.isValid()) return false;
-  color = chosen;
+  // Through the modal runner, as every dialog: its caller holds the items
+  // it colours until it closes.
+  QColorDialog dialog(color, parent);
+  if (CModalRunner::Run(dialog) != QDialog::Accepted || !dialog.selectedColor().isValid()) return false;
+  color = dialog.selectedColor();
   return true;
 }
 

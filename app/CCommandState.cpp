@@ -93,6 +93,7 @@ CCommandState CCommandState::Take(const CYolvaneApp& app) {
   state.bSurveyBoxes = app.m_bSurveyBoxes;
   const CMainFrame* frame = app.m_pMainWnd;
   if (frame == nullptr) return state;
+  state.bTray = frame->Tray().IsInTray();
   if (const CWndInfoMap* map = frame->GetInfoMap(); map != nullptr) {
     state.nMapMode = map->GetMode();
     state.bGrid = map->m_bGrid != 0;
@@ -120,6 +121,7 @@ const std::vector<UINT>& handled() {
       ID_FILE_OPEN,
       ID_FILE_SAVEAS,
       ID_FILE_SAVE,
+      ID_FILE_GOONLINE,
       ID_FILE_OPTIONS,
       ID_APP_EXIT,
       ID_EDIT_MOVEITEM,
@@ -205,7 +207,9 @@ CCmdUI CommandUpdate(UINT id, const CCommandState& s) {
       ui.Enable(false);
       break;
     case ID_FILE_GOONLINE:
-      ui.Enable(false);
+      // Without a notification area (a desktop that has none) the window
+      // offers what the tray menu would: going on and off line.
+      ui.Enable(!s.bTray);
       ui.SetText(onlineText);
       break;
     case ID_FILE_SAVE:

@@ -37,6 +37,9 @@ struct CCommandState {
   bool bCurrentOnline = false;
 
   bool bOnline = false;
+  /// The frame's icon stands in a notification area: its menu goes on and
+  /// off line, and the window's entry for it stays disabled.
+  bool bTray = false;
   bool bBasePath = false;
   bool bConsole = false;
   bool bOnlyNewItems = false;

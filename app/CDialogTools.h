@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/CAppStrings.h"
+#include "core/CYVWorkSpace.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -28,6 +29,22 @@ class CDialogTools {
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return box;
+  }
+
+  /// A new item a dialog asks of the base (NewCategory, NewQuery), with the
+  /// base's modified flag left as it was: the file changes only when the
+  /// dialog hands the item over, and a flag put back at Cancel would also
+  /// drop what a worker changed while the dialog was open.
+  template <class Make>
+  static auto NewOutsideBase(CYVWorkSpace& base, Make make) {
+    base.Lock();
+    const bool wasModified = base.m_bModified;
+    base.Unlock();
+    auto* item = make();
+    base.Lock();
+    if (!wasModified) base.m_bModified = false;
+    base.Unlock();
+    return item;
   }
 
   /// The open windows of one kind of self-deleting modeless dialog.

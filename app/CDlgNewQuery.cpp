@@ -74,7 +74,11 @@ CDlgNewQuery::CDlgNewQuery(QWidget* parent, CYVQuery* query)
       CDialogTools::Pick("Cr\xE9"
                          "er une requ\xEAte",
                          "New query"));
-  if (m_pQuery == nullptr && theApp != nullptr) m_pQuery = theApp->m_workspace.NewQuery();
+  if (m_pQuery == nullptr && theApp != nullptr) {
+    CYVWorkSpace& base = theApp->m_workspace;
+    // A cancelled query leaves no trace, the modified flag included.
+    m_pQuery = CDialogTools::NewOutsideBase(base, [&base] { return base.NewQuery(); });
+  }
 
   m_cboCategory = named(new CCtrlCategoryCombo(nullptr, this), 1036);
   connect(m_cboCategory, &CCtrlCategoryCombo::CategoryChosen, this, &CDlgNewQuery::OnCategoryChosen);

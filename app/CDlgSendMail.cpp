@@ -39,8 +39,8 @@ void CDlgSendMail::OnOK() {
   m_strSubject = m_editSubject->text().toLatin1().toStdString();
   m_strBody = m_editBody->toPlainText().toLatin1().toStdString();
   CMapiMail mail;
+  // Every recipient is tried: one address refused says nothing of the next.
   if (m_pAddresses != nullptr)
-    for (const std::string& address : *m_pAddresses)
-      if (!mail.Send(address, m_strSubject, m_strBody)) break;
+    for (const std::string& address : *m_pAddresses) mail.Send(address, m_strSubject, m_strBody);
   QDialog::accept();
 }

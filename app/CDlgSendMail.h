@@ -20,7 +20,7 @@ class CDlgSendMail : public QDialog {
   static constexpr int IDD = 387;
   explicit CDlgSendMail(QWidget* parent = nullptr);
 
-  /// OK: every address in order until the first failure, then closes.
+  /// OK: every address in order, each failure told, then closes.
   void OnOK();
 
   /// The recipients as shown (Latin-1): every address followed by " ; ".

@@ -39,12 +39,14 @@ std::string CXdgMailSystem::Mailto(const std::string& address, const std::string
   return "mailto:" + encoded(address, "@") + "?subject=" + encoded(subject, "") + "&body=" + encoded(body, "");
 }
 
-int CXdgMailSystem::Send(const std::string& address, const std::string& subject, const std::string& body) {
+int CXdgMailSystem::Send(const std::string& address, const std::string& subject, const std::string& body,
+                         const LateFailure& late) {
   if (m_strProgram.empty()) return kFailure;
   const std::string mailto = Mailto(address, subject, body);
   if (mailto.size() > kMaxMailto) return kTextTooLarge;
-  yv::ProcessOptions options;
-  options.timeLimit = std::chrono::milliseconds(kTimeLimitMs);
-  const yv::ProcessResult result = yv::RunProcess({m_strProgram, mailto}, options);
-  return result.started && result.exited && result.exitCode == 0 ? kSuccess : kFailure;
+  const bool started =
+      yv::StartProcess({m_strProgram, mailto}, yv::ProcessOptions{}, [late](const yv::ProcessResult& result) {
+        if (!(result.exited && result.exitCode == 0) && late) late(kFailure);
+      });
+  return started ? kSuccess : kFailure;
 }

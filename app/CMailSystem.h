@@ -26,8 +26,14 @@ class CMailSystem {
   virtual ~CMailSystem() = default;
   virtual LoadResult Load() = 0;
   virtual int Logon(bool withUi) = 0;
-  /// One mail to one address, texts in Latin-1.
-  virtual int Send(const std::string& address, const std::string& subject, const std::string& body) = 0;
+  /// A failure known only after Send has answered, with its result code;
+  /// called on another thread.
+  using LateFailure = std::function<void(int code)>;
+  /// One mail to one address, texts in Latin-1: the result once the mail is
+  /// handed over (kSuccess) or refused. A mail system that hands it over in
+  /// the background tells a failure found afterwards to late.
+  virtual int Send(const std::string& address, const std::string& subject, const std::string& body,
+                   const LateFailure& late) = 0;
   virtual void Logoff() = 0;
 
   /// The mail system the mail dialog makes (the real one unless a test
@@ -42,16 +48,21 @@ class CMailSystem {
 /// itself, so that nothing in an address or a text can add a header, a
 /// recipient or an attachment; the program is run from an argument vector,
 /// never through a shell. The user sends the mail from the composer.
+///
+/// xdg-email may run as long as the composer it opens (a mail program started
+/// for the first time stays in the foreground): it is started and left to
+/// run, never waited for on the user-interface thread nor killed. Send answers
+/// once it has started; when it ends in failure (no composer could be
+/// opened), late gets kFailure.
 class CXdgMailSystem : public CMailSystem {
  public:
   /// Longest mailto handed over; a longer one is "Too much Message Text".
   static constexpr std::size_t kMaxMailto = 100000;
-  /// Longest wait for xdg-email.
-  static constexpr int kTimeLimitMs = 30000;
 
   LoadResult Load() override;
   int Logon(bool withUi) override;
-  int Send(const std::string& address, const std::string& subject, const std::string& body) override;
+  int Send(const std::string& address, const std::string& subject, const std::string& body,
+           const LateFailure& late) override;
   void Logoff() override {}
 
   /// "mailto:<address>?subject=<subject>&body=<body>", each part converted

@@ -41,6 +41,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -135,6 +136,8 @@ CMainFrame::CMainFrame()
   OnCreateClient();
   OnCreate();
   RegisterCommands();
+  // Every key press of the program, whichever widget has the focus.
+  QCoreApplication::instance()->installEventFilter(this);
   connect(&m_idleTimer, &QTimer::timeout, this, [this] {
     CCommandRouter::Pass pass;
     for (const QPointer<QAction>& action : m_barActions)
@@ -430,6 +433,7 @@ QAction* CMainFrame::CommandAction(UINT id, const QString& text, QObject* parent
     case yvcmd::ID_APP_EXIT: action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); break;
     default: break;
   }
+  if (!action->shortcut().isEmpty()) m_shortcutActions.push_back(action);
   connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
   m_menuActions.push_back(action);
   return action;
@@ -501,6 +505,16 @@ void CMainFrame::ApplyCommandUI(QAction* action, bool menuEntry) {
     action->setChecked(*ui.m_check);
   }
   if (menuEntry && ui.m_text.has_value()) action->setText(latin1(*ui.m_text));
+}
+
+void CMainFrame::ApplyShortcutRules(const QKeyEvent& key) {
+  const QKeySequence pressed(key.keyCombination());
+  std::vector<QAction*> matching;
+  for (const QPointer<QAction>& action : m_shortcutActions)
+    if (action && action->shortcut().matches(pressed) == QKeySequence::ExactMatch) matching.push_back(action);
+  if (matching.empty()) return;
+  CCommandRouter::Pass pass;
+  for (QAction* action : matching) ApplyCommandUI(action, true);
 }
 
 void CMainFrame::UpdateCommandUI() {
@@ -832,6 +846,14 @@ void CMainFrame::LayoutMini() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Sent before Qt looks the key up among the shortcuts: the entries are
+  // enabled by their rules now, not as they were when their menu was last
+  // opened (the state a shortcut would otherwise follow). The event climbs
+  // from the focus widget to its window unless a widget takes the key for
+  // itself (then no shortcut runs): taken at the window, once per press.
+  if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow())
+    ApplyShortcutRules(*static_cast<QKeyEvent*>(event));
   if (event->type() == QEvent::Resize && m_pPages != nullptr && watched == m_pPages->widget(1)) LayoutMini();
   if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
       qobject_cast<QToolBar*>(watched) != nullptr && !m_bWrapQueued) {

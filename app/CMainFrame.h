@@ -26,6 +26,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenuBar;
@@ -272,6 +273,9 @@ class CMainFrame : public QMainWindow {
   QAction* CommandAction(UINT id, const QString& text, QObject* parent);
   void RouteCommand(UINT id);
   void ApplyCommandUI(QAction* action, bool menuEntry);
+  /// The rules of the entries whose shortcut the key is, applied before
+  /// the shortcut is looked up.
+  void ApplyShortcutRules(const QKeyEvent& key);
   void ApplyDockOrder(Qt::ToolBarArea area);
   void WrapToolBars();
   std::vector<QToolBar*> AllBars() const;
@@ -349,6 +353,8 @@ class CMainFrame : public QMainWindow {
   /// Every command's menu entries and tool-bar buttons.
   std::vector<QPointer<QAction>> m_menuActions;
   std::vector<QPointer<QAction>> m_barActions;
+  /// The menu entries that have a shortcut.
+  std::vector<QPointer<QAction>> m_shortcutActions;
   /// An outstanding fGetItem: the reference that travels (an item's
   /// identifier, or for an item outside the base, the row item of a tree
   /// list, a number of our own with the top bit set) and that item.

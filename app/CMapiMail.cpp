@@ -76,13 +76,21 @@ void CMapiMail::SendFailure(int code, std::string& text, std::string& caption) {
   }
 }
 
-bool CMapiMail::Send(const std::string& address, const std::string& subject, const std::string& body) {
-  if (!m_bLoggedOn || !m_pSystem) return false;
-  const int code = m_pSystem->Send(address, subject, body);
-  if (code == CMailSystem::kSuccess) return true;
+namespace {
+void ShowSendFailure(int code) {
   std::string text;
   std::string caption;
-  SendFailure(code, text, caption);
+  CMapiMail::SendFailure(code, text, caption);
   yv::ShowMessageBox(text, caption, MB_OK | MB_ICONSTOP);
+}
+}  // namespace
+
+bool CMapiMail::Send(const std::string& address, const std::string& subject, const std::string& body) {
+  if (!m_bLoggedOn || !m_pSystem) return false;
+  // A failure found once the dialog has closed gets its box all the same
+  // (the message boxes may be asked for from any thread).
+  const int code = m_pSystem->Send(address, subject, body, &ShowSendFailure);
+  if (code == CMailSystem::kSuccess) return true;
+  ShowSendFailure(code);
   return false;
 }

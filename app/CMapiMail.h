@@ -19,7 +19,8 @@ class CMapiMail {
   CMapiMail& operator=(const CMapiMail&) = delete;
 
   /// True when the mail was handed over; false after a box, or at once
-  /// when loading or the logon failed.
+  /// when loading or the logon failed. A failure the mail system finds
+  /// after handing it over gets its box then.
   bool Send(const std::string& address, const std::string& subject, const std::string& body);
 
   /// The box's text and caption for a logon result, and for a send result.

@@ -1,6 +1,9 @@
 /// @brief CModalRunner.
 #include "app/CModalRunner.h"
 
+#include "app/CYVWebInterface.h"
+#include "app/CYolvaneApp.h"
+
 #include <QDialog>
 #include <QMenu>
 
@@ -13,18 +16,40 @@ CModalRunner::MenuRunner& menuRunner() {
   static CModalRunner::MenuRunner r;
   return r;
 }
+int& depth() {
+  static int d = 0;
+  return d;
+}
+
+/// Counts one open modal window for its lifetime (a test's runner counts
+/// as the loop it stands for).
+class CModalScope {
+ public:
+  CModalScope() { ++depth(); }
+  ~CModalScope() {
+    // The automation calls that came meanwhile run once the event loop is
+    // free again.
+    if (--depth() == 0 && g_pWebInterface != nullptr) g_pWebInterface->ScheduleHeldCalls();
+  }
+  CModalScope(const CModalScope&) = delete;
+  CModalScope& operator=(const CModalScope&) = delete;
+};
 }  // namespace
 
 int CModalRunner::Run(QDialog& dialog) {
   // A copy: the runner may install another one while it runs.
   Runner current = runner();
+  CModalScope open;
   return current ? current(dialog) : dialog.exec();
 }
 
 QAction* CModalRunner::RunMenu(QMenu& menu, const QPoint& point) {
   MenuRunner current = menuRunner();
+  CModalScope open;
   return current ? current(menu, point) : menu.exec(point);
 }
+
+bool CModalRunner::IsRunning() { return depth() > 0; }
 
 void CModalRunner::SetRunner(Runner r) { runner() = std::move(r); }
 

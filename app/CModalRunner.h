@@ -1,5 +1,6 @@
 /// @brief The one way the program runs a modal dialog or a context menu, so
-/// that tests can answer every dialog, message box and menu of it.
+/// that tests can answer every dialog, message box and menu of it, and so
+/// that the program knows while one is open.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,12 @@ class CModalRunner {
   static int Run(QDialog& dialog);
   /// Runs the menu at the global point: exec(), or the test's runner.
   static QAction* RunMenu(QMenu& menu, const QPoint& point);
+
+  /// True while a dialog, message box or menu runs through Run or RunMenu.
+  /// Its caller may hold items of the base the whole time, so calls from
+  /// outside that could replace or empty the base are kept until it is
+  /// false again; the automation object is told when the last one closes.
+  static bool IsRunning();
 
   /// Replace exec() (an empty function restores it). User-interface thread
   /// only, like the dialogs.

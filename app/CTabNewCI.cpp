@@ -95,10 +95,7 @@ CTabNewCI::CTabNewCI(CYVCenterOfInterest* category, QWidget* parent)
   setObjectName(QStringLiteral("dlg_TabNewCI"));
   if (m_pCategory == nullptr) {
     CYVWorkSpace* base = appBase();
-    if (base != nullptr) {
-      m_bWasModified = base->m_bModified;
-      m_pCategory = base->NewCategory();
-    }
+    if (base != nullptr) m_pCategory = CDialogTools::NewOutsideBase(*base, [base] { return base->NewCategory(); });
     m_bNew = true;
   }
   setWindowTitle(m_bNew || m_pCategory == nullptr ? CDialogTools::Latin1("Nouvelle cat\xE9gorie")
@@ -116,9 +113,8 @@ CTabNewCI::~CTabNewCI() {
   m_pageGeneral.setParent(nullptr);
   CYVWorkSpace* base = appBase();
   if (m_bNew && m_pCategory != nullptr && (base == nullptr || !base->IsKnownItem(m_pCategory))) {
-    // Cancelled: the base is as it was, its modified flag too.
+    // Cancelled: the base is as it was.
     delete m_pCategory;
-    if (base != nullptr) base->m_bModified = m_bWasModified;
   }
 }
 

@@ -72,6 +72,4 @@ class CTabNewCI : public QDialog {
 
  private:
   bool m_bInitialized = false;
-  /// The base's modified flag before the sheet made its category.
-  bool m_bWasModified = false;
 };

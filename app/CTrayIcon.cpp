@@ -30,6 +30,12 @@ bool CTrayIcon::Delete(UINT id) {
   return true;
 }
 
+bool CTrayIcon::IsInTray() const {
+  // The icon exists only where Apply found a notification area; asking the
+  // desktop again here would cost the update passes a round trip each.
+  return m_pIcon != nullptr && m_pIcon->isVisible();
+}
+
 void CTrayIcon::Apply() {
   // Without a notification area (the offscreen platform, a virtual display
   // without a tray host) only the state is kept.

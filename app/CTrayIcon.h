@@ -33,6 +33,9 @@ class CTrayIcon : public QObject {
   bool Add(UINT callback, UINT id, int iconResource, const std::string& tip);
   bool Modify(UINT callback, UINT id, int iconResource, const std::string& tip);
   bool Delete(UINT id);
+  /// The icon is shown in the desktop's notification area (as found when it
+  /// was last added or changed).
+  bool IsInTray() const;
 
   bool m_bShown = false;
   UINT m_nID = 0;

@@ -4,6 +4,7 @@
 
 #include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
+#include "app/CModalRunner.h"
 #include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
 #include "core/CHttpQuery.h"
@@ -85,10 +86,13 @@ class CBrowser {
     return qdbus_cast<QStringList>(out[0]);
   }
   /// The status text; a browser that does not take it changes nothing.
-  void SetStatusText(const std::string& text) const noexcept {
+  /// False when it was not set.
+  bool SetStatusText(const std::string& text) const noexcept {
     try {
       Call("SetStatusText", {QString::fromLatin1(text)});
+      return true;
     } catch (const CBrowserFailed&) {
+      return false;
     }
   }
 
@@ -251,7 +255,11 @@ void CYVWebInterface::Release() {
 
 // Kept calls --------------------------------------------------------------------------------
 
-bool CYVWebInterface::Busy() const { return !m_bStarted || m_nRunning > 0 || m_app.IsWaiting(); }
+bool CYVWebInterface::Busy() const {
+  // A modal window's caller may hold items of the base until it closes: a
+  // base opened meanwhile would free them under it.
+  return !m_bStarted || m_nRunning > 0 || m_app.IsWaiting() || CModalRunner::IsRunning();
+}
 
 void CYVWebInterface::StartUpFinished() {
   m_bStarted = true;
@@ -520,8 +528,8 @@ bool CYVWebInterface::DoSearch(const QString& caller, const QString& path, const
       browser.SetStatusText(CAppStrings::Load(62012));
       return false;
     }
-    browser.SetStatusText(CAppStrings::Load(62013));
-    return true;
+    // The answer says whether the browser was told.
+    return browser.SetStatusText(CAppStrings::Load(62013));
   } catch (const std::exception&) {
     return false;
   }

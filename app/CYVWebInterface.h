@@ -39,12 +39,14 @@ class QDBusServiceWatcher;
 /// once no acquisition batch runs.
 ///
 /// The program runs nested event loops (its start-up, the waits for the
-/// central server, every message box), and a call must not run inside them:
-/// until start-up has finished, while a wait runs and while another of these
-/// methods runs, a call is kept (its reply delayed) and run in order of
-/// arrival as soon as the program is free. Once closing has begun, calls are
-/// answered with the error "Yolvane.Error.Closing". The methods of
-/// "Yolvane.Instance" are never kept.
+/// central server, every dialog, message box and context menu), and a call
+/// must not run inside them: until start-up has finished, while a wait runs,
+/// while a modal window is open (CModalRunner::IsRunning: its caller may hold
+/// items a new base would free) and while another of these methods runs, a
+/// call is kept (its reply delayed) and run in order of arrival as soon as
+/// the program is free. Once closing has begun, calls are answered with the
+/// error "Yolvane.Error.Closing". The methods of "Yolvane.Instance" are never
+/// kept.
 ///
 /// The browser object of AddHtmlDoc, AddHtmlDocLinks and Search is a
 /// "Yolvane.Browser" object that the caller exports on its own connection
@@ -101,7 +103,7 @@ class CYVWebInterface : public QObject, protected QDBusContext {
   void StartUpFinished();
   /// Closing has begun: kept calls and every later one get the closing error.
   void ClosingBegun();
-  /// A wait or a method has ended: the calls kept meanwhile may run.
+  /// A wait, a modal window or a method has ended: the calls kept meanwhile may run.
   void ScheduleHeldCalls();
 
   /// The connections that count as clients now.

@@ -80,8 +80,8 @@ std::string lower(std::string text) {
 }
 
 /// The entries shown disabled that have a rule and no handler.
-constexpr UINT kAlwaysDisabled[] = {ID_FILE_NEWBASE,      ID_FILE_GOONLINE,   ID_VIEW_SURVEYBOXES,
-                                    ID_REPORT_STATISTICS, ID_REPORT_HISTORIC, ID_REPORT_LIST};
+constexpr UINT kAlwaysDisabled[] = {ID_FILE_NEWBASE, ID_VIEW_SURVEYBOXES, ID_REPORT_STATISTICS, ID_REPORT_HISTORIC,
+                                    ID_REPORT_LIST};
 
 template <class T>
 std::vector<T*> ofType(const std::vector<CYVItem*>& items, int type) {
@@ -209,6 +209,7 @@ void CYolvaneApp::RegisterCommands(bool on) {
        }},
       {ID_ADMIN, [this] { OnAdmin(); }},
       {ID_TRAY_ONLINE, [this] { ToggleOnline(); }},
+      {ID_FILE_GOONLINE, [this] { ToggleOnline(); }},
   };
   for (const auto& [id, handler] : handlers) router.SetHandler(id, handler);
   for (const BarCommand& bar : kBarCommands) {
@@ -443,6 +444,21 @@ void CYolvaneApp::OnMergeCategories() {
     CYVItem* other = categories[i];
     name += " " + other->m_strName;
     if (other->m_bPrivate != 0) isPrivate = true;
+    // A target below the category (merged with an ancestor) first takes the
+    // category's place under each of its parents and leaves its own parents
+    // that lie inside it, which follow it down with the sons: else its move
+    // under itself is refused, and the category's deletion takes its last
+    // parent away and the documents below it out of the tree.
+    if (target->IsSonOf(other)) {
+      m_workspace.Lock();
+      const std::vector<CYVItem*> places = other->m_lstParents;
+      std::vector<CYVItem*> inside;
+      for (CYVItem* parent : target->m_lstParents)
+        if (parent->IsSonOf(other)) inside.push_back(parent);
+      m_workspace.Unlock();
+      for (CYVItem* place : places) place->SonAttach(target, true);
+      for (CYVItem* parent : inside) parent->SonDetach(target, true);
+    }
     m_workspace.Lock();
     std::vector<CYVItem*> sons(other->m_lstSons.rbegin(), other->m_lstSons.rend());
     m_workspace.Unlock();

@@ -1,4 +1,5 @@
-/// @brief Running external programs with posix_spawn, a time limit and a kill.
+/// @brief Running external programs with posix_spawn: waited for with a time
+/// limit and a kill, or started and left to run.
 #include "platform/Process.h"
 
 #include <algorithm>
@@ -57,11 +58,9 @@ void WaitBlocking(pid_t pid, int& status) {
   }
 }
 
-}  // namespace
-
-ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  ProcessResult result;
-  if (argv.empty() || argv[0].empty()) return result;
+// Starts the program; its pid, or -1 when it could not be run.
+pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  if (argv.empty() || argv[0].empty()) return -1;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -97,7 +96,22 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   int rc = posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return result;
+  return rc == 0 ? pid : -1;
+}
+
+void SetExit(int status, ProcessResult& result) {
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.exitCode = WEXITSTATUS(status);
+  }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  ProcessResult result;
+  const pid_t pid = Spawn(argv, options);
+  if (pid < 0) return result;
   result.started = true;
 
   int status = 0;
@@ -111,11 +125,25 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   } else {
     WaitBlocking(pid, status);
   }
-  if (WIFEXITED(status)) {
-    result.exited = true;
-    result.exitCode = WEXITSTATUS(status);
-  }
+  SetExit(status, result);
   return result;
+}
+
+bool StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options,
+                  std::function<void(const ProcessResult&)> ended) {
+  const pid_t pid = Spawn(argv, options);
+  if (pid < 0) return false;
+  // Detached: the program may outlive this process (a mail composer left
+  // open), and nothing here waits for it; the thread only reaps it.
+  std::thread([pid, ended = std::move(ended)] {
+    ProcessResult result;
+    result.started = true;
+    int status = 0;
+    WaitBlocking(pid, status);
+    SetExit(status, result);
+    if (ended) ended(result);
+  }).detach();
+  return true;
 }
 
 std::string ProgramFolder() {

@@ -1,8 +1,10 @@
 /// @brief External programs started from an argument vector (never through a
-/// shell), waited for with a time limit, and the program's own folder.
+/// shell), waited for with a time limit or left to run, and the program's
+/// own folder.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,14 @@ struct ProcessResult {
 /// Runs argv[0], which is a path (no search of PATH), with argv as its
 /// arguments, and waits for it.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+/// Starts argv[0] as RunProcess does (options.timeLimit is not used) and
+/// returns at once: true when it started. Nothing waits for it nor kills
+/// it; a thread of its own reaps it and, when given, calls ended with its
+/// result on that thread. A program still running when this process ends
+/// is left running.
+bool StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options,
+                  std::function<void(const ProcessResult&)> ended = {});
 
 /// The folder of the running executable (from /proc/self/exe), without a
 /// trailing "/"; empty when it cannot be read.

@@ -547,7 +547,9 @@ void CCtrlItemList::OnSelectionChanged(const QItemSelection& selected, const QIt
   if (theApp != nullptr && theApp->m_pMainWnd != nullptr) {
     theApp->m_pMainWnd->GetTreeItems()->update();
     theApp->m_pMainWnd->GetTreeItems()->m_pTree->viewport()->update();
-    theApp->m_pMainWnd->GetInfoMap()->update();
+    // The map's picture shows the marks: painted again as it was, it would
+    // keep the old ones (a selection made with the keyboard).
+    theApp->m_pMainWnd->GetInfoMap()->Redraw();
   }
 }
 

@@ -730,8 +730,7 @@ void CCtrlTreeList::mousePressEvent(QMouseEvent* event) {
   QTreeWidgetItem* row = hit.node;
   if (row == nullptr) return;
   if (hit.where == CTreeHit::Button) {
-    OnExpandRow(row);
-    row->setExpanded(!row->isExpanded());
+    ToggleRow(row);
     m_combo->hide();
   } else if (IsImported(row)) {
     return;
@@ -751,6 +750,12 @@ void CCtrlTreeList::mousePressEvent(QMouseEvent* event) {
   if (m_pFrame != nullptr) m_pFrame->RecalcLayout();
 }
 
+void CCtrlTreeList::ToggleRow(QTreeWidgetItem* row) {
+  // Its children may come with OnExpandRow: asked for before it opens.
+  OnExpandRow(row);
+  row->setExpanded(!row->isExpanded());
+}
+
 void CCtrlTreeList::mouseDoubleClickEvent(QMouseEvent* event) {
   const CTreeHit hit = CTreeHit::At(*this, event->position().toPoint());
   if (m_nColumns > 0 && event->position().x() > header()->sectionViewportPosition(0) + GetColumnWidth(0)) {
@@ -758,7 +763,12 @@ void CCtrlTreeList::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   if (hit.node != nullptr) {
-    OnExpandRow(hit.node);
+    // The tree's own handling of a double click on a row: it opens or
+    // closes. Not on its button or its box, whose press did its own work.
+    if (hit.where == CTreeHit::Button || hit.where == CTreeHit::CheckBox)
+      OnExpandRow(hit.node);
+    else
+      ToggleRow(hit.node);
     CYVItem* item = GetRowItem(hit.node);
     if (item != nullptr && item != m_pHiddenRoot && item->m_nType == YVITEM_DOCUMENT && theApp != nullptr)
       theApp->OpenDocument(static_cast<CYVDocument*>(item));

@@ -194,6 +194,8 @@ class CCtrlTreeList : public QTreeWidget {
   void PlaceChooser();
 
  private:
+  /// The row's children asked for (OnExpandRow), then the row opened or closed.
+  void ToggleRow(QTreeWidgetItem* row);
   friend class CTreeListDelegate;
   void FreeRecords(QTreeWidgetItem* row);
   static void WithdrawRequest(const CYVItem* item);

@@ -124,8 +124,8 @@ bool CInfoMapModel::IsDrawn(CYVItem* item) {
 
 CYVItem* CInfoMapModel::HitTest(int x, int y) {
   if (m_pBase == nullptr) return nullptr;
-  const long long mx = static_cast<long long>(x) + 16 - m_nWidth / 2;
-  const long long my = static_cast<long long>(m_nHeight / 2) - y - 16;
+  const long long mx = static_cast<long long>(x) + kPointerOffset - m_nWidth / 2;
+  const long long my = static_cast<long long>(m_nHeight / 2) - y - kPointerOffset;
   CYVItem* hit = nullptr;
   auto test = [&](CYVItem* item) {
     if (!m_typeShown(item)) return;
@@ -339,7 +339,16 @@ void CInfoMapModel::UpdateRubberBand() {
 }
 
 void CInfoMapModel::CommitBand() {
-  if (m_pBase != nullptr) {
+  // The click is over whatever comes next: a later release (one in zoom
+  // mode, whose press sets no click) must not take it for its own.
+  const bool click = m_bClick != 0;
+  m_bClick = 0;
+  m_nDragState = kDragIdle;
+  m_nEdgeDirection = 0;
+  // A release while the animation runs answers a press the map ignored (or
+  // the zoom click that started it): it marks and clears nothing.
+  if (m_bAnimating != 0 || m_pBase == nullptr) return;
+  {
     CBaseLock lock(m_pBase);
     for (CYVItem* item : m_pBase->m_arItems)
       if (item->m_bHot) {
@@ -347,9 +356,7 @@ void CInfoMapModel::CommitBand() {
         item->m_bHot = 0;
       }
   }
-  m_nDragState = kDragIdle;
-  m_nEdgeDirection = 0;
-  if (m_bClick) ClearMarks();
+  if (click) ClearMarks();
 }
 
 void CInfoMapModel::ClearMarks() {

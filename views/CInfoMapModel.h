@@ -85,6 +85,14 @@ class CInfoMapModel {
   /// Pixels between two neighbouring grid lines now.
   float GridSpacing() const;
 
+  /// How far right of and below the pointer's hot spot the hit test looks:
+  /// the distance from the hot spot to the tip the cursor picture shows. The
+  /// usual 16 fits pictures whose hot spot lies 16 pixels from their tip; the
+  /// map's cursors are Qt's standard ones (and a zoom cursor whose hot spot
+  /// is its lens), whose hot spot is what they point at: 0, so that a node
+  /// is taken where it is drawn.
+  static constexpr int kPointerOffset = 0;
+
   /// The node at the client point, or null (the last hit of documents,
   /// contacts, queries, categories, in that order).
   CYVItem* HitTest(int x, int y);
@@ -141,7 +149,8 @@ class CInfoMapModel {
   /// The band test: the in-band flag of every shown item from its two test points.
   void UpdateRubberBand();
   /// Button up: the in-band items become marked; after a plain click every
-  /// mark goes. The drag state returns to idle, the edge direction to 0.
+  /// mark goes. While the animation runs nothing is marked nor cleared. The
+  /// drag state returns to idle, the edge direction to 0, the click flag to 0.
   void CommitBand();
   /// Every selection mark cleared, every in-band flag cleared (under the base lock).
   void ClearMarks();

@@ -1,11 +1,12 @@
 /// @brief CTreeListItem: the row record and the tree list's pure rules.
 #include "views/CTreeListItem.h"
 
+#include "views/CNameOrder.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
 #include <algorithm>
-#include <cctype>
 
 CTreeListItem::CTreeListItem() : m_crText(QGuiApplication::palette().color(QPalette::WindowText)) {}
 
@@ -36,17 +37,6 @@ void CTreeListItem::SetColumnText(int n, const std::string& text) {
 namespace treelist {
 
 namespace {
-int compareNoCase(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -74,12 +64,12 @@ int NaturalCompare(const std::string& a, const std::string& b, bool bDescending)
   split(b, headB, runB);
   int result = 0;
   if (runA.empty() && runB.empty()) {
-    result = compareNoCase(a, b);
+    result = CNameOrder::Compare(a, b);
   } else if (headA == headB) {
     result = compareNumbers(runA, runB);
-    if (result == 0) result = compareNoCase(a, b);
+    if (result == 0) result = CNameOrder::Compare(a, b);
   } else {
-    result = compareNoCase(a, b);
+    result = CNameOrder::Compare(a, b);
   }
   return bDescending ? -result : result;
 }

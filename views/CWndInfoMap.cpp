@@ -327,9 +327,9 @@ void CWndInfoMap::DrawKeywordOverlay(CYVItem* item) {
     int widest = 0;
     for (int k = 0; k < n; ++k) {
       const int weight = shared.GetCoord(nodes[k]);
-      // A word the category lacks has weight 0: it is not shared, whatever
-      // the threshold.
-      if (weight < threshold || weight <= 0) continue;
+      // A word the category lacks weighs 0: with no word shared the box
+      // lists the item's words with empty bars, which says so.
+      if (weight < threshold) continue;
       Kept word{{}, weight};
       base->m_trie.GetAt(nodes[k], word.text);
       widest = std::max(widest, m_pCore->getTextWidth(m_pBackSurface, word.text));

@@ -154,6 +154,20 @@ class AutomationProgram : public testing::Test {
     }
     return false;
   }
+  /// A virtual display with a window manager and a private bus.
+  static ProgramRunOptions Desktop() {
+    ProgramRunOptions options;
+    options.display = ProgramRunOptions::Display::Xvfb;
+    options.sessionBus = true;
+    options.windowManager = true;
+    return options;
+  }
+  /// As a user: the window gets the focus (activated when a window manager
+  /// runs), then the key is typed.
+  static bool Press(ProgramRun& run, const std::string& window, const char* key) {
+    run.Focus(window);
+    return run.Run({"xdotool", "key", key}, 10s).exitCode == 0;
+  }
   /// Presses a key in the message box of the program (Xvfb), after a
   /// screenshot of it; false when no box came within the time.
   bool AnswerBox(ProgramRun& run, const char* key, const std::string& shot, std::chrono::milliseconds timeout = 30s) {
@@ -161,11 +175,7 @@ class AutomationProgram : public testing::Test {
     if (box.empty()) return false;
     std::this_thread::sleep_for(300ms);  // painted
     EXPECT_FALSE(run.Screenshot(box, shot).empty());
-    // As a user: the box gets the focus (activated when a window manager
-    // runs), then the key is typed.
-    run.Run({"xdotool", "windowactivate", "--sync", box}, 10s);
-    run.Run({"xdotool", "windowfocus", "--sync", box}, 10s);
-    return run.Run({"xdotool", "key", key}, 10s).exitCode == 0;
+    return Press(run, box, key);
   }
   static std::string Page(ProgramRun& run, const std::string& json) {
     std::string path = run.Root() + "/page.json";
@@ -306,11 +316,7 @@ TEST_F(AutomationProgram, APageIsFiledAndASecondStartHandsItsFileOver) {
   html.body = "<html><head><title>Zoo</title></head><body><p>zebulon girafe zebulon girafe okapi</p></body></html>";
   server.Serve("/a", html);
   server.Serve("/a/", html);
-  ProgramRunOptions options;
-  options.display = ProgramRunOptions::Display::Xvfb;
-  options.sessionBus = true;
-  options.windowManager = true;
-  ProgramRun run(options);
+  ProgramRun run(Desktop());
   ASSERT_TRUE(run.Ready()) << run.Error();
   NoticeSeen(run);
   std::string base = run.Root() + "/zoo.yvs";
@@ -372,6 +378,48 @@ TEST_F(AutomationProgram, APageIsFiledAndASecondStartHandsItsFileOver) {
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }
 
+TEST_F(AutomationProgram, ABaseHandedOverWhileADialogIsOpenLoadsOnceItHasClosed) {
+  ProgramRun run(Desktop());
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  NoticeSeen(run);
+  const std::string first = run.Root() + "/premiere.yvs";
+  WriteBase(first, "Sport");
+  WriteBase(run.WorkDir() + "/autre.yvs", "Autre");
+  ASSERT_TRUE(run.Start({kProgram, first}));
+  ASSERT_TRUE(Serving(run)) << run.ProgramStderr();
+  const std::string title = "Yolvane Community READER  V2.3 : ";
+  const std::string window = run.FindWindow(title + first);
+  ASSERT_FALSE(window.empty());
+
+  // The Edit menu's Properties: the sheet of the root, the current item.
+  const int before = run.ShownWindows();
+  ASSERT_TRUE(Press(run, window, "alt+e"));
+  for (int i = 0; i < 100 && run.ShownWindows() <= before; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_GT(run.ShownWindows(), before) << "the menu open";
+  ASSERT_EQ(run.Run({"xdotool", "key", "p"}, 10s).exitCode, 0);
+  const std::string sheet = run.FindWindow("Nouvelle base de connaissance");
+  ASSERT_FALSE(sheet.empty()) << run.ProgramStderr();
+
+  // A second start hands its file over meanwhile: kept until the sheet
+  // closes, the running base and its title stay.
+  Child second(run, {kProgram, "autre.yvs"}, "second-during-sheet");
+  EXPECT_EQ(second.Wait(3s), -1) << "answered while the sheet is open";
+  EXPECT_FALSE(run.FindWindow(title + first, 1s).empty());
+  std::this_thread::sleep_for(300ms);  // painted
+  EXPECT_FALSE(run.Screenshot(sheet, "automation-open-base-during-sheet").empty());
+
+  // OK writes into the root; then the base is replaced, and the program runs on.
+  ASSERT_TRUE(Press(run, sheet, "Return"));
+  EXPECT_EQ(second.Wait(30s), 0) << second.Err();
+  const std::string replaced = run.FindWindow(title + run.WorkDir() + "/autre.yvs");
+  ASSERT_FALSE(replaced.empty()) << run.ProgramStderr();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(run.Screenshot(replaced, "automation-open-base-after-sheet").empty());
+  EXPECT_EQ(Client(run, {"get-topics", "0"}).out.substr(0, 12), "CAT::Autre::");
+  EXPECT_TRUE(run.Running());
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
 TEST_F(AutomationProgram, ALockWithoutAnInstanceOnTheBusLosesNoFileSilently) {
   ProgramRunOptions options;
   options.display = ProgramRunOptions::Display::Xvfb;
@@ -421,11 +469,7 @@ TEST_F(AutomationProgram, OpenBaseLoadsABaseAndIsRefusedWhileAPageIsBeingIndexed
   held.stall = true;
   server->Serve("/held/", held);
   server->Serve("/held", held);
-  ProgramRunOptions options;
-  options.display = ProgramRunOptions::Display::Xvfb;
-  options.sessionBus = true;
-  options.windowManager = true;
-  ProgramRun run(options);
+  ProgramRun run(Desktop());
   ASSERT_TRUE(run.Ready()) << run.Error();
   NoticeSeen(run);
   ASSERT_TRUE(run.Start({kProgram}));

@@ -3,6 +3,8 @@
 // browser pages on a thread of their own, the batches recorded, and the
 // calls kept while the program is busy.
 #include "app/CMainFrame.h"
+#include "app/CModalRunner.h"
+#include "app/CQtMessageBox.h"
 #include "app/CYVWebInterface.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
@@ -12,21 +14,32 @@
 #include "platform/CYVRegistry.h"
 #include "tests/app/AppObjectSupport.h"
 #include "tests/app/autoclient/CBrowserPages.h"
+#include "views/CCtrlItemTree.h"
+#include "views/CListMenu.h"
+#include "views/CWndTreeItems.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QXmlStreamReader>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -327,15 +340,20 @@ TEST_F(Automation, SearchOnlyTellsTheBrowser) {
     QString text;
     bool result;
     std::vector<std::string> status;
+    bool statusFails = false;
   } cases[] = {
       {"no browser", false, QStringLiteral("velo"), false, {}},
       {"no words", true, QString(), false, {Utf8Of("Yolvane : aucun mot \xE0 rechercher.")}},
       {"words", true, QStringLiteral("velo"), true,
        {Utf8Of("Yolvane : recherche re\xE7ue (aucune action sur la base).")}},
+      // The browser was not told: a failure on the way.
+      {"words, status text refused", true, QStringLiteral("velo"), false, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QDBusObjectPath browser = c.browser ? Page(Html(QStringLiteral("http://x.org/"))) : QDBusObjectPath(QStringLiteral("/"));
+    CPageSpec page = Html(QStringLiteral("http://x.org/"));
+    if (c.statusFails) page.fail.insert(QStringLiteral("SetStatusText"));
+    QDBusObjectPath browser = c.browser ? Page(page) : QDBusObjectPath(QStringLiteral("/"));
     EXPECT_EQ(Result(Call("Search", {QVariant::fromValue(browser), c.text, QStringLiteral("mots")})).toBool(), c.result);
     EXPECT_EQ(TakeStatus(), c.status);
   }
@@ -502,6 +520,110 @@ TEST_F(Automation, ASecondOpenBaseWaitsForTheFirstOnesQuestion) {
   EXPECT_EQ(m_app->m_workspace.m_pRoot->m_strName, "Deux");
   EXPECT_EQ(m_app->m_strBasePath, two);
   EXPECT_EQ(questions, 1);
+}
+
+TEST_F(Automation, ABaseOpenedWhileAModalWindowIsOpenLoadsOnlyOnceItHasClosed) {
+  const std::string other = Root() + "/autre.yvs";
+  {
+    CYVWorkSpace base;
+    base.Load("/nonexistent/none.yvs");
+    base.m_pRoot->m_strName = "Autre";
+    ASSERT_EQ(base.Save(other, false), 1);
+  }
+  // While the window is open: OpenBase arrives and is kept, and the base
+  // whose items the window's caller holds is still there.
+  std::optional<QDBusPendingCall> open;
+  std::size_t heldWhileOpen = 0;
+  CYVCenterOfInterest* rootWhileOpen = nullptr;
+  auto arrives = [&] {
+    open = Send("OpenBase", {QString::fromStdString(other)});
+    PumpUntil([] { return g_pWebInterface->HeldCalls() == 1; }, 5000);
+    heldWhileOpen = g_pWebInterface->HeldCalls();
+    rootWhileOpen = m_app->m_workspace.m_pRoot;
+    EXPECT_FALSE(open->isFinished());
+  };
+  auto recordBoxes = [this] {
+    yv::SetMessageBoxHook([this](const std::string& text, const std::string& caption, UINT type) {
+      boxes.push_back({text, caption, type});
+      return boxAnswer;
+    });
+  };
+  // Each kind of window, and what its caller then does with the items it
+  // held (under the sanitizers, a load meanwhile is a read after free).
+  struct Kind {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Kind> kinds = {
+      {"the root's category sheet, then OK",
+       [&] {
+         dialogAnswer = [&](QDialog& dialog) {
+           arrives();
+           dialog.accept();  // OK: the sheet writes into the root
+           return static_cast<int>(QDialog::Accepted);
+         };
+         m_app->OnProperties(m_app->m_workspace.m_pRoot);
+       }},
+      {"the merge's question, answered Yes",
+       [&] {
+         m_app->m_bListCat = true;
+         m_sport->m_bSelected = m_empty->m_bSelected = 1;
+         CQtMessageBox::Install();
+         dialogAnswer = [&](QDialog& dialog) {
+           arrives();
+           static_cast<QMessageBox&>(dialog).button(QMessageBox::Yes)->click();
+           return static_cast<int>(QDialog::Accepted);
+         };
+         m_app->OnMergeCategories();
+         EXPECT_EQ(m_sport->m_strName, "Sport Vide");
+         // The merge left the base modified: the load's save question, answered No.
+         recordBoxes();
+         boxAnswer = IDNO;
+       }},
+      {"the tree's menu on a category, then Open",
+       [&] {
+         CCtrlItemTree& tree = *m_app->m_pMainWnd->GetTreeItems()->m_pTree;
+         tree.expandAll();
+         QTreeWidgetItem* node = nullptr;
+         for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
+           if (CCtrlWorkspaceTree::ItemOf(*it) == m_sport) node = *it;
+         ASSERT_NE(node, nullptr);
+         CModalRunner::SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+           arrives();
+           for (QAction* action : menu.actions())
+             if (action->data().toUInt() == CListMenu::ID_ONLISTCI_OPEN) return action;
+           return nullptr;
+         });
+         const QPoint at = tree.visualItemRect(node).center();
+         QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(tree.viewport()->mapToGlobal(at)),
+                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+         QApplication::sendEvent(tree.viewport(), &press);
+         CModalRunner::SetMenuRunner({});
+         // The command ran on the item it was chosen for.
+         EXPECT_EQ(m_app->m_workspace.m_pSelected, m_sport);
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    StartWithBase();
+    m_app->m_pMainWnd->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_app->m_pMainWnd));
+    CYVCenterOfInterest* root = m_app->m_workspace.m_pRoot;
+    m_app->m_workspace.m_bModified = false;
+    open.reset();
+    heldWhileOpen = 0;
+    kind.open();
+    EXPECT_EQ(heldWhileOpen, 1u);
+    EXPECT_EQ(rootWhileOpen, root) << "nothing loaded while the window was open";
+    ASSERT_TRUE(open.has_value());
+    ASSERT_TRUE(PumpUntil([&] { return open->isFinished(); }));
+    EXPECT_EQ(open->reply().type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(m_app->m_workspace.m_pRoot->m_strName, "Autre") << "loaded once it closed";
+    dialogAnswer = {};
+    recordBoxes();
+    boxAnswer = IDOK;
+    Finish();
+  }
 }
 
 TEST_F(Automation, ACallDuringTheServersWaitIsAnsweredAfterIt) {

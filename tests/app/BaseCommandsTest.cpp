@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -253,4 +254,33 @@ TEST_F(BaseCommands, SaveAsWritesABaseOrAReaderExportByTheNamesExtension) {
   m_running->m_nStatus = YVQUERY_RUNNING;
   EXPECT_FALSE(m_app->OnFileSaveAs());
   EXPECT_TRUE(m_requests.empty());
+}
+
+TEST_F(BaseCommands, EachShortcutFollowsItsEntrysRuleAtThePress) {
+  StartStopped();
+  Frame().show();
+  Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+  const std::string path = Root() + "/raccourci.yvs";
+  auto press = [this](Qt::Key key) { QTest::keyClick(&Frame(), key, Qt::ControlModifier); };
+  // The entries last shown with no path (Save disabled); then the base gets
+  // one, its menu never opened again: Ctrl+S saves.
+  m_app->m_strBasePath.clear();
+  Frame().UpdateCommandUI();
+  m_app->m_strBasePath = path;
+  press(Qt::Key_S);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  // The other way round: last shown enabled, then the path goes: nothing is
+  // saved and no file is asked for.
+  std::filesystem::remove(path);
+  Frame().UpdateCommandUI();
+  m_app->m_strBasePath.clear();
+  Choose(Root() + "/ailleurs.yvs");
+  press(Qt::Key_S);
+  EXPECT_TRUE(m_requests.empty());
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/ailleurs.yvs"));
+  // Open has no rule: asked for in any state.
+  Choose("");
+  press(Qt::Key_O);
+  EXPECT_EQ(m_requests.size(), 1u);
 }

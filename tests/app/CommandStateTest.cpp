@@ -60,9 +60,17 @@ TEST(CommandRules, EachRuleGivesEnabledTickedAndTextFromTheState) {
       {"survey on", ID_VIEW_SURVEYBOXES, [](CCommandState& s) { s.bSurveyBoxes = true; }, false, true},
       {"reports bar shown", ID_BAR_REPORTS, [](CCommandState& s) { s.bBarVisible[BarIndex(ID_BAR_REPORTS)] = true; },
        false, true},
-      // On and off line.
-      {"go online, off line", ID_FILE_GOONLINE, None, false, std::nullopt, "Passer Online"},
-      {"go online, on line", ID_FILE_GOONLINE, [](CCommandState& s) { s.bOnline = true; }, false, std::nullopt,
+      // On and off line: the window's entry only where no tray icon offers it.
+      {"go online, tray, off line", ID_FILE_GOONLINE, [](CCommandState& s) { s.bTray = true; }, false, std::nullopt,
+       "Passer Online"},
+      {"go online, tray, on line", ID_FILE_GOONLINE,
+       [](CCommandState& s) {
+         s.bTray = true;
+         s.bOnline = true;
+       },
+       false, std::nullopt, "Passer Offline"},
+      {"go online, no tray, off line", ID_FILE_GOONLINE, None, true, std::nullopt, "Passer Online"},
+      {"go online, no tray, on line", ID_FILE_GOONLINE, [](CCommandState& s) { s.bOnline = true; }, true, std::nullopt,
        "Passer Offline"},
       {"tray toggle, off line", ID_TRAY_ONLINE, None, true, std::nullopt, "Passer Online"},
       {"tray toggle, on line", ID_TRAY_ONLINE, [](CCommandState& s) { s.bOnline = true; }, true, std::nullopt,
@@ -213,12 +221,20 @@ TEST_F(CommandTest, MenusAndBarsShowTheRulesAfterAnUpdatePassInBothLanguages) {
     EXPECT_EQ(entry(ID_FILE_SAVE)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(entry(ID_APP_EXIT)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     Frame().UpdateCommandUI();
-    EXPECT_FALSE(entry(ID_FILE_GOONLINE)->isEnabled()) << language;
+    // The offscreen platform has no notification area: the entry goes on
+    // and off line as the tray menu's would, and its text follows.
+    ASSERT_FALSE(Frame().Tray().IsInTray());
+    EXPECT_TRUE(entry(ID_FILE_GOONLINE)->isEnabled()) << language;
     EXPECT_EQ(Text(entry(ID_FILE_GOONLINE)->text()), "Passer Online") << language;
-    Base().m_bOnline = true;
+    entry(ID_FILE_GOONLINE)->trigger();
+    ASSERT_TRUE(yvtest::PumpUntil([this] { return Base().m_bOnline.load(); })) << language;
     Frame().UpdateCommandUI();
     EXPECT_EQ(Text(entry(ID_FILE_GOONLINE)->text()), "Passer Offline") << language;
-    Base().m_bOnline = false;
+    entry(ID_FILE_GOONLINE)->trigger();
+    ASSERT_TRUE(yvtest::PumpUntil([this] { return !Base().m_bOnline.load(); })) << language;
+    Frame().UpdateCommandUI();
+    EXPECT_EQ(Text(entry(ID_FILE_GOONLINE)->text()), "Passer Online") << language;
+    EXPECT_EQ(m_plugins->Log("YVPeerSeek fGoO").size(), 2u) << language;
 
     // A command run from its entry ticks it at the next pass.
     const bool console = m_app->m_bConsole;

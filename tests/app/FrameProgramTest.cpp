@@ -1,7 +1,8 @@
 // The installed program's main window as a user meets it, under Xvfb with
 // no tray host: its title, its menus and tool bars, its panes where the
 // settings put them, seen on a screenshot; the program runs on until the
-// test stops it.
+// test stops it. Its shortcut Ctrl+S right after a start, and its File menu
+// going on and off line in place of the tray's.
 #include "canvas/cGraphicsTools.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using yvtest::PluginSet;
@@ -149,6 +152,106 @@ TEST(FrameProgram, TheLoadWindowShowsTheLoadersLinesAndProgressWhileALargeBaseLo
   const std::string frame = run.FindWindow("Yolvane Community V2.3 : " + base, std::chrono::seconds(120));
   EXPECT_FALSE(frame.empty()) << run.ProgramStderr();
   ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
+/// xdotool with these arguments; true when it succeeded.
+bool Xdo(ProgramRun& run, std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return run.Run(args, 10s).exitCode == 0;
+}
+
+TEST(FrameProgram, CtrlSSavesTheLastBaseReopenedAtAnOrdinaryStart) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  options.windowManager = true;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  const std::string base = run.Root() + "/derniere.yvs";
+  {
+    CYVWorkSpace written;
+    written.Load("/nonexistent/none.yvs");
+    ASSERT_EQ(written.Save(base, false), 1);
+  }
+  yvtest::WriteSettings(run, [&base](const CYVRegistry& registry) {
+    registry.SetDWord("", "bHideIntro", 1);
+    registry.SetString("", "Current Base", base);
+  });
+  // No file on the command line: the last base, reopened after the frame
+  // and its menus were made.
+  ASSERT_TRUE(run.Start({kProgram}));
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  const std::string window = run.FindWindow("Yolvane Community V2.3 : " + base);
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  struct stat before {};
+  ASSERT_EQ(::stat(base.c_str(), &before), 0);
+  // The File menu never opened: Ctrl+S writes the base (to a new file
+  // renamed over it).
+  run.Focus(window);
+  ASSERT_TRUE(Xdo(run, {"key", "ctrl+s"}));
+  struct stat after = before;
+  for (int i = 0; i < 100 && after.st_ino == before.st_ino; ++i) {
+    std::this_thread::sleep_for(100ms);
+    ::stat(base.c_str(), &after);
+  }
+  EXPECT_NE(after.st_ino, before.st_ino) << "saved";
+  EXPECT_FALSE(run.Screenshot(window, "frame-program-saved").empty());
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+}
+
+TEST(FrameProgram, WithoutANotificationAreaTheFileMenuGoesOnAndOffLine) {
+  PluginSet plugins(PluginSet::All());
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  options.keyring = true;
+  options.windowManager = true;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  // A registered user whose password is remembered: on line at start.
+  ASSERT_EQ(run.Run({YV_SECRET_PROBE, "save", "pw"}).out, "saved 1\n");
+  yvtest::HideIntro(run);
+  ASSERT_TRUE(run.Start({kProgram}));
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM)) << run.ProgramStderr();
+  const std::string window =
+      run.FindWindow("Yolvane Community V2.3 : " + run.Home() + "/Documents/BasesYV/Exemple.yvs");
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  auto logged = [&plugins](const std::string& prefix, std::size_t count) {
+    for (int i = 0; i < 100 && plugins.Log(prefix).size() < count; ++i) std::this_thread::sleep_for(100ms);
+    return plugins.Log(prefix).size() >= count;
+  };
+  ASSERT_TRUE(logged("YVPeerSeek fGoOnline", 1));
+  // The program is free again once its wait for the server is over: a call
+  // of its automation object is answered only then.
+  auto idle = [&run] {
+    return run.Run({"dbus-send", "--session", "--print-reply", "--dest=Yolvane.Application", "/Application",
+                    "Yolvane.Application.GetVisible"},
+                   30s)
+               .exitCode == 0;
+  };
+  // Fichier, then down past the disabled entries (Ouvrir, Enregistrer, then
+  // "Passer Offline"); Return runs it.
+  auto toggle = [&](const std::string& shot) {
+    run.Focus(window);
+    const int before = run.ShownWindows();
+    Xdo(run, {"key", "alt+f"});
+    for (int i = 0; i < 100 && run.ShownWindows() <= before; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_GT(run.ShownWindows(), before) << "the menu open";
+    Xdo(run, {"key", "Down", "Down"});
+    std::this_thread::sleep_for(300ms);  // painted
+    EXPECT_FALSE(run.Screenshot("root", shot).empty());
+    Xdo(run, {"key", "Return"});
+  };
+  ASSERT_TRUE(idle());
+  toggle("frame-program-go-offline");
+  EXPECT_TRUE(logged("YVPeerSeek fGoOffline", 1)) << run.ProgramStderr();
+  EXPECT_TRUE(logged("YVPeerSeek fAsleep", 1));
+  ASSERT_TRUE(idle());
+  toggle("frame-program-go-online");
+  EXPECT_TRUE(logged("YVPeerSeek fConnectP2Pnetwork", 2)) << run.ProgramStderr();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(plugins.Log("YVPeerSeek fGoOnline").size(), 2u);
+  EXPECT_TRUE(run.Running());
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }
 

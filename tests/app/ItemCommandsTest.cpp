@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <map>
 #include <mutex>
+#include <set>
 
 using namespace yvcmd;
 using yvtest::CommandTest;
@@ -146,6 +148,109 @@ TEST_F(CommandTest, MergedCategoryIsPrivateWhenAnyOfThemWas) {
     Mark({target, other});
     m_app->OnMergeCategories();
     EXPECT_EQ(target->m_bPrivate, c.merged) << c.target << c.other;
+  }
+}
+
+namespace {
+
+/// The items of the base that the root's tree does not reach, by name.
+std::vector<std::string> Unreachable(CYVWorkSpace& base) {
+  std::set<const CYVItem*> reached;
+  std::vector<const CYVItem*> pending{base.m_pRoot};
+  while (!pending.empty()) {
+    const CYVItem* item = pending.back();
+    pending.pop_back();
+    if (item == nullptr || !reached.insert(item).second) continue;
+    pending.insert(pending.end(), item->m_lstSons.begin(), item->m_lstSons.end());
+  }
+  std::vector<std::string> lost;
+  for (const CYVItem* item : base.m_arItems)
+    if (reached.count(item) == 0) lost.push_back(item->m_strName);
+  return lost;
+}
+
+CYVItem* Named(CYVWorkSpace& base, const std::string& name) {
+  for (CYVItem* item : base.m_arItems)
+    if (item->m_strName == name) return item;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(CommandTest, AMergeLeavesEveryItemBelowTheRootAndTheSonsBelowTheTarget) {
+  StartFixture();
+  boxAnswer = IDYES;
+  // Categories in creation order (the target first, as the selection
+  // follows the base's order), each with its parents and a document below
+  // it; "root" is the base's root.
+  struct Node {
+    std::string name;
+    std::vector<std::string> parents;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Node> nodes;
+    std::vector<std::string> targetParents;  // after the merge, in order
+  } cases[] = {
+      {"siblings", {{"A", {"root"}}, {"B", {"root"}}}, {"root"}},
+      {"the target above its son", {{"A", {"root"}}, {"B", {"A"}}}, {"root"}},
+      {"the target below its parent", {{"A", {"B"}}, {"B", {"root"}}}, {"root"}},
+      {"the target below its grandparent", {{"A", {"C"}}, {"B", {"root"}}, {"C", {"B"}}}, {"root"}},
+      {"the target above its grandson", {{"A", {"root"}}, {"B", {"C"}}, {"C", {"A"}}}, {"root"}},
+      {"a parent with two parents", {{"A", {"B"}}, {"B", {"root", "Q"}}, {"Q", {"root"}}}, {"root", "Q"}},
+      {"the target below its parent and elsewhere",
+       {{"A", {"B", "Q"}}, {"B", {"root"}}, {"Q", {"root"}}},
+       {"Q", "root"}},
+      {"three in a line", {{"A", {"B"}}, {"B", {"C"}}, {"C", {"root"}}}, {"root"}},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string prefix = std::to_string(++serial) + ".";
+    std::map<std::string, CYVItem*> items{{"root", Base().m_pRoot}};
+    std::vector<CYVItem*> merged, documents;
+    for (const Node& node : c.nodes) {
+      CYVItem* category = Add<CYVCenterOfInterest>(prefix + node.name);
+      items[node.name] = category;
+      documents.push_back(Add<CYVDocument>(prefix + "doc " + node.name, category));
+      if (node.name != "Q") merged.push_back(category);
+    }
+    for (const Node& node : c.nodes) {
+      CYVItem* category = items[node.name];
+      Base().m_pRoot->SonDetach(category, false);  // Add filed it under the root
+      for (const std::string& parent : node.parents) items[parent]->SonAttach(category, false);
+    }
+    ASSERT_TRUE(Unreachable(Base()).empty());
+    Mark(merged);
+    CYVItem* target = merged.front();
+    m_app->OnMergeCategories();
+    ASSERT_TRUE(Base().IsKnownItem(target));
+    for (std::size_t i = 1; i < merged.size(); ++i) EXPECT_FALSE(Base().IsKnownItem(merged[i])) << i;
+    EXPECT_EQ(Unreachable(Base()), std::vector<std::string>{});
+    for (CYVItem* document : documents) {
+      if (document->m_lstParents.front() != items["Q"]) {
+        EXPECT_TRUE(document->IsSonOf(target)) << document->m_strName;
+      }
+    }
+    std::vector<std::string> parents;
+    for (CYVItem* parent : target->m_lstParents)
+      parents.push_back(parent == Base().m_pRoot ? "root" : parent->m_strName.substr(prefix.size()));
+    EXPECT_EQ(parents, c.targetParents);
+
+    // The same once saved and read again.
+    const std::string path = Root() + "/merged-" + std::to_string(serial) + ".yvs";
+    ASSERT_EQ(Base().Save(path, false), 1);
+    CYVWorkSpace loaded;
+    ASSERT_EQ(loaded.Load(path), 1);
+    EXPECT_EQ(Unreachable(loaded), std::vector<std::string>{});
+    CYVItem* loadedTarget = Named(loaded, target->m_strName);
+    ASSERT_NE(loadedTarget, nullptr);
+    for (const Node& node : c.nodes) {
+      if (node.name == "Q") continue;
+      CYVItem* document = Named(loaded, prefix + "doc " + node.name);
+      ASSERT_NE(document, nullptr);
+      EXPECT_TRUE(document->IsSonOf(loadedTarget)) << document->m_strName;
+    }
   }
 }
 

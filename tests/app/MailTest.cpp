@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,8 @@ struct ScriptedMail : CMailSystem {
     s.calls.push_back(withUi ? "logon ui" : "logon");
     return withUi ? s.logonUi : s.logonQuiet;
   }
-  int Send(const std::string& address, const std::string& subject, const std::string& body) override {
+  int Send(const std::string& address, const std::string& subject, const std::string& body,
+           const LateFailure&) override {
     s.calls.push_back("send " + address + " " + subject + " " + body);
     const std::size_t index = s.sent++;
     return index < s.sends.size() ? s.sends[index] : 0;
@@ -72,14 +74,16 @@ class Mail : public AppTest {
 
 }  // namespace
 
-TEST_F(Mail, TheFirstFailureStopsTheMailsAndShowsItsBox) {
+TEST_F(Mail, EveryRecipientIsTriedAndEachFailureShowsItsBox) {
   BoxRecorder boxes;
-  script.sends = {0, 15, 0};
-  SendTo({"a@x.org", "b@x.org", "c@x.org"});
-  EXPECT_EQ(script.calls, (std::vector<std::string>{"logon", "send a@x.org Sujet Corps", "send b@x.org Sujet Corps"}));
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  script.sends = {0, 15, 0, 18};
+  SendTo({"a@x.org", "b@x.org", "c@x.org", "d@x.org"});
+  EXPECT_EQ(script.calls, (std::vector<std::string>{"logon", "send a@x.org Sujet Corps", "send b@x.org Sujet Corps",
+                                                    "send c@x.org Sujet Corps", "send d@x.org Sujet Corps"}));
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
   EXPECT_EQ(boxes.Boxes()[0].text, "Unknown recipient");
   EXPECT_EQ(boxes.Boxes()[0].caption, "MAPISendFile");
+  EXPECT_EQ(boxes.Boxes()[1].text, "Too much Message Text");
   EXPECT_TRUE(script.loggedOff);
 }
 
@@ -164,8 +168,16 @@ class XdgMail : public AppTest {
     m_dir = dir;
     m_record = m_dir + "/mailto";
     m_code = m_dir + "/code";
+    m_release = m_dir + "/release";
     const std::string script = m_dir + "/composer";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << m_record << "'\nexit $(cat '" << m_code << "')\n";
+    // Records its argument; while the file "hold" exists it stays, as a
+    // composer in the foreground does, until "release" appears (or the
+    // folder goes); then it notes that it ended by itself and exits with the
+    // scripted code.
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" >> '" << m_record << "'\necho >> '" << m_record
+                          << "'\nwhile [ -e '" << m_dir << "/hold' ] && [ ! -e '" << m_release
+                          << "' ]; do sleep 0.05; done\necho >> '" << m_dir << "/ended'\nexit $(cat '" << m_code
+                          << "')\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     Exit(0);
     m_oldMailer = std::getenv("MAILER") != nullptr ? std::getenv("MAILER") : "";
@@ -183,14 +195,22 @@ class XdgMail : public AppTest {
     AppTest::TearDown();
   }
   void Exit(int code) { std::ofstream(m_code) << code << "\n"; }
-  std::string Recorded() const {
-    std::ifstream in(m_record);
+  std::string Read(const std::string& path) const {
+    std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
   }
+  /// The arguments the composers got, one per line.
+  std::string Recorded() const { return Read(m_record); }
+  /// How many composers ended by themselves.
+  std::size_t Ended() const {
+    const std::string lines = Read(m_dir + "/ended");
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  }
   std::string m_dir;
   std::string m_record;
+  std::string m_release;
   std::string m_code;
   std::string m_oldMailer;
   std::string m_oldPath;
@@ -204,26 +224,53 @@ TEST_F(XdgMail, TheMailtoCarriesNoAddedFieldAndTextsInUtf8) {
     CMapiMail mail;
     EXPECT_TRUE(mail.Send("x@y.z?attach=/etc/passwd", "R\xE9sum\xE9 & co", "l\xE0\nbas"));
   }
+  ASSERT_TRUE(yvtest::PumpUntil([this] { return Ended() == 1; }));
   const std::string mailto = Recorded();
-  EXPECT_EQ(mailto, "mailto:x@y.z%3Fattach%3D%2Fetc%2Fpasswd?subject=R%C3%A9sum%C3%A9%20%26%20co&body=l%C3%A0%0Abas");
+  EXPECT_EQ(mailto, "mailto:x@y.z%3Fattach%3D%2Fetc%2Fpasswd?subject=R%C3%A9sum%C3%A9%20%26%20co&body=l%C3%A0%0Abas\n");
   EXPECT_EQ(mailto.find("&attach"), std::string::npos);
   EXPECT_TRUE(boxes.Boxes().empty());
 
+  // A composer that could not be opened: the box comes once xdg-email has
+  // ended, after the mail was handed over.
   Exit(1);
   {
     CMapiMail mail;
-    EXPECT_FALSE(mail.Send("x@y.z", "s", "b"));
+    EXPECT_TRUE(mail.Send("x@y.z", "s", "b"));
   }
+  ASSERT_TRUE(yvtest::PumpUntil([&boxes] { return !boxes.Boxes().empty(); }));
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, "Undefined Failure");
   EXPECT_EQ(boxes.Boxes()[0].caption, "MAPISendFile");
 
   // A text over the limit is not handed over.
-  EXPECT_EQ(CXdgMailSystem().Send("x@y.z", "s", std::string(CXdgMailSystem::kMaxMailto, 'a')),
+  EXPECT_EQ(CXdgMailSystem().Send("x@y.z", "s", std::string(CXdgMailSystem::kMaxMailto, 'a'), {}),
             CMailSystem::kFailure);
   CXdgMailSystem system;
   ASSERT_EQ(system.Load(), CMailSystem::kLoaded);
-  EXPECT_EQ(system.Send("x@y.z", "s", std::string(CXdgMailSystem::kMaxMailto, 'a')), CMailSystem::kTextTooLarge);
+  EXPECT_EQ(system.Send("x@y.z", "s", std::string(CXdgMailSystem::kMaxMailto, 'a'), {}), CMailSystem::kTextTooLarge);
+}
+
+TEST_F(XdgMail, ComposersThatStayOpenNeitherHoldTheDialogNorAreEnded) {
+  BoxRecorder boxes;
+  std::ofstream(m_dir + "/hold") << "\n";
+  const std::vector<std::string> addresses = {"a@x.org", "b@x.org"};
+  CDlgSendMail dialog;
+  dialog.m_pAddresses = &addresses;
+  dialog.show();
+  // OK returns with both composers still open, each given its mail.
+  dialog.OnOK();
+  EXPECT_FALSE(dialog.isVisible());
+  ASSERT_TRUE(yvtest::PumpUntil([this] {
+    const std::string lines = Recorded();
+    return std::count(lines.begin(), lines.end(), '\n') == 2;
+  }));
+  EXPECT_NE(Recorded().find("mailto:a@x.org?"), std::string::npos);
+  EXPECT_NE(Recorded().find("mailto:b@x.org?"), std::string::npos);
+  EXPECT_EQ(Ended(), 0u);
+  // Closed by the user, they end by themselves, and nothing failed.
+  std::ofstream(m_release) << "\n";
+  ASSERT_TRUE(yvtest::PumpUntil([this] { return Ended() == 2; }));
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(XdgMail, WithoutXdgEmailOnThePathTheLibraryIsMissing) {

@@ -210,6 +210,18 @@ TEST_F(QueryDialog, CancellingANewQueryLeavesNoTrace) {
   EXPECT_EQ(Base().m_arItems.size(), items);
   EXPECT_EQ(Base().m_arQueries.size(), 2u);
   EXPECT_EQ(m_plugins->Log("YVPeerSeek fDelParams").size(), dels + 2);
+  // The modified flag as it was, or as another change made it while the
+  // dialog was open (a worker filing a page).
+  for (bool was : {false, true}) {
+    for (bool meanwhile : {false, true}) {
+      Base().m_bModified = was;
+      CDlgNewQuery dialog(nullptr, nullptr);
+      dialog.OnInitDialog();
+      if (meanwhile) Base().m_bModified = true;
+      dialog.OnCancel();
+      EXPECT_EQ(Base().m_bModified, was || meanwhile) << was << meanwhile;
+    }
+  }
   // An edited query stays whatever happens.
   {
     CDlgNewQuery dialog(nullptr, m_stopped);

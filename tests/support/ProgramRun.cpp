@@ -1,6 +1,7 @@
 /// @brief ProgramRun: processes, folders, display, bus and keyring.
 #include "tests/support/ProgramRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -388,6 +389,17 @@ std::string ProgramRun::FindWindow(const std::string& title, std::chrono::millis
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   } while (std::chrono::steady_clock::now() < end);
   return "";
+}
+
+void ProgramRun::Focus(const std::string& window) {
+  Run({"xdotool", "windowactivate", "--sync", window}, 10s);
+  Run({"xdotool", "windowfocus", "--sync", window}, 10s);
+}
+
+int ProgramRun::ShownWindows() {
+  if (m_display.empty() || m_program <= 0) return 0;
+  const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_program)}, 10s).out;
+  return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
 }
 
 std::string ProgramRun::Screenshot(const std::string& window, const std::string& name) {

@@ -101,6 +101,12 @@ class ProgramRun {
   /// The id of a window whose title is exactly title (Xvfb only), or empty
   /// after the time-out.
   std::string FindWindow(const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  /// The window activated (when a window manager runs) and given the
+  /// keyboard, as a user's click would (Xvfb only).
+  void Focus(const std::string& window);
+  /// How many windows of the program are on the screen (Xvfb only): its
+  /// popups count, so that a test sees a menu open.
+  int ShownWindows();
   /// Saves a PNG screenshot of the window among the test artefacts, as
   /// <name>.png; the path, or empty on failure.
   std::string Screenshot(const std::string& window, const std::string& name);

@@ -287,6 +287,14 @@ TEST_F(ItemDialogs, CategorySheetCancelLeavesTheBase) {
   }
   EXPECT_EQ(m_foot->m_strName, "Foot");
   EXPECT_FALSE(Base().m_bModified);
+  // A change made elsewhere while the sheet was open stays marked.
+  {
+    CTabNewCI sheet;
+    sheet.OnInitDialog();
+    Base().m_bModified = true;
+    sheet.reject();
+  }
+  EXPECT_TRUE(Base().m_bModified);
 }
 
 TEST_F(ItemDialogs, EditedCategoryMovesAndMarksTheBase) {

@@ -12,6 +12,7 @@
 #include "views/CCtrlScoreList.h"
 #include "views/CListMenu.h"
 #include "views/CNameOrder.h"
+#include "views/CWndInfoMap.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,40 @@ TEST_F(Lists, APlainClickClearsTheFourListsAndCtrlKeepsThem) {
   m_app->m_bListDoc = false;
   Frame().ShowItemList(YVITEM_DOCUMENT, false);
   EXPECT_EQ(m_concert->m_bSelected, 0);
+}
+
+TEST_F(Lists, AKeyboardSelectionRedrawsTheMapWithItsMarks) {
+  StartShown();
+  CWndInfoMap& map = *Frame().GetInfoMap();
+  ASSERT_TRUE(PumpUntil([&map] { return !map.IsAnimating(); }));
+  // Three categories side by side on the map, the root out of the picture;
+  // the white ring is a marked node's.
+  Base().m_pRoot->m_fX = 5000;
+  CCtrlItemListCategory& list = Categories();
+  ASSERT_GE(list.RowCount(), 3);
+  std::vector<CYVItem*> rows;
+  for (int i = 0; i < 3; ++i) {
+    rows.push_back(list.ItemOf(list.topLevelItem(i)));
+    rows.back()->m_fX = -300.0f + 150.0f * static_cast<float>(i);  // away from the other items, at (0, 0)
+    rows.back()->m_fY = 20;
+  }
+  map.Redraw();
+  auto ring = [&map](const CYVItem* item) {
+    const QImage image = map.FrontImage();
+    return image.pixelColor(map.Model().SurfaceWidth() / 2 + static_cast<int>(item->m_fX) - 11,
+                            image.height() / 2 - static_cast<int>(item->m_fY));
+  };
+  const QColor white(255, 255, 255);
+  list.setFocus();
+  list.setCurrentItem(list.topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(&list, Qt::Key_Down);
+  ASSERT_EQ(rows[1]->m_bSelected, 1);
+  EXPECT_EQ(ring(rows[1]), white) << "the new mark";
+  QTest::keyClick(&list, Qt::Key_Down);
+  ASSERT_EQ(rows[1]->m_bSelected, 0);
+  ASSERT_EQ(rows[2]->m_bSelected, 1);
+  EXPECT_NE(ring(rows[1]), white) << "the old mark gone";
+  EXPECT_EQ(ring(rows[2]), white);
 }
 
 TEST_F(Lists, TheContextMenusGreyTheirEntriesByTheSelection) {

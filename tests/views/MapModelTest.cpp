@@ -98,35 +98,41 @@ TEST_F(MapModel, PositionsFromAnyFileTruncateToPixelsWithinTheIntRange) {
 }
 
 TEST_F(MapModel, HitTestFindsTheNodeWithinTwentyInSumAndTheLaterTypeAndItemWin) {
-  // Client (200, 150) is the map point (16, -16).
+  // A node is taken where it is drawn: the map point (10, -10) shows at the
+  // client pixel (210, 160), and the pointer's hot spot is what it points at.
+  ASSERT_EQ(CInfoMapModel::kPointerOffset, 0);
   auto* first = Add<CYVDocument>(10, -10);
+  ASSERT_EQ(CInfoMapModel::NodeRadius(first), 5);  // the smallest disc
   struct Case {
     int x, y;
     bool hit;
   } cases[] = {
-      {200, 150, true},   // (6, 6) away
-      {194, 144, true},   // on it
-      {203, 134, true},   // 9 + 10 = 19
-      {204, 134, false},  // 10 + 10 = 20
-      {214, 144, false},  // 20 across
-      {194, 124, false},  // 20 up
+      {210, 160, true},   // its centre
+      {205, 160, true},   // its rim, left
+      {210, 155, true},   // its rim, above
+      {216, 166, true},   // (6, 6) away
+      {219, 170, true},   // 9 + 10 = 19
+      {220, 170, false},  // 10 + 10 = 20
+      {230, 160, false},  // 20 across
+      {210, 140, false},  // 20 up
+      {194, 144, false},  // 16 up and left, where the hit test used to look
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(m_model.HitTest(c.x, c.y), c.hit ? first : nullptr);
   }
   auto* second = Add<CYVDocument>(10, -10);
-  EXPECT_EQ(m_model.HitTest(194, 144), second) << "the later document of the array";
+  EXPECT_EQ(m_model.HitTest(210, 160), second) << "the later document of the array";
   auto* contact = Add<CYVContact>(10, -10);
-  EXPECT_EQ(m_model.HitTest(194, 144), contact);
+  EXPECT_EQ(m_model.HitTest(210, 160), contact);
   CYVQuery* query = AddQuery(10, -10);
-  EXPECT_EQ(m_model.HitTest(194, 144), query);
+  EXPECT_EQ(m_model.HitTest(210, 160), query);
   auto* category = Add<CYVCenterOfInterest>(10, -10);
-  EXPECT_EQ(m_model.HitTest(194, 144), category);
+  EXPECT_EQ(m_model.HitTest(210, 160), category);
   m_hidden = {YVITEM_CATEGORY, YVITEM_QUERY, YVITEM_CONTACT};
-  EXPECT_EQ(m_model.HitTest(194, 144), second) << "a hidden list is never hit";
+  EXPECT_EQ(m_model.HitTest(210, 160), second) << "a hidden list is never hit";
   m_hidden.insert(YVITEM_DOCUMENT);
-  EXPECT_EQ(m_model.HitTest(194, 144), nullptr);
+  EXPECT_EQ(m_model.HitTest(210, 160), nullptr);
 }
 
 TEST_F(MapModel, ZoomOntoTheMarkedItemsIsCappedAndOntoALeafKeepsTheScale) {

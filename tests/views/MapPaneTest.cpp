@@ -74,10 +74,10 @@ class MapPane : public ViewsTest {
         if (Near(At(x, y), colour, tolerance)) return true;
     return false;
   }
-  /// A client point for the hit test of a map position (the hit test looks
-  /// 16 pixels right of and below the pointer).
+  /// The client point where a map position is drawn: the pointer takes a
+  /// node there.
   QPoint HitPoint(float x, float y) const {
-    return QPoint(static_cast<int>(x) - 16 + m_map->width() / 2, m_map->height() / 2 - static_cast<int>(y) - 16);
+    return QPoint(static_cast<int>(x) + m_map->width() / 2, m_map->height() / 2 - static_cast<int>(y));
   }
   void Send(QEvent::Type type, Qt::MouseButton button, const QPoint& point, Qt::KeyboardModifiers keys = {}) {
     Mouse(m_map.get(), type, button, point, keys);
@@ -154,7 +154,7 @@ TEST_F(MapPane, NodesInTheCurrentSubtreeShowTheirColourRingAndLabel) {
   EXPECT_EQ(At(50, 40), back);
 }
 
-TEST_F(MapPane, TheSharedWordsBoxShowsOnlyAtCategoriesSharingAWord) {
+TEST_F(MapPane, TheSharedWordsBoxShowsTheSharedWordsAndAtACategorySharingNoneTheItemsWords) {
   StartMap();
   CYVTrie& trie = Base().m_trie;
   auto* shares = Add<CYVCenterOfInterest>("Sport");
@@ -177,11 +177,20 @@ TEST_F(MapPane, TheSharedWordsBoxShowsOnlyAtCategoriesSharingAWord) {
   ASSERT_EQ(m_map->Model().m_pHovered, document);
   const QColor back = Background();
   const QColor box = Over(QColor(255, 255, 255), back);
-  // The box's top line is 20 below the category and starts 10 left of it.
+  // The box's top line is 20 below the category and starts 10 left of it;
+  // one shared word (the other weighs less than half of it): 11 lines.
   EXPECT_TRUE(Near(At(-108, 60), box, 6)) << At(-108, 60).name().toStdString();
   EXPECT_EQ(At(-108, 62), back);
-  EXPECT_EQ(At(92, 60), back) << "no word shared, no box";
+  EXPECT_TRUE(Near(At(-108, 50), box, 6));
+  EXPECT_EQ(At(-108, 49), back);
   EXPECT_TRUE(AnyIn(-100, 60, 40, 11, QColor(0, 0, 0), 60)) << "the shared word";
+  // A category that shares no word still gets a box: the item's two words,
+  // with empty bars, 21 lines.
+  EXPECT_TRUE(Near(At(92, 60), box, 6)) << At(92, 60).name().toStdString();
+  EXPECT_TRUE(Near(At(92, 40), box, 6));
+  EXPECT_EQ(At(92, 39), back);
+  EXPECT_TRUE(AnyIn(100, 60, 40, 11, QColor(0, 0, 0), 60)) << "the first word";
+  EXPECT_TRUE(AnyIn(100, 50, 40, 11, QColor(0, 0, 0), 60)) << "the second word";
   Grab(m_map.get(), "map-overlay");
   // The document's label shows while it is hovered.
   EXPECT_EQ(document->m_bVisible, 1);
@@ -316,6 +325,38 @@ TEST_F(MapPane, ZoomClicksAnimateAroundThePointAndTheWheelZoomsAStep) {
   EXPECT_NEAR(m_map->Model().GridSpacing(), spacing * 1.1f, 0.01);
   m_map->OnMouseWheel(Qt::NoModifier, -120, QPoint());
   EXPECT_FLOAT_EQ(sport->m_fX, 99);
+}
+
+TEST_F(MapPane, AClickDuringTheAnimationOrInZoomModeKeepsTheMarks) {
+  StartMap();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  sport->m_fX = 50;
+  // A plain click on empty space clears the marks.
+  const QPoint empty(20, 20);
+  ASSERT_EQ(m_map->HitTest(empty), nullptr);
+  Drag(empty, empty + QPoint(1, 1));
+  sport->m_bSelected = 1;
+
+  // A zoom click (Shift) starts the animation and clears nothing.
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, empty, Qt::ShiftModifier);
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, empty, Qt::ShiftModifier);
+  ASSERT_TRUE(m_map->IsAnimating());
+  EXPECT_EQ(sport->m_bSelected, 1) << "a zoom click";
+  // A click while it runs is ignored, its release too.
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(380, 280));
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(380, 280));
+  EXPECT_EQ(sport->m_bSelected, 1) << "a click during the animation";
+  ASSERT_TRUE(PumpUntil([&] { return !m_map->IsAnimating(); }, 10000));
+
+  // A zoom by dragging (Shift) starts no animation and clears nothing either.
+  Drag(empty, empty + QPoint(0, 30), Qt::ShiftModifier);
+  EXPECT_FALSE(m_map->IsAnimating());
+  EXPECT_EQ(sport->m_bSelected, 1) << "a zoom drag";
+
+  // A plain click still clears them.
+  ASSERT_EQ(m_map->HitTest(empty), nullptr);
+  Drag(empty, empty + QPoint(1, 1));
+  EXPECT_EQ(sport->m_bSelected, 0);
 }
 
 TEST_F(MapPane, ADoubleClickOpensADocumentShowsACategoryOrQueryAndImportsFromAContact) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 using yvtest::PluginSet;
@@ -216,7 +217,8 @@ TEST(ViewsProgram, TheTypeButtonShowsItsListAndAClickedCategoryIsMarkedInTheTree
 namespace {
 
 /// A base whose categories lie on the line y = 0, so that the start-up's
-/// zoom onto the root keeps the scale: Sport at (-150, 0), Musique at (150, 0).
+/// zoom onto the root keeps the scale: Sport at (-150, 0), Musique at (150, 0),
+/// sharing no word.
 void WriteMapBase(const std::string& path) {
   CYVWorkSpace base;
   auto* root = new CYVCenterOfInterest(&base);
@@ -224,13 +226,14 @@ void WriteMapBase(const std::string& path) {
   base.AddItem(root);
   base.m_pRoot = root;
   base.m_pSelected = root;
-  for (auto [name, x] : {std::pair{"Sport", -150.0f}, {"Musique", 150.0f}}) {
+  for (auto [name, x, word] : {std::tuple{"Sport", -150.0f, "ballon"}, {"Musique", 150.0f, "piano"}}) {
     auto* category = new CYVCenterOfInterest(&base);
     category->m_strName = name;
     base.AddItem(category);
     root->SonAttach(category, true);
     category->m_color = {0, 0, 255};
     category->m_fX = x;
+    category->CreateProfileFromWords({word}, {50.0f});
   }
   ASSERT_EQ(base.Save(path, false), 1);
 }
@@ -292,15 +295,25 @@ TEST(ViewsProgram, ACategoryDraggedOnTheMapMovesAndTheWheelZoomsTheGrid) {
   const int screenY = position.y() + map.top() + map.height() / 2;
   auto screen = [&](int x, int y) { return std::vector<std::string>{std::to_string(screenX + x), std::to_string(screenY - y)}; };
   auto xdo = [&](const std::vector<std::string>& args) { return Xdo(run, args); };
-  // The hit test looks 16 pixels right of and below the pointer: the
-  // pointer goes down at (-166, 16) to take the node at (-150, 0).
-  std::vector<std::string> press = {"mousemove", "--sync"};
-  for (const std::string& s : screen(-166, 16)) press.push_back(s);
-  press.insert(press.end(), {"mousedown", "1"});
-  ASSERT_TRUE(xdo(press));
+  // The pointer takes a node where it is drawn: over Sport's centre it
+  // hovers it, and the other category gets the box of Sport's words, with
+  // an empty bar as they share none.
+  std::vector<std::string> hover = {"mousemove", "--sync"};
+  for (const std::string& s : screen(-150, 0)) hover.push_back(s);
+  ASSERT_TRUE(xdo(hover));
+  // The box's left column, 10 pixels left of Musique and below its label.
+  auto box = [&](const QImage& s) {
+    return At(s, map.left() + map.width() / 2 + 140, map.top() + map.height() / 2 + 26);
+  };
+  ASSERT_TRUE(PureGreen(box(shot))) << "no box before";
+  shot = Shoot(run, window, "views-map-hover", [&](const QImage& s) { return !PureGreen(box(s)); });
+  EXPECT_FALSE(PureGreen(box(shot))) << "a box below Musique";
+  // It goes down there (the pointer stays: a move to where it is would
+  // wait for a motion that never comes) and moves it.
+  ASSERT_TRUE(xdo({"mousedown", "1"}));
   for (int dx = 5; dx <= 30; dx += 5) {
     std::vector<std::string> move = {"mousemove", "--sync"};
-    for (const std::string& s : screen(-166 + dx, 16)) move.push_back(s);
+    for (const std::string& s : screen(-150 + dx, 0)) move.push_back(s);
     ASSERT_TRUE(xdo(move));
   }
   ASSERT_TRUE(xdo({"mouseup", "1"}));

@@ -15,6 +15,7 @@
 #include "views/CCtrlTreeListHistory.h"
 #include "views/CCtrlTreeListPeer.h"
 #include "views/CCtrlTreeListUrls.h"
+#include "views/CTreeHit.h"
 #include "views/CTreeListFrame.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,9 @@ TEST(TreeListItem, NaturalOrder) {
       {"abc", "abd", -1}, {"x007", "x7", -1},
       {"x08", "x7", 1},   {"a", "a1", -1},
       {"b1", "a2", 1},    {"n123456789012345678901234567890", "n99999999999999999999999999999", 1},
+      // Case folds with the Latin-1 table, accented capitals included.
+      {"\xC9" "cole", "\xE9" "cole", 0}, {"\xC9" "cole", "\xE9" "colf", -1},
+      {"\xDE", "\xFE", 0},              {"\xD7", "\xF7", -1},  // the multiplication sign has no lower case
   };
   auto sign = [](int v) { return (v > 0) - (v < 0); };
   for (const Case& c : cases) {
@@ -228,6 +232,32 @@ TEST_F(TreeList, AHeaderClickSortsEveryLevelInDescendingNaturalOrder) {
   emit list.m_header->sectionClicked(0);
   EXPECT_EQ(Labels(list, nullptr), (std::vector<std::string>{"x10", "x9", "a"}));
   EXPECT_EQ(Labels(list, a), (std::vector<std::string>{"p10", "p2", "p1"}));
+}
+
+TEST_F(TreeList, ADoubleClickOnARowOpensAndClosesIt) {
+  CCtrlTreeList& list = Make(3);
+  QTreeWidgetItem* folder = list.InsertRow("dossier", nullptr);
+  list.InsertRow("page", folder);
+  m_dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+  auto doubleClick = [&list](const QPoint& at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+      Mouse(list.viewport(), type, Qt::LeftButton, at);
+  };
+  const QPoint label = LabelPoint(list, folder);
+  ASSERT_EQ(CTreeHit::At(list, label).where, CTreeHit::Label);
+  ASSERT_FALSE(folder->isExpanded());
+  doubleClick(label);
+  EXPECT_TRUE(folder->isExpanded());
+  doubleClick(label);
+  EXPECT_FALSE(folder->isExpanded());
+  // On its button the press opens it, and the second click of the pair
+  // leaves it open.
+  const QPoint button(CTreeHit::PartsOf(list, folder).item.left() - 5, label.y());
+  ASSERT_EQ(CTreeHit::At(list, button).where, CTreeHit::Button);
+  doubleClick(button);
+  EXPECT_TRUE(folder->isExpanded());
 }
 
 /// A favourites folder: shortcuts, nested folders, hidden ones.
