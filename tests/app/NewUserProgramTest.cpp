@@ -341,8 +341,19 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
       std::this_thread::sleep_for(60ms);
       EXPECT_TRUE(Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
     }
+    // The button goes up once the program has accepted the drag over the
+    // row: the pointer stirred a pixel at a time until it says so, as a
+    // hand does, since the answer comes with a move.
+    for (int i = 0; i < 200 && !std::filesystem::exists(served + ".accepted"); ++i) {
+      std::this_thread::sleep_for(100ms);
+      const QPoint at = to + QPoint(i % 2, 0);
+      Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    }
+    EXPECT_TRUE(std::filesystem::exists(served + ".accepted")) << "the program accepted the drag";
     Shoot("root", name);
     EXPECT_TRUE(Xdo({"mouseup", "1"}));
+    for (int i = 0; i < 300 && !std::filesystem::exists(served + ".dropped"); ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_NE(ReadFile(served + ".dropped"), "ignore\n") << "the drop taken";
     for (int i = 0; i < 300 && !std::filesystem::exists(served); ++i) std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(std::filesystem::exists(served)) << "the program read the drop";
     if (!pid.empty()) ::kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);

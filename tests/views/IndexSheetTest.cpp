@@ -226,6 +226,7 @@ TEST_F(IndexSheet, ATypedAddressThatIsRefusedOrFailsSaysWhyInItsRowAndOnTheConso
     sheet.m_pageURL.OnAdd();
     ASSERT_TRUE(WorkersDone());
     QApplication::processEvents();
+    Frame().FlushRepaints();  // the console takes its lines at the panes' next tick
     QTreeWidgetItem* row = list->topLevelItem(list->topLevelItemCount() - 1);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(list->GetRowColumnText(row, 0), c.typed);

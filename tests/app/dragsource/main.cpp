@@ -6,7 +6,11 @@
 /// drag whose data holds the addresses as a list ("text/uri-list") and the
 /// text ("text/plain"), each only when given. The target reads the data from
 /// this process after the drop: the file named by --served is made when it
-/// does, and the process stays until it is ended (at most a minute).
+/// does, and the process stays until it is ended (at most a minute). Beside
+/// it, "<served>.accepted" is made when the target under the pointer accepts
+/// the drag (release the button only then: a drop before the target has
+/// answered is no drop), and "<served>.dropped" holds "copy", "move" or
+/// "ignore" once the drag is over.
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -52,13 +56,23 @@ class CDragSource : public QWidget {
     if (m_bText) data->setText(m_text);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    QObject::connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
+      if (action != Qt::IgnoreAction) Mark(".accepted", "yes");
+    });
+    const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    Mark(".dropped", done == Qt::CopyAction ? "copy" : done == Qt::MoveAction ? "move" : "ignore");
     // The target reads the data after the drop, from this process: it
     // stays a while to answer.
     QTimer::singleShot(kServeAfterDropMs, qApp, &QApplication::quit);
   }
 
  private:
+  void Mark(const char* suffix, const QByteArray& text) const {
+    if (m_marker.isEmpty()) return;
+    QFile file(m_marker + QLatin1String(suffix));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text + "\n");
+  }
+
   QList<QUrl> m_urls;
   QString m_text;
   bool m_bText;
