@@ -51,6 +51,9 @@ struct BandFrame {
   std::vector<std::string> anchors;  // the links' targets as the browser resolved them
   std::vector<BandFrame> frames;
   std::vector<BandSentence> sentences;  // only for a highlight, and only where it works
+  /// For a highlight, how many sentences the page sends apart, in batches,
+  /// for this document (the host's view reads them as they come).
+  std::size_t sentenceCount = 0;
 };
 
 /// The band's state, kept by the extension and sent with every command: the
