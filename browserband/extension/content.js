@@ -23,12 +23,12 @@ if (!globalThis.yvbandPage) {
     const ANY_WS = /\s/g;
     const NON_WS = /\S/g;
     // A batch of sentences for the host holds about this much text (UTF-16
-    // units) at first, twice as much each time after, up to the most: the
-    // screenful's marks come back at once, and a large page is not drawn
-    // again for each of many small batches (each drawing of a large page
-    // takes long, whatever changed).
-    const BATCH_TEXT = 16 * 1024;
-    const MAX_BATCH_TEXT = 512 * 1024;
+    // units): the first, the screenful, little, so that its marks come back
+    // at once; the others much more, so that a large page is not drawn again
+    // for each of many small batches (each drawing of a large page takes long
+    // whatever changed), and still a fraction of a second of the page's time.
+    const FIRST_BATCH_TEXT = 16 * 1024;
+    const BATCH_TEXT = 512 * 1024;
     // Spans are put in for about this long at a time, longer on a page that
     // takes long to draw (up to the most); the page then gets its turn to
     // draw and to answer the user.
@@ -322,7 +322,7 @@ if (!globalThis.yvbandPage) {
         byWord: new Intl.Segmenter(lang, {granularity: "word"}),
         // The screenful first, then on down the page, then what lies above.
         order: [[v0, v1], [v1, count], [0, v0]].filter(([a, b]) => b > a),
-        batchText: BATCH_TEXT,
+        batchText: FIRST_BATCH_TEXT,
         // Where each sentence handed out has its steps' places, and the places.
         stepBase: new Int32Array(count).fill(-1),
         stepCount: new Int32Array(count),
@@ -336,8 +336,9 @@ if (!globalThis.yvbandPage) {
       return count;
     }
 
-    // The run holding position i at or after run k (a multiple of four), or
-    // -1 for a position between runs (a separator).
+    // The first run at or after run k (a multiple of four) that ends after
+    // position i: the one holding i unless i lies between runs (a separator,
+    // or white space that was collapsed away); runs.length when none.
     function runFrom(runs, k, i) {
       while (k < runs.length && runs[k] + runs[k + 3] <= i) k += 4;
       return k;
@@ -375,7 +376,7 @@ if (!globalThis.yvbandPage) {
       const wordEnds = [];
       let s = first;
       const budget = r.batchText;
-      r.batchText = Math.min(MAX_BATCH_TEXT, budget * 2);
+      r.batchText = BATCH_TEXT;
       for (; s < span[1] && (size < budget || s === first); s++) {
         const start = starts[s];
         stepStarts.length = stepEnds.length = wordEnds.length = 0;
@@ -548,12 +549,15 @@ if (!globalThis.yvbandPage) {
       const queue = r.queue;
       const marks = [];
       do {
-        for (let count = 0; count < 256 && r.next < queue.length; count++) {
+        // The clock is read every so many marks; one piece takes at most
+        // that many at a time (a text of a whole page may be one node).
+        for (let count = 0; count < 1024 && r.next < queue.length;) {
           const p = queue[r.next];
           const n = r.placeNode[p];
           const slot = pieceAt(r, n, r.placeFrom[p], r.placeTo[p]);
           if (slot < 0) {
             r.next += 2;
+            count++;
             continue;
           }
           const list = r.pieces.get(n);
@@ -564,7 +568,7 @@ if (!globalThis.yvbandPage) {
           const live = node.isConnected;
           marks.length = 0;
           let last = at;
-          while (r.next < queue.length) {
+          while (r.next < queue.length && count < 1024) {
             const q = queue[r.next];
             if (r.placeNode[q] !== n) break;
             const from = r.placeFrom[q];
@@ -576,6 +580,7 @@ if (!globalThis.yvbandPage) {
               last = to;
             }
             r.next += 2;
+            count++;
           }
           if (marks.length) {
             wrapPiece(r, n, slot, marks);
