@@ -45,8 +45,16 @@ REFERENCE = """(tag) => {
   for (const [marks, styles] of globalThis.yvbenchMarks) page.apply(tag, marks, styles);
   return page.finish(tag);
 }"""
-# When the first span is in the page: watched from the page's own world.
-WATCH_FIRST = """
+# When the first span is in the page, and the page's long frames (a task and
+# its drawing, while the page answered nothing else): watched from the
+# page's own world.
+WATCH = """
+  window.yvbenchFrames = [];
+  if (!window.yvbenchWatching) {
+    window.yvbenchWatching = true;
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.yvbenchFrames.push(e.duration); })
+      .observe({type: 'long-animation-frame'});
+  }
   window.yvbenchFirst = 0;
   const watch = new MutationObserver(() => {
     if (document.querySelector('span#YV2')) { window.yvbenchFirst = performance.timeOrigin + performance.now(); watch.disconnect(); }
@@ -68,16 +76,18 @@ def fresh_page(band, url):
 
 
 def whole(band):
-    """One highlight through the popup; its time and when the first span came."""
+    """One highlight through the popup: its time, when the first span came,
+    and the page's longest frame."""
     band.d.switch_to.window(band.page)
-    band.script(WATCH_FIRST)
+    band.script(WATCH)
     start = time.time()
     answer = band.call({"type": "command", "command": HIGHLIGHT, "tabId": band.page_tab, "keywords": bigpage.keywords()})
     band.drawn()
     took = time.time() - start
     expect(answer.get("type"), "done", "the highlight's answer")
     first = band.script("return window.yvbenchFirst") / 1000.0
-    return took, (first - start) if first else None
+    longest = max(band.script("return window.yvbenchFrames"), default=0) / 1000.0
+    return took, (first - start) if first else float("nan"), longest
 
 
 def reference(band, tag):
@@ -100,12 +110,12 @@ def run(args, work):
         for r in range(args.rounds):
             fresh_page(band, url)
             band.in_band_world(KEEP_MARKS)
-            first, screenful = whole(band)
+            first, screenful, longest = whole(band)
             marks = band.in_band_world(TAKE_MARKS)
             summary = band.span_summary()
             spans = spans or summary
             expect(summary, spans, "the spans of the highlight")
-            again, _ = whole(band)
+            again, _, longest_again = whole(band)
             expect(band.span_summary(), spans, "the spans of the highlight again")
 
             fresh_page(band, url)
@@ -115,8 +125,9 @@ def run(args, work):
             expect(band.span_summary(), spans, "the spans of the reference")
             rows["first"].append((first, reference_first))
             rows["again"].append((again, reference_again))
-            print(f"round {r + 1}: highlight {first:.2f} s (first spans after {screenful:.2f} s), reference "
-                  f"{reference_first:.2f} s; again {again:.2f} s, reference {reference_again:.2f} s")
+            print(f"round {r + 1}: highlight {first:.2f} s (first spans after {screenful:.2f} s, longest frame "
+                  f"{longest:.2f} s), reference {reference_first:.2f} s; again {again:.2f} s (longest frame "
+                  f"{longest_again:.2f} s), reference {reference_again:.2f} s")
         print(f"spans: {spans['count']}")
         for name, what in (("first", "highlight of a fresh page"), ("again", "highlight of a highlighted page")):
             ours = statistics.median(x for x, _ in rows[name])

@@ -260,10 +260,9 @@ void CBandHost::ProcessQueue() {
     m_current = ToId(message.value(QStringLiteral("id")));
     Handle(message);
     // Sentences the command did not take go with it.
-    for (auto it = m_batches.begin(); it != m_batches.end();) it = it->first.first == m_current ? m_batches.erase(it) : std::next(it);
-    for (auto it = m_batchSentences.begin(); it != m_batchSentences.end();) {
-      it = it->first.first == m_current ? m_batchSentences.erase(it) : std::next(it);
-    }
+    const auto ofThisCommand = [this](const auto& entry) { return entry.first.first == m_current; };
+    std::erase_if(m_batches, ofThisCommand);
+    std::erase_if(m_batchSentences, ofThisCommand);
   }
   m_queue.clear();
   m_busy = false;

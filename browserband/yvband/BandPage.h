@@ -50,9 +50,10 @@ struct BandFrame {
   std::string title;
   std::vector<std::string> anchors;  // the links' targets as the browser resolved them
   std::vector<BandFrame> frames;
-  std::vector<BandSentence> sentences;  // only for a highlight, and only where it works
-  /// For a highlight, how many sentences the page sends apart, in batches,
-  /// for this document (the host's view reads them as they come).
+  /// For a highlight, and only where it works: the sentences handed with the
+  /// document (IBandView::ReadSentences gives them by default), or how many
+  /// the page sends apart, in batches, that the host's view reads as they come.
+  std::vector<BandSentence> sentences;
   std::size_t sentenceCount = 0;
 };
 
