@@ -583,8 +583,10 @@ if (!globalThis.yvbandPage) {
             count++;
           }
           if (marks.length) {
-            wrapPiece(r, n, slot, marks);
-            r.applied += marks.length / 3;
+            try {
+              wrapPiece(r, n, slot, marks);
+              r.applied += marks.length / 3;
+            } catch (e) { /* the page moved the text meanwhile: its marks are left out */ }
           }
         }
       } while (r.next < queue.length && performance.now() - started < budget);
