@@ -196,11 +196,11 @@ async function readPage(tabId, forHighlight) {
   const top = nodes.get(0) || none;
   const tag = nextTag++;
   if (forHighlight) {
-    // The old spans go in a task of their own: the page may draw itself
-    // without them (on a large page, a long while) before it is read.
+    // The old spans go first, in slices of their own: the page may draw
+    // itself without them (on a large page, a long while) before it is read.
     await Promise.all(highlighted(top, []).map(async (doc) => {
       try {
-        await inFrame(tabId, doc.frameId, () => globalThis.yvbandPage.removeHighlights(), []);
+        await inFrame(tabId, doc.frameId, () => globalThis.yvbandPage.removeSpans(), []);
         doc.sentences = (await inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.read(t), [tag])) || 0;
       } catch (e) {
         doc.sentences = 0;

@@ -75,21 +75,47 @@ if (!globalThis.yvbandPage) {
       };
     }
 
-    function removeHighlights() {
-      const parents = new Set();
-      for (const span of document.querySelectorAll("span#" + SPAN_ID)) {
-        const parent = span.parentNode;
-        if (!parent) continue;
-        // The band's span holds one text: one operation puts it back.
-        const only = span.firstChild;
-        if (only && !only.nextSibling) parent.replaceChild(only, span);
-        else span.replaceWith(...span.childNodes);
-        parents.add(parent);
+    // Takes the band's spans out, each span's text back where it was cut
+    // from; with a budget, a slice of time at a time (the page draws and
+    // answers between slices), resolving when all are out.
+    function removeHighlights(budget) {
+      const spans = document.querySelectorAll("span#" + SPAN_ID);
+      let next = 0;
+      const slice = () => {
+        const started = performance.now();
+        const parents = new Set();
+        for (; next < spans.length; next++) {
+          const span = spans[next];
+          const parent = span.parentNode;
+          if (!parent) continue;
+          // The band's span holds one text: one operation puts it back.
+          const only = span.firstChild;
+          if (only && !only.nextSibling) parent.replaceChild(only, span);
+          else span.replaceWith(...span.childNodes);
+          parents.add(parent);
+          if (budget && (next & 255) === 255 && performance.now() - started >= budget) {
+            next++;
+            break;
+          }
+        }
+        // The words go back into the text they were cut from.
+        for (const parent of parents) {
+          if (parent.isConnected) parent.normalize();
+        }
+      };
+      if (!budget) {
+        slice();
+        return undefined;
       }
-      // The words go back into the text they were cut from.
-      for (const parent of parents) {
-        if (parent.isConnected) parent.normalize();
-      }
+      return new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          slice();
+          if (next < spans.length) channel.port2.postMessage(null);
+          else resolve(spans.length);
+        };
+        channel.port2.postMessage(null);
+      });
     }
 
     // The readable text of the body with HTML's white space collapsed, and
@@ -614,6 +640,9 @@ if (!globalThis.yvbandPage) {
       });
     }
 
-    return {pageData, read, batch, apply, finish, removeHighlights};
+    // The old spans out a slice at a time, before a reading.
+    const removeSpans = () => removeHighlights(MAX_SLICE_MS);
+
+    return {pageData, read, batch, apply, finish, removeSpans};
   })();
 }
