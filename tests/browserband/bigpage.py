@@ -2,7 +2,10 @@
 words, always the same, shaped as a manual's pages are (headings,
 paragraphs with inline code, links and emphasis, lists, tables, a few
 words cut by markup), with the profile and keywords that mark a good part
-of it. Shared by the end-to-end test and the benchmark."""
+of it (about 200,000 spans in some 35,000 sentences). Shared by the
+end-to-end test and the benchmark."""
+import bisect
+import itertools
 import random
 
 SEED = 43
@@ -49,15 +52,12 @@ def generate(target=5 * 1024 * 1024):
     """The page's HTML (a str), a little over target bytes once UTF-8."""
     words = vocabulary()
     rng = random.Random(SEED + 1)
-    weights = [1.0 / (r + 1) for r in range(len(words))]
-    cumulative = []
-    total = 0.0
-    for w in weights:
-        total += w
-        cumulative.append(total)
+    # Word ranks in Zipf's law, as in any long text.
+    cumulative = list(itertools.accumulate(1.0 / (r + 1) for r in range(len(words))))
+    total = cumulative[-1]
 
     def word():
-        return words[min(len(words) - 1, __import__("bisect").bisect(cumulative, rng.random() * total))]
+        return words[min(len(words) - 1, bisect.bisect(cumulative, rng.random() * total))]
 
     def inline(w):
         r = rng.random()
@@ -95,7 +95,6 @@ def generate(target=5 * 1024 * 1024):
              "<style>body{font:14px serif;margin:1em}code{font-family:monospace}</style></head><body>\n"]
     size = len(parts[0])
     section = 0
-    section_title = "Introduction"
     while size < target:
         section += 1
         section_title = f"{section}. Partie {word()}"
