@@ -5,7 +5,7 @@
 "use strict";
 
 const HOST = "yolvane.browserband";
-const PROTOCOL = 1;
+const PROTOCOL = 2;
 const CMD_ADD_PAGE = 0x8002;
 const CMD_ADD_LINKS = 0x8003;
 const CMD_HIGHLIGHT = 0x8004;
@@ -20,7 +20,7 @@ const INITIAL_STATE = {category: 0, label: "", keywords: "", allow: true};
 let port = null;
 let nextId = 1;
 let nextTag = 1;
-const requests = new Map();   // id -> {resolve, reject, tabId, marks}
+const requests = new Map();   // id -> {resolve, reject, tabId, onMarks}
 const popups = new Set();     // ports of the open popups
 const questions = new Set();  // questions of the host waiting for an answer
 
@@ -58,10 +58,12 @@ function hostPort() {
   return port;
 }
 
-function request(message, tabId) {
+// Sends a request; its answer is awaited through done, and each marks
+// message of it goes to onMarks as it comes.
+function request(message, tabId, onMarks) {
   const id = nextId++;
-  return new Promise((resolve, reject) => {
-    requests.set(id, {resolve, reject, tabId, marks: new Map()});
+  const done = new Promise((resolve, reject) => {
+    requests.set(id, {resolve, reject, tabId, onMarks});
     try {
       hostPort().postMessage({v: PROTOCOL, id, ...message});
     } catch (e) {
@@ -69,6 +71,18 @@ function request(message, tabId) {
       reject(e);
     }
   });
+  return {id, done, pending: () => requests.has(id)};
+}
+
+// A message for a request under way, false when the host has gone.
+function toHost(message) {
+  if (!port) return false;
+  try {
+    port.postMessage({v: PROTOCOL, ...message});
+    return true;
+  } catch (e) {
+    return false;
+  }
 }
 
 function fromHost(m) {
@@ -82,17 +96,13 @@ function fromHost(m) {
       ask(m);
       break;
     case "marks":
-      if (r) {
-        let frame = r.marks.get(m.frameId);
-        if (!frame) r.marks.set(m.frameId, frame = {styles: m.styles, marks: []});
-        for (const x of m.marks) frame.marks.push(x);
-      }
+      if (r && r.onMarks) r.onMarks(m);
       break;
     case "result":
     case "tree":
       if (r) {
         requests.delete(m.id);
-        r.resolve({answer: m, marks: r.marks});
+        r.resolve(m);
       }
       break;
     case "error":
@@ -150,20 +160,23 @@ function highlighted(frame, out) {
   return out;
 }
 
-// The tab's page: its frame tree with each document's data, and for a
-// highlight the sentences of the documents it works on. A tab without a
-// page (or one the band may not read) is a frame without a document.
-async function readPage(tabId, withSentences) {
+// The tab's page: its frame tree with each document's data (the links only
+// when the command hands the page over). For a highlight, each document it
+// works on reads its sentences, and says how many it will hand out. A tab
+// without a page (or one the band may not read) is a frame without a
+// document.
+async function readPage(tabId, forHighlight) {
   const none = {frameId: 0, document: false, html: false, frameset: false, url: "", title: "", anchors: [], frames: []};
   let results;
   try {
     await chrome.scripting.executeScript({target: {tabId, allFrames: true}, files: ["content.js"]});
     results = await chrome.scripting.executeScript({
       target: {tabId, allFrames: true},
-      func: () => globalThis.yvbandPage.pageData(),
+      func: (withAnchors) => globalThis.yvbandPage.pageData(withAnchors),
+      args: [!forHighlight],
     });
   } catch (e) {
-    return none;
+    return {page: none, tag: 0};
   }
   const frames = (await chrome.webNavigation.getAllFrames({tabId}).catch(() => null)) || [];
   const nodes = new Map();
@@ -181,36 +194,62 @@ async function readPage(tabId, withSentences) {
   }
   for (const n of nodes.values()) n.frames.sort(byIndex);
   const top = nodes.get(0) || none;
-  if (withSentences) {
-    top.tag = nextTag++;
+  const tag = nextTag++;
+  if (forHighlight) {
+    // The old spans go first, in slices of their own: the page may draw
+    // itself without them (on a large page, a long while) before it is read.
     await Promise.all(highlighted(top, []).map(async (doc) => {
       try {
-        const [r] = await chrome.scripting.executeScript({
-          target: {tabId, frameIds: [doc.frameId]},
-          func: (tag) => globalThis.yvbandPage.sentences(tag),
-          args: [top.tag],
-        });
-        doc.sentences = (r && r.result) || [];
+        await inFrame(tabId, doc.frameId, () => globalThis.yvbandPage.removeSpans(), []);
+        doc.sentences = (await inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.read(t), [tag])) || 0;
       } catch (e) {
-        doc.sentences = [];
+        doc.sentences = 0;
       }
     }));
   }
-  return top;
+  return {page: top, tag};
 }
 
-// All the marks of a document go in at once: the page's places for them
-// are those of the reading before any span was added.
-async function applyMarks(tabId, tag, marks) {
-  for (const [frameId, frame] of marks) {
+function inFrame(tabId, frameId, func, args) {
+  return chrome.scripting.executeScript({target: {tabId, frameIds: [frameId]}, func, args})
+    .then(([r]) => (r ? r.result : undefined));
+}
+
+// Hands the host a document's sentences a batch at a time, as the page reads
+// them; the page reads the next while the host decides on the last.
+async function sendSentences(tabId, tag, doc, call) {
+  for (;;) {
+    let batch = null;
     try {
-      await chrome.scripting.executeScript({
-        target: {tabId, frameIds: [frameId]},
-        func: (t, list, styles) => globalThis.yvbandPage.apply(t, list, styles),
-        args: [tag, frame.marks, frame.styles],
-      });
+      batch = await inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.batch(t), [tag]);
     } catch (e) { /* the frame has gone */ }
+    if (!call.pending()) return;
+    const message = {kind: "sentences", id: call.id, frameId: doc.frameId};
+    if (!batch) {
+      toHost({...message, first: 0, sentences: [], end: true});
+      return;
+    }
+    if (!toHost({...message, first: batch.first, sentences: batch.sentences, end: batch.end}) || batch.end) return;
   }
+}
+
+// Each document's marks go to its page as they come, one message after the
+// other; the page puts them in a slice at a time.
+function markApplier(tabId, tag, docs) {
+  const chains = new Map(docs.map((doc) => [doc.frameId, Promise.resolve()]));
+  const onMarks = (m) => {
+    const previous = chains.get(m.frameId);
+    if (!previous) return;
+    chains.set(m.frameId, previous.then(() => inFrame(tabId, m.frameId,
+      (t, list, styles) => globalThis.yvbandPage.apply(t, list, styles), [tag, m.marks, m.styles]))
+      .catch(() => { /* the frame has gone */ }));
+  };
+  // Once the command has ended: resolves when every mark is in the page, and
+  // the page lets go of its reading.
+  const finished = () => Promise.all([...chains].map(([frameId, last]) => last
+    .then(() => inFrame(tabId, frameId, (t) => globalThis.yvbandPage.finish(t), [tag]))
+    .catch(() => {})));
+  return {onMarks, finished};
 }
 
 // --- commands ----------------------------------------------------------------
@@ -218,9 +257,18 @@ async function applyMarks(tabId, tag, marks) {
 async function runCommand(command, tabId, keywords) {
   const state = await saveState(typeof keywords === "string" ? {keywords} : {});
   let page = null;
-  if (NEEDS_PAGE.has(command) && tabId !== undefined) page = await readPage(tabId, command === CMD_HIGHLIGHT);
-  const {answer: result, marks} = await request({kind: "command", command, state: hostState(state), page}, tabId);
-  if (marks.size && page) await applyMarks(tabId, page.tag, marks);
+  let tag = 0;
+  if (NEEDS_PAGE.has(command) && tabId !== undefined) ({page, tag} = await readPage(tabId, command === CMD_HIGHLIGHT));
+  const docs = command === CMD_HIGHLIGHT && page ? highlighted(page, []).filter((doc) => doc.sentences > 0) : [];
+  const marks = markApplier(tabId, tag, docs);
+  let result;
+  try {
+    const call = request({kind: "command", command, state: hostState(state), page}, tabId, marks.onMarks);
+    for (const doc of docs) sendSentences(tabId, tag, doc, call);
+    result = await call.done;
+  } finally {
+    await marks.finished();
+  }
   const changes = {allow: result.allow};
   if (typeof result.keywords === "string") changes.keywords = result.keywords;
   await saveState(changes);
@@ -232,8 +280,7 @@ async function runCommand(command, tabId, keywords) {
 
 async function fillTree(tabId) {
   const state = await loadState();
-  const {answer: tree} = await request({kind: "tree", state: hostState(state)}, tabId);
-  return tree;
+  return request({kind: "tree", state: hostState(state)}, tabId).done;
 }
 
 async function fromPopup(p, m) {

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -50,6 +51,25 @@ class CHostView : public IBandView {
   void RemoveHighlights(const BandFrame&) override {}
   void Mark(const BandFrame& document, std::size_t sentence, std::size_t step, unsigned code) override {
     m_marks.Add(document.frameId, sentence, step, code);
+  }
+  // The page sends a document's sentences in batches after the command; the
+  // marks of each batch go back before the next is awaited, so that the page
+  // applies them while it reads on.
+  void ReadSentences(const BandFrame& document,
+                     const std::function<void(std::size_t, const BandSentence&)>& take) override {
+    std::size_t received = 0;
+    while (received < document.sentenceCount) {
+      std::optional<SentenceBatch> batch = m_host.NextSentences(m_id, document.frameId);
+      if (!batch) break;
+      for (std::size_t i = 0; i < batch->sentences.size() && received < document.sentenceCount; ++i) {
+        const std::size_t index = batch->first + i;
+        if (index >= document.sentenceCount) break;
+        take(index, batch->sentences[i]);
+        ++received;
+      }
+      m_marks.Flush();
+      if (batch->end) break;
+    }
   }
 
   void FinishMarks() { m_marks.Flush(); }
@@ -129,6 +149,10 @@ void CBandHost::Send(const std::string& json) {
 }
 
 bool CBandHost::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  // Messages that came in with the one being handled are delivered first:
+  // a nested loop is not woken for what was queued before it started (the
+  // page sends its first sentences right after the command).
+  QCoreApplication::sendPostedEvents(this);
   if (done()) return true;
   QEventLoop loop;
   QTimer timer;
@@ -175,14 +199,51 @@ void CBandHost::OnFrame(FrameReader::Frame frame) {
     Send(ErrorMessage(ToId(message.value(QStringLiteral("id"))), "unsupported protocol version"));
     return;
   }
-  if (message.value(QStringLiteral("kind")).toString() == QStringLiteral("answer")) {
+  const QString kind = message.value(QStringLiteral("kind")).toString();
+  if (kind == QStringLiteral("answer")) {
     // Answers go straight to the question waiting for them.
     m_answers[ToId(message.value(QStringLiteral("question")))] = message.value(QStringLiteral("ok")).toBool();
     Wake();
     return;
   }
+  if (kind == QStringLiteral("sentences")) {
+    KeepSentences(ToId(message.value(QStringLiteral("id"))), message);
+    return;
+  }
   m_queue.push_back(message);
   if (!m_busy) ProcessQueue();
+}
+
+void CBandHost::KeepSentences(std::int64_t id, const QJsonObject& message) {
+  // Only the command being handled or one still queued reads sentences;
+  // those of a command that has ended are dropped.
+  const bool wanted = (m_busy && id == m_current) ||
+                      std::any_of(m_queue.begin(), m_queue.end(), [id](const QJsonObject& queued) {
+                        return ToId(queued.value(QStringLiteral("id"))) == id;
+                      });
+  if (!wanted) return;
+  SentenceBatch batch = ReadSentenceBatch(message);
+  const std::pair<std::int64_t, int> key(id, batch.frameId);
+  // A document never has more sentences than the cap: what goes beyond it
+  // is not kept.
+  std::size_t& kept = m_batchSentences[key];
+  if (kept >= kMaxSentences) return;
+  kept += batch.sentences.size();
+  m_batches[key].push_back(std::move(batch));
+  Wake();
+}
+
+std::optional<SentenceBatch> CBandHost::NextSentences(std::int64_t id, int frameId) {
+  const std::pair<std::int64_t, int> key(id, frameId);
+  const auto ready = [&] {
+    auto it = m_batches.find(key);
+    return it != m_batches.end() && !it->second.empty();
+  };
+  if (!WaitUntil(ready, kSentencesTimeoutMs)) return std::nullopt;
+  std::deque<SentenceBatch>& batches = m_batches[key];
+  SentenceBatch batch = std::move(batches.front());
+  batches.pop_front();
+  return batch;
 }
 
 void CBandHost::OnInputEnd() {
@@ -196,7 +257,12 @@ void CBandHost::ProcessQueue() {
   while (!m_queue.empty() && !m_ended) {
     const QJsonObject message = std::move(m_queue.front());
     m_queue.pop_front();
+    m_current = ToId(message.value(QStringLiteral("id")));
     Handle(message);
+    // Sentences the command did not take go with it.
+    const auto ofThisCommand = [this](const auto& entry) { return entry.first.first == m_current; };
+    std::erase_if(m_batches, ofThisCommand);
+    std::erase_if(m_batchSentences, ofThisCommand);
   }
   m_queue.clear();
   m_busy = false;

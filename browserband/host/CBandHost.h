@@ -15,11 +15,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "browserband/host/IWaiter.h"
+#include "browserband/host/PageReader.h"
 #include "browserband/yvband/FrameReader.h"
 
 class QEventLoop;
@@ -29,6 +31,10 @@ namespace yvband {
 /// How long a question waits for the popup's answer before it counts as
 /// Cancel (the extension answers Cancel at once when no popup is open).
 inline constexpr int kQuestionTimeoutMs = 120000;
+/// How long a highlight waits for the page's next batch of sentences before
+/// it ends that document with what it has (a page reads a batch in well
+/// under a second, even while busy).
+inline constexpr int kSentencesTimeoutMs = 60000;
 
 class CBandHost : public QObject, public IWaiter {
   Q_OBJECT
@@ -50,10 +56,15 @@ class CBandHost : public QObject, public IWaiter {
   void Send(const std::string& json);
   /// Sends the question and waits for its answer: true only for OK.
   bool Ask(std::int64_t id, const std::string& text, const std::string& caption);
+  /// The next batch of sentences the page sent for this document of
+  /// command id, waiting for it; none when it did not come in time or the
+  /// browser has gone.
+  std::optional<SentenceBatch> NextSentences(std::int64_t id, int frameId);
 
  private:
   void ReadInput();
   void OnFrame(FrameReader::Frame frame);
+  void KeepSentences(std::int64_t id, const QJsonObject& message);
   void OnInputEnd();
   void ProcessQueue();
   void Handle(const QJsonObject& message);
@@ -73,6 +84,11 @@ class CBandHost : public QObject, public IWaiter {
   std::vector<QEventLoop*> m_loops;
   std::int64_t m_nextQuestion = 1;
   std::map<std::int64_t, bool> m_answers;
+  std::int64_t m_current = 0;  // the command being handled
+  // Sentences sent for the command being handled or a queued one, by
+  // command and document, with how many each has had.
+  std::map<std::pair<std::int64_t, int>, std::deque<SentenceBatch>> m_batches;
+  std::map<std::pair<std::int64_t, int>, std::size_t> m_batchSentences;
 };
 
 }  // namespace yvband

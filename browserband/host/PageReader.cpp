@@ -25,8 +25,11 @@ std::string Url(const QJsonValue& v) {
   return url.size() <= kMaxUrlLength ? url : std::string();
 }
 
+// {"text": ..., "steps": [lengths], "unmarkable": [...]}: the sentence's
+// text, cut into its steps by their lengths in UTF-16 units.
 BandSentence ReadSentence(const QJsonObject& json) {
   BandSentence sentence;
+  const QString text = json.value(QStringLiteral("text")).toString();
   const QJsonArray steps = json.value(QStringLiteral("steps")).toArray();
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(steps.size()), kMaxSteps);
   std::vector<bool> markable(n, true);
@@ -34,8 +37,13 @@ BandSentence ReadSentence(const QJsonObject& json) {
     const int k = ToInt(v);
     if (k >= 0 && static_cast<std::size_t>(k) < n) markable[static_cast<std::size_t>(k)] = false;
   }
+  qsizetype at = 0;
+  std::string step;
   for (std::size_t i = 0; i < n; ++i) {
-    std::string step = Text(steps[static_cast<qsizetype>(i)]);
+    const int length = ToInt(steps[static_cast<qsizetype>(i)]);
+    if (length <= 0 || length > text.size() - at) break;  // steps beyond the text are none of its own
+    step = QStringView(text).mid(at, length).toUtf8().toStdString();
+    at += length;
     if (step.size() > kMaxStepLength) sentence.AddStep(std::string_view(), false);
     else sentence.AddStep(step, markable[i]);
   }
@@ -58,10 +66,8 @@ BandFrame ReadFrame(const QJsonObject& json, std::size_t depth, std::size_t& fra
     if (!anchor.empty()) frame.anchors.push_back(std::move(anchor));
   }
 
-  const QJsonArray sentences = json.value(QStringLiteral("sentences")).toArray();
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(sentences.size()), kMaxSentences);
-  frame.sentences.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) frame.sentences.push_back(ReadSentence(sentences[static_cast<qsizetype>(i)].toObject()));
+  frame.sentenceCount = static_cast<std::size_t>(std::max(0, ToInt(json.value(QStringLiteral("sentences")))));
+  frame.sentenceCount = std::min(frame.sentenceCount, kMaxSentences);
 
   if (depth < kMaxFrameDepth) {
     for (const QJsonValue& v : json.value(QStringLiteral("frames")).toArray()) {
@@ -88,6 +94,19 @@ std::optional<BandFrame> ReadPage(const QJsonValue& page) {
   if (!page.isObject()) return std::nullopt;
   std::size_t frames = 1;
   return ReadFrame(page.toObject(), 1, frames);
+}
+
+SentenceBatch ReadSentenceBatch(const QJsonObject& message) {
+  SentenceBatch batch;
+  batch.frameId = ToInt(message.value(QStringLiteral("frameId")));
+  batch.first = static_cast<std::size_t>(std::max(0, ToInt(message.value(QStringLiteral("first")))));
+  batch.end = message.value(QStringLiteral("end")).toBool();
+  if (batch.first >= kMaxSentences) return batch;
+  const QJsonArray sentences = message.value(QStringLiteral("sentences")).toArray();
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(sentences.size()), kMaxSentences - batch.first);
+  batch.sentences.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) batch.sentences.push_back(ReadSentence(sentences[static_cast<qsizetype>(i)].toObject()));
+  return batch;
 }
 
 }  // namespace yvband

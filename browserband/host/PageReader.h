@@ -5,8 +5,11 @@
 /// the bus.
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "browserband/yvband/BandPage.h"
 
@@ -15,5 +18,15 @@ namespace yvband {
 BandState ReadState(const QJsonValue& state);
 /// The tab's page; none for null (no tab).
 std::optional<BandFrame> ReadPage(const QJsonValue& page);
+
+/// Sentences first, first + 1, ... of one document of a highlight, as the
+/// page sends them apart from the command.
+struct SentenceBatch {
+  int frameId = 0;
+  std::size_t first = 0;
+  std::vector<BandSentence> sentences;
+  bool end = false;  // the page sends no more for this document
+};
+SentenceBatch ReadSentenceBatch(const QJsonObject& message);
 
 }  // namespace yvband

@@ -50,7 +50,11 @@ struct BandFrame {
   std::string title;
   std::vector<std::string> anchors;  // the links' targets as the browser resolved them
   std::vector<BandFrame> frames;
-  std::vector<BandSentence> sentences;  // only for a highlight, and only where it works
+  /// For a highlight, and only where it works: the sentences handed with the
+  /// document (IBandView::ReadSentences gives them by default), or how many
+  /// the page sends apart, in batches, that the host's view reads as they come.
+  std::vector<BandSentence> sentences;
+  std::size_t sentenceCount = 0;
 };
 
 /// The band's state, kept by the extension and sent with every command: the

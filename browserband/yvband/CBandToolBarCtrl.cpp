@@ -206,7 +206,9 @@ void CBandToolBarCtrl::LoadProfileWords(int id) {
 
 void CBandToolBarCtrl::HighlightDocument(const BandFrame& document) {
   if (!document.isFrameset) {
-    for (std::size_t i = 0; i < document.sentences.size(); ++i) HighlightRange(document, i);
+    m_view.ReadSentences(document, [&](std::size_t index, const BandSentence& sentence) {
+      HighlightRange(document, sentence, index);
+    });
   } else {
     for (const BandFrame& frame : document.frames) HighlightDocument(frame);
   }
@@ -219,8 +221,7 @@ void CBandToolBarCtrl::BuildWordFlags() {
   m_wordFlagsValid = true;
 }
 
-void CBandToolBarCtrl::HighlightRange(const BandFrame& document, std::size_t index) {
-  const BandSentence& sentence = document.sentences[index];
+void CBandToolBarCtrl::HighlightRange(const BandFrame& document, const BandSentence& sentence, std::size_t index) {
   if (sentence.Steps() == 0) return;
   if (!m_wordFlagsValid) BuildWordFlags();
 

@@ -62,7 +62,8 @@ class CBandToolBarCtrl {
   void HighlightPage();
   void LoadProfileWords(int id);
   void HighlightDocument(const BandFrame& document);
-  void HighlightRange(const BandFrame& document, std::size_t sentence);
+  /// Marks sentence number index of the document.
+  void HighlightRange(const BandFrame& document, const BandSentence& sentence, std::size_t index);
   void RemoveHighlights();
   static int CountMatches(const WordList& list, std::string_view text);
   /// The tab's document, none for a tab without a page.

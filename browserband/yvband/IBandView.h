@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "browserband/yvband/BandPage.h"
@@ -22,6 +23,13 @@ class IBandView {
   virtual void ShowKeywords(const std::string& text) = 0;
   /// The tab goes to the band's home page.
   virtual void NavigateHome() = 0;
+  /// Hands take each sentence of the document with its index, in the order
+  /// the page reads them (the visible part of a page first); by default the
+  /// sentences that came with the document, in order.
+  virtual void ReadSentences(const BandFrame& document,
+                             const std::function<void(std::size_t, const BandSentence&)>& take) {
+    for (std::size_t i = 0; i < document.sentences.size(); ++i) take(i, document.sentences[i]);
+  }
   /// The page removes the spans the band inserted into this document.
   virtual void RemoveHighlights(const BandFrame& document) = 0;
   /// The page wraps this step of this sentence in a span with the

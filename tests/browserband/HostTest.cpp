@@ -26,17 +26,49 @@ QJsonObject State(int category, const QString& keywords = {}, bool allow = true)
 }
 
 QJsonObject Command(int id, int command, const QJsonObject& state, const QJsonValue& page = QJsonValue::Null) {
-  return {{"v", 1}, {"kind", "command"}, {"id", id}, {"command", command}, {"state", state}, {"page", page}};
+  return {{"v", 2}, {"kind", "command"}, {"id", id}, {"command", command}, {"state", state}, {"page", page}};
 }
 
 QJsonObject TreeRequest(int id, int category = 0) {
-  return {{"v", 1}, {"kind", "tree"}, {"id", id}, {"state", State(category)}};
+  return {{"v", 2}, {"kind", "tree"}, {"id", id}, {"state", State(category)}};
 }
 
 QJsonObject Frame(int frameId, const QString& url, const QString& title, QJsonArray anchors = {},
                   QJsonArray frames = {}, bool frameset = false) {
   return {{"frameId", frameId}, {"document", true}, {"html", true}, {"frameset", frameset}, {"url", url},
           {"title", title},     {"anchors", anchors}, {"frames", frames}};
+}
+
+/// A sentence as the page sends it: its text and its steps' lengths (in
+/// UTF-16 units).
+QJsonObject SentenceOf(const QStringList& steps, const QJsonArray& unmarkable = {}) {
+  QJsonArray lengths;
+  for (const QString& step : steps) lengths.append(step.size());
+  QJsonObject sentence{{"text", steps.join(QString())}, {"steps", lengths}};
+  if (!unmarkable.isEmpty()) sentence.insert("unmarkable", unmarkable);
+  return sentence;
+}
+
+/// Sentences first, first + 1, ... of a document of command id.
+QJsonObject Sentences(int id, int frameId, int first, const QJsonArray& sentences, bool end = false) {
+  return {{"v", 2}, {"kind", "sentences"}, {"id", id}, {"frameId", frameId}, {"first", first},
+          {"sentences", sentences}, {"end", end}};
+}
+
+/// The marks of the answers: sentence -> [step, style text] in their order.
+std::map<int, std::vector<std::pair<int, std::string>>> MarksOf(const std::vector<QJsonObject>& answers) {
+  std::map<int, std::vector<std::pair<int, std::string>>> out;
+  for (const QJsonObject& m : answers) {
+    if (m.value("kind").toString() != "marks") continue;
+    const QJsonArray styles = m.value("styles").toArray();
+    for (const QJsonValue& g : m.value("marks").toArray()) {
+      const QJsonArray group = g.toArray();
+      for (qsizetype i = 1; i + 1 < group.size(); i += 2) {
+        out[group[0].toInt()].emplace_back(group[i].toInt(), styles[group[i + 1].toInt()].toString().toStdString());
+      }
+    }
+  }
+  return out;
 }
 
 QProcessEnvironment NoBus() {
@@ -89,7 +121,7 @@ TEST(BandHost, SkipsAnOversizeMessageAnswersTheNextAndEndsWithItsInput) {
   host.SendRaw(header + QByteArray(static_cast<qsizetype>(size), ' '));
   host.Send(Command(2, 0x8005, State(0)));
   host.SendRaw(QByteArray("\x08\0\0\0not json", 12));
-  host.Send({{"v", 2}, {"kind", "command"}, {"id", 3}});
+  host.Send({{"v", 1}, {"kind", "command"}, {"id", 3}});
 
   const QJsonObject refused = host.Read();
   EXPECT_EQ(Kind(refused), "error");
@@ -111,16 +143,21 @@ TEST(BandHost, SkipsAnOversizeMessageAnswersTheNextAndEndsWithItsInput) {
 TEST(BandHost, LargePageAnswersComeInMessagesUnderTheBrowserLimit) {
   constexpr int kSentences = 10000;
   constexpr int kSteps = 20;  // the last one never marked
-  QJsonArray sentences;
-  QJsonArray steps;
-  for (int k = 0; k < kSteps - 1; ++k) steps.append("mot ");
-  steps.append(".");
-  for (int s = 0; s < kSentences; ++s) sentences.append(QJsonObject{{"steps", steps}});
+  constexpr int kBatch = 2500;
+  QStringList steps;
+  for (int k = 0; k < kSteps - 1; ++k) steps << "mot ";
+  steps << ".";
+  const QJsonObject sentence = SentenceOf(steps);
   QJsonObject page = Frame(7, "http://127.0.0.1/big.html", "big");
-  page.insert("sentences", sentences);
+  page.insert("sentences", kSentences);
 
   HostProcess host(NoBus());
   host.Send(Command(4, 0x8004, State(0, "Mot"), page));
+  for (int first = 0; first < kSentences; first += kBatch) {
+    QJsonArray batch;
+    for (int i = 0; i < kBatch; ++i) batch.append(sentence);
+    host.Send(Sentences(4, 7, first, batch, first + kBatch == kSentences));
+  }
   const std::vector<QJsonObject> answers = host.ReadUntil("result", 60000);
   ASSERT_FALSE(answers.empty());
   EXPECT_EQ(Kind(answers.back()), "result");
@@ -143,35 +180,64 @@ TEST(BandHost, LargePageAnswersComeInMessagesUnderTheBrowserLimit) {
       }
     }
   }
-  EXPECT_GE(batches, 2);
+  EXPECT_GE(batches, 4);  // at least one message per batch of sentences
   EXPECT_EQ(marks, std::size_t{kSentences} * (kSteps - 1));
   for (std::size_t size : host.Sizes()) EXPECT_LT(size, yvband::kMaxOutgoingMessage);
+}
+
+TEST(BandHost, EachBatchOfSentencesIsMarkedBeforeTheNextComes) {
+  // Three sentences, the last sent first (as the page sends what is on
+  // screen first); a keyword with an accent after a character of two UTF-16
+  // units, and a step the page cannot wrap.
+  const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E ");  // U+1D11E, a surrogate pair
+  QJsonObject page = Frame(0, "http://127.0.0.1/", "p");
+  page.insert("sentences", 3);
+  HostProcess host(NoBus());
+  host.Send(Command(6, 0x8004, State(0, "héron"), page));
+  host.Send(Sentences(5, 0, 0, {SentenceOf({"héron ", "."})}));  // another command's: dropped
+  host.Send(Sentences(6, 0, 2, {SentenceOf({clef, "Héron ", "cendré", "."})}));
+  std::vector<QJsonObject> answers = host.ReadUntil("marks");
+  EXPECT_EQ(MarksOf(answers), (std::map<int, std::vector<std::pair<int, std::string>>>{
+                                  {2, {{1, "color:#000000; background-color:#00FFFF;"}}}}));
+
+  host.Send(Sentences(6, 0, 0, {SentenceOf({"Le ", "héron", "."}, {1}), SentenceOf({"Un ", "héron ", "vole", "."})}, true));
+  answers = host.ReadUntil("result");
+  EXPECT_EQ(MarksOf(answers), (std::map<int, std::vector<std::pair<int, std::string>>>{
+                                  {1, {{1, "color:#000000; background-color:#00FFFF;"}}}}));
+  EXPECT_EQ(Kind(answers.back()), "result");
+
+  // A page that ends before it has sent all it said: the result comes with
+  // the marks of what came; steps past the text are none of it.
+  page.insert("sentences", 5);
+  host.Send(Command(7, 0x8004, State(0, "vol"), page));
+  QJsonObject overrun = SentenceOf({"vol ", "vol ", "."});
+  overrun.insert("steps", QJsonArray{4, 4, 1, 30});
+  host.Send(Sentences(7, 0, 0, {overrun}, true));
+  answers = host.ReadUntil("result");
+  EXPECT_EQ(MarksOf(answers), (std::map<int, std::vector<std::pair<int, std::string>>>{
+                                  {0, {{0, "color:#000000; background-color:#00FFFF;"},
+                                       {1, "color:#000000; background-color:#00FFFF;"}}}}));
+  EXPECT_TRUE(host.CloseAndWait());
 }
 
 TEST(BandHost, SentencesAndStepsAreCappedBeforeTheyAreMatched) {
   // One sentence more than the cap; one sentence of more steps than the cap;
   // one step longer than the cap: each marked only within its cap.
   QJsonArray sentences;
-  const QJsonObject small{{"steps", QJsonArray{"a ", "."}}};
-  for (std::size_t i = 0; i < yvband::kMaxSentences; ++i) sentences.append(small);
+  const QJsonObject small = SentenceOf({"a ", "."});
+  for (std::size_t i = 0; i <= yvband::kMaxSentences; ++i) sentences.append(small);  // one beyond the cap
+  QStringList many;
+  for (std::size_t i = 0; i < yvband::kMaxSteps + 10; ++i) many << "a ";
+  sentences[0] = SentenceOf(many);
+  sentences[1] = SentenceOf({QString(static_cast<qsizetype>(yvband::kMaxStepLength) + 1, 'a') + " ", "a ", "."});
   QJsonObject page = Frame(0, "http://127.0.0.1/", "caps");
-  QJsonArray many;
-  for (std::size_t i = 0; i < yvband::kMaxSteps + 10; ++i) many.append("a ");
-  QJsonArray longStep{QString(static_cast<qsizetype>(yvband::kMaxStepLength) + 1, 'a') + " ", "a ", "."};
-  sentences[0] = QJsonObject{{"steps", many}};
-  sentences[1] = QJsonObject{{"steps", longStep}};
-  sentences.append(small);  // beyond the cap
-  page.insert("sentences", sentences);
+  page.insert("sentences", static_cast<int>(yvband::kMaxSentences) + 1);
 
   HostProcess host(NoBus());
   host.Send(Command(1, 0x8004, State(0, "a"), page));
+  host.Send(Sentences(1, 0, 0, sentences));
   std::map<int, std::size_t> marked;  // sentence -> marks
-  for (const QJsonObject& m : host.ReadUntil("result", 60000)) {
-    for (const QJsonValue& g : m.value("marks").toArray()) {
-      const QJsonArray group = g.toArray();
-      marked[group[0].toInt()] += static_cast<std::size_t>(group.size()) / 2;
-    }
-  }
+  for (const auto& [sentence, marks] : MarksOf(host.ReadUntil("result", 60000))) marked[sentence] = marks.size();
   EXPECT_EQ(marked.size(), yvband::kMaxSentences);
   EXPECT_EQ(marked[0], yvband::kMaxSteps - 1);  // the steps within the cap, the last one never
   EXPECT_EQ(marked[1], 1u);                     // the long step is left out
@@ -284,7 +350,7 @@ TEST(BandHost, StartsTheProgramOnlyAfterOk) {
     ASSERT_EQ(Kind(question), "question");
     EXPECT_EQ(question.value("text").toString(), yvband::kLaunchQuestion);
     EXPECT_EQ(question.value("caption").toString(), yvband::kLaunchCaption);
-    host.Send({{"v", 1}, {"kind", "answer"}, {"question", question.value("question")}, {"ok", ok}});
+    host.Send({{"v", 2}, {"kind", "answer"}, {"question", question.value("question")}, {"ok", ok}});
     const QJsonObject tree = host.Read(30000);
     ASSERT_EQ(Kind(tree), "tree");
     if (!ok) {

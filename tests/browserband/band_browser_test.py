@@ -4,20 +4,17 @@ source tree, the host registered in a fresh profile and started by the
 browser, a private session bus with the test program playing the program's
 automation object, and pages served on a free loopback port. Screenshots go
 to --screenshots. Everything the test starts, it stops."""
-import argparse
 import base64
 import json
 import os
-import shutil
-import subprocess
-import tempfile
 import time
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from bandsupport import Band, PageServer, PrivateBus, expect, extension_id, sanitizer_reports, start_browser, wait_for
+from bandsupport import band_session, expect, run_test, sanitizer_reports, wait_for
 
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 STRING_103 = "The Yolvane Application seems to be not registered! Localize it and run it once manually!"
 QUESTION = "You must first launch Yolvane before carrying out this operation ! \nDo you want to launch Yolvane?"
 YELLOW3 = "color:#0000C0; background-color:#FFFF99;"
@@ -32,7 +29,9 @@ TABLE = {
         "15": "",
     },
     # The program's words are folded already; a query's keywords come after "::".
-    "profiles": {"12": "heron cigogne marais grue ", "14": "vol ::vol ::migration"},
+    # Item 16 is no item of the tree: the reading page's words.
+    "profiles": {"12": "heron cigogne marais grue ", "14": "vol ::vol ::migration",
+                 "16": "heron cigogne marais grue vol migration etang cendre cendree "},
 }
 
 PAGES = {
@@ -60,69 +59,25 @@ for name, links in (("a", ["/a1.html", "/a2.html"]), ("c", ["/c1.html"]), ("d", 
     anchors = "".join(f'<a href="{l}">{l}</a> ' for l in links)
     PAGES[f"/frame-{name}.html"] = (f'<!DOCTYPE html><html lang="fr"><head><meta charset="utf-8"><title>{name}</title></head>'
                                     f"<body><p>Le vol du héron {name}. Fin.</p><p>{anchors}</p></body></html>")
+# A page whose text is hard to read (white space of every kind, line breaks,
+# elements shown as contents, inline blocks, hidden text, words cut by markup
+# or by a comment, preformatted text, a table, a span of the page's own with
+# the band's id), and the spans the band gave it when it still read the whole
+# page before it asked the host.
+with open(os.path.join(DATA, "reading.html"), encoding="utf-8") as f:
+    PAGES["/reading.html"] = f.read()
+with open(os.path.join(DATA, "reading.spans.json"), encoding="utf-8") as f:
+    READING_SPANS = json.load(f)
 PIXEL = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="
 # Keeps the page loading while it opens its window.
 PAGES["/slow.png"] = (base64.b64decode(PIXEL), "image/png", 2.5)
 
 
-class Bus(PrivateBus):
-    """A private session bus whose service folder may hold the test
-    program's activation file."""
-
-    def __init__(self, work, template, program):
-        super().__init__(work, template)
-        self.program = program
-        self.table = os.path.join(work, "table.json")
-        self.record = os.path.join(work, "record.jsonl")
-        with open(self.table, "w") as f:
-            json.dump(TABLE, f)
-        self.direct = None
-
-    def activatable(self, on):
-        service = os.path.join(self.work, "services", "Yolvane.Application.service")
-        if on:
-            with open(service, "w") as f:
-                f.write(f"[D-BUS Service]\nName=Yolvane.Application\n"
-                        f"Exec={self.program} --table {self.table} --record {self.record}\n")
-        elif os.path.exists(service):
-            os.remove(service)
-        self.reload()
-
-    def start_program(self):
-        self.direct = subprocess.Popen([self.program, "--table", self.table, "--record", self.record], env=self.env)
-        wait_for(self.running, "the test program")
-
-    def stop_program(self):
-        self.send("--dest=Yolvane.Application", "/Test", "Yolvane.Test.Quit")
-        wait_for(lambda: not self.running(), "the test program to end")
-        if self.direct:
-            self.direct.wait(10)
-            self.direct = None
-
-    def calls(self, method):
-        if not os.path.exists(self.record):
-            return []
-        with open(self.record) as f:
-            return [e for e in map(json.loads, filter(str.strip, f)) if e["method"] == method]
-
-    def close(self):
-        if self.running():
-            self.stop_program()
-        super().close()
-
-
 def run(args, work):
-    ext_id = extension_id(args.extension)
-    bus = Bus(os.path.join(work, "bus"), args.bus_config, args.program)
-    server = PageServer(PAGES)
-    base = server.base
-    driver = None
-    try:
+    with band_session(args, work, TABLE, PAGES, args.screenshots) as (band, bus, server):
+        base = server.base
+        ext_id = band.id
         bus.activatable(True)
-        bus.start_program()
-        driver = start_browser(work, args.host, args.extension, bus.env)
-
-        band = Band(driver, ext_id, args.screenshots)
         band.goto(base + "/words.html")
         band.open_popup()
         expect(band.script("return document.activeElement.id"), "ctl_105", "the focus on opening")
@@ -206,6 +161,18 @@ def run(args, work):
         expect([s for s in band.spans()["top"] if s[1] == CYAN], [["img ", CYAN], ["onerror", CYAN]], "its keywords")
         band.shot("06-text-page", band.page)
 
+        # The hard page: the same spans, twice over.
+        band.goto(base + "/reading.html")
+        band.open_popup()
+        band.choose(16, "Marais")
+        for _ in range(2):
+            answer = band.call({"type": "command", "command": 0x8004, "tabId": band.page_tab, "keywords": "vol"})
+            expect(answer.get("type"), "done", "the highlight's answer")
+            spans = band.spans()
+            expect((spans["top"], spans["top nested"]), (READING_SPANS, 0), "the hard page's spans")
+        band.shot("06b-reading-page", band.page)
+        band.choose(0, "")
+
         # A frameset with a frame holding frames: each document highlighted,
         # and the frames' links handed over.
         band.goto(base + "/frames.html")
@@ -288,27 +255,11 @@ def run(args, work):
                            "chrome.action.getTitle({tabId: %d}).then(done);" % band.page_tab, run_async=True),
                STRING_103, "the action's title for the tab")
         band.shot("13-not-registered")
-    finally:
-        if driver:
-            driver.quit()
-        server.close()
-        bus.close()
     sanitizer_reports(work)
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--host", "--program", "--extension", "--bus-config", "--screenshots"):
-        parser.add_argument(name, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.screenshots, ignore_errors=True)
-    os.makedirs(args.screenshots)
-    work = tempfile.mkdtemp(prefix="yvband-")
-    try:
-        run(args, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    print("browser band end to end: passed; screenshots in", args.screenshots)
+    run_test(run, ("--host", "--program", "--extension", "--bus-config", "--screenshots"), "yvband-", "browser band end to end")
 
 
 if __name__ == "__main__":

@@ -8,15 +8,13 @@ served on a free loopback port is filed under the chosen category, and the
 words the program then gives for that category are highlighted in the page;
 once the browser has gone, the program ends by itself. Screenshots go to
 --screenshots."""
-import argparse
 import os
 import re
 import shutil
 import signal
-import tempfile
-import time
 
-from bandsupport import Band, PageServer, PrivateBus, expect, extension_id, sanitizer_reports, start_browser, wait_for
+from bandsupport import (Band, PageServer, PrivateBus, expect, extension_id, run_test, sanitizer_reports, start_browser,
+                         wait_for)
 
 # The fixture base: the root, "Oiseaux" (1) holding "Hérons" (2), and
 # "Mammifères" (3).
@@ -161,20 +159,7 @@ def run(args, work):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--stage", "--base", "--bus-config", "--screenshots"):
-        parser.add_argument(name, required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.screenshots, ignore_errors=True)
-    os.makedirs(args.screenshots)
-    work = tempfile.mkdtemp(prefix="yvbandreal-")
-    start = time.time()
-    try:
-        run(args, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    print("browser band with the installed program: passed in %.1f s; screenshots in %s"
-          % (time.time() - start, args.screenshots))
+    run_test(run, ("--stage", "--base", "--bus-config", "--screenshots"), "yvbandreal-", "browser band with the installed program")
 
 
 if __name__ == "__main__":

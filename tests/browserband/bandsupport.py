@@ -2,12 +2,16 @@
 port, a private session bus, headless Chromium with the extension and its
 host registered in a fresh profile, and the popup and the page driven as a
 user would. Run by Debian's /usr/bin/python3, which has Selenium."""
+import argparse
 import base64
+import contextlib
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -109,6 +113,53 @@ class PrivateBus:
         self.daemon_log.close()
 
 
+class ProgramBus(PrivateBus):
+    """A private session bus with the test program playing the program's
+    automation object, answering from table (see TestProgram.cpp); its
+    service folder may hold the program's activation file."""
+
+    def __init__(self, work, template, program, table):
+        super().__init__(work, template)
+        self.program = program
+        self.table = os.path.join(work, "table.json")
+        self.record = os.path.join(work, "record.jsonl")
+        with open(self.table, "w") as f:
+            json.dump(table, f)
+        self.direct = None
+
+    def activatable(self, on):
+        service = os.path.join(self.work, "services", "Yolvane.Application.service")
+        if on:
+            with open(service, "w") as f:
+                f.write(f"[D-BUS Service]\nName=Yolvane.Application\n"
+                        f"Exec={self.program} --table {self.table} --record {self.record}\n")
+        elif os.path.exists(service):
+            os.remove(service)
+        self.reload()
+
+    def start_program(self):
+        self.direct = subprocess.Popen([self.program, "--table", self.table, "--record", self.record], env=self.env)
+        wait_for(self.running, "the test program")
+
+    def stop_program(self):
+        self.send("--dest=Yolvane.Application", "/Test", "Yolvane.Test.Quit")
+        wait_for(lambda: not self.running(), "the test program to end")
+        if self.direct:
+            self.direct.wait(10)
+            self.direct = None
+
+    def calls(self, method):
+        if not os.path.exists(self.record):
+            return []
+        with open(self.record) as f:
+            return [e for e in map(json.loads, filter(str.strip, f)) if e["method"] == method]
+
+    def close(self):
+        if self.running():
+            self.stop_program()
+        super().close()
+
+
 def start_browser(work, host, extension, bus_env):
     """Registers the host as a user would, in a fresh profile under work, and
     starts headless Chromium on it with the extension; the driver. The host
@@ -133,6 +184,44 @@ def start_browser(work, host, extension, bus_env):
     return driver
 
 
+@contextlib.contextmanager
+def band_session(args, work, table, pages, shots, own_window=False):
+    """The test program (args.program) on a private bus answering from table,
+    pages served on loopback, and the browser with the band (args.host,
+    args.extension): yields (band, bus, server) and stops them all."""
+    bus = ProgramBus(os.path.join(work, "bus"), args.bus_config, args.program, table)
+    server = PageServer(pages)
+    driver = None
+    try:
+        bus.start_program()
+        driver = start_browser(work, args.host, args.extension, bus.env)
+        yield Band(driver, extension_id(args.extension), shots, own_window), bus, server
+    finally:
+        if driver:
+            driver.quit()
+        server.close()
+        bus.close()
+
+
+def run_test(run, options, prefix, what):
+    """A test script's main: its options (--screenshots among them), a fresh
+    screenshots folder and a private work folder for run(args, work), gone
+    at the end."""
+    parser = argparse.ArgumentParser()
+    for name in options:
+        parser.add_argument(name, required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.screenshots, ignore_errors=True)
+    os.makedirs(args.screenshots)
+    work = tempfile.mkdtemp(prefix=prefix)
+    start = time.time()
+    try:
+        run(args, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{what}: passed in {time.time() - start:.1f} s; screenshots in {args.screenshots}")
+
+
 def sanitizer_reports(work):
     """Copies the sanitizer reports written under work to standard error;
     fails when there is one."""
@@ -145,12 +234,14 @@ def sanitizer_reports(work):
 
 
 class Band:
-    """The browser with the band, one tab for pages and one for the popup."""
+    """The browser with the band, one tab for pages and one for the popup;
+    with own_window, the popup in a window of its own, so that the page
+    stays in view (and is drawn) while the band works on it."""
 
-    def __init__(self, driver, ext_id, shots):
+    def __init__(self, driver, ext_id, shots, own_window=False):
         self.d, self.id, self.shots = driver, ext_id, shots
         self.page = driver.current_window_handle
-        driver.switch_to.new_window("tab")
+        driver.switch_to.new_window("window" if own_window else "tab")
         self.popup = driver.current_window_handle
         driver.get(f"chrome-extension://{ext_id}/popup.html")
         tabs = self.script("const done = arguments[arguments.length - 1];"
@@ -199,6 +290,50 @@ class Band:
     def visible(self, element_id):
         self.d.switch_to.window(self.popup)
         return self.script(f"return !document.getElementById('{element_id}').hidden")
+
+    def call(self, message, timeout=120):
+        """What the worker answers the popup's message (its `call`)."""
+        self.d.switch_to.window(self.popup)
+        self.d.set_script_timeout(timeout)
+        return self.script("const done = arguments[arguments.length - 1];"
+                           "call(arguments[0]).then(done, (e) => done({type: 'failed', error: String(e)}));",
+                           message, run_async=True)
+
+    def choose(self, item, label):
+        """Chooses a category as a click in the tree does."""
+        self.d.switch_to.window(self.popup)
+        self.script("worker.postMessage({type: 'choose', id: arguments[0], label: arguments[1]})", item, label)
+        wait_for(lambda: self.call({"type": "state"})["state"]["category"] == item, "the chosen category")
+
+    def in_band_world(self, code, *args, frame=0):
+        """Runs code (a function's text) in the band's world of the page,
+        beside its content script; its result (a promise is awaited)."""
+        self.d.switch_to.window(self.popup)
+        return self.script("const done = arguments[arguments.length - 1];"
+                           f"const func = {code};"
+                           "chrome.scripting.executeScript({target: {tabId, frameIds: [arguments[0]]}, func, args: arguments[1]})"
+                           ".then((r) => done(r[0].result), (e) => done({failed: String(e)}));",
+                           frame, list(args), run_async=True)
+
+    def drawn(self):
+        """Waits until the page has drawn what it holds now."""
+        self.d.switch_to.window(self.page)
+        self.script("const done = arguments[arguments.length - 1];"
+                    "requestAnimationFrame(() => { const c = new MessageChannel();"
+                    " c.port1.onmessage = () => done(); c.port2.postMessage(0); });", run_async=True)
+
+    def span_summary(self, every=20011):
+        """The band's spans in the page: their count, a digest of their texts
+        and styles in document order, and every so manyth of them."""
+        self.d.switch_to.window(self.page)
+        return self.script("""
+            const done = arguments[arguments.length - 1];
+            const spans = Array.from(document.querySelectorAll('span#YV2'), (s) => [s.textContent, s.getAttribute('style')]);
+            crypto.subtle.digest('SHA-256', new TextEncoder().encode(JSON.stringify(spans))).then((h) => done({
+              count: spans.length,
+              digest: Array.from(new Uint8Array(h), (b) => b.toString(16).padStart(2, '0')).join(''),
+              sample: spans.filter((s, i) => i % arguments[0] === 0),
+              nested: document.querySelectorAll('span#YV2 span#YV2').length}));""", every, run_async=True)
 
     def spans(self):
         """The band's spans in each document of the page tab: [text, style]."""
