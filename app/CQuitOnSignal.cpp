@@ -1,7 +1,13 @@
 /// @brief CQuitOnSignal: the self-pipe and its notifier.
 #include "app/CQuitOnSignal.h"
 
+#include "app/CModalRunner.h"
+#include "app/CYolvaneApp.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
@@ -12,6 +18,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_writeEnd = -1;
+
+/// How often a close held back by a modal window or a wait is tried again.
+constexpr int kRetryMs = 50;
 
 extern "C" void onQuitSignal(int) {
   int saved = errno;
@@ -54,5 +63,24 @@ void CQuitOnSignal::OnSignal() {
   char buffer[64];
   while (::read(m_pipe[0], buffer, sizeof buffer) > 0) {
   }
+  if (m_bClosing) return;  // already on its way
+  m_bClosing = true;
+  CloseWhenFree();
+}
+
+void CQuitOnSignal::CloseWhenFree() {
+  const bool waiting = theApp != nullptr && theApp->IsWaiting();
+  if (CModalRunner::IsRunning() || waiting) {
+    // The innermost first: its loop ends, and the next is closed at the
+    // next try.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popup->close();
+    } else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialog->done(QDialog::Rejected);
+    }
+    QTimer::singleShot(kRetryMs, this, &CQuitOnSignal::CloseWhenFree);
+    return;
+  }
+  m_bClosing = false;
   m_window.close();
 }

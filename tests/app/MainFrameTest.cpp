@@ -1,14 +1,18 @@
 // The stand-in main window: its title, its console fed by notifications,
 // and the signals that close it.
 #include "app/CMainFrame.h"
+#include "app/CModalRunner.h"
 #include "app/CQuitOnSignal.h"
 #include "platform/Messages.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -58,5 +62,36 @@ TEST_F(MainFrame, SigtermAndSigintCloseTheWindow) {
     CQuitOnSignal quit(frame);
     ASSERT_EQ(::raise(signal), 0);
     EXPECT_TRUE(PumpUntil([&] { return !frame.isVisible(); })) << signal;
+  }
+}
+
+TEST_F(MainFrame, ASignalDuringAModalWindowClosesItFirstAndTheWindowOnlyAfter) {
+  // A dialog and a context menu, each with a box above it: what their
+  // callers hold of the base must outlive them, so the window stays until
+  // every loop has ended.
+  for (bool menu : {false, true}) {
+    CMainFrame frame;
+    frame.show();
+    CQuitOnSignal quit(frame);
+    bool shownAfterInner = false;
+    bool shownAfterOuter = false;
+    QDialog box(&frame);
+    QTimer::singleShot(0, &frame, [&] {
+      QTimer::singleShot(0, &frame, [] { ::raise(SIGTERM); });
+      EXPECT_EQ(CModalRunner::Run(box), QDialog::Rejected);
+      shownAfterInner = frame.isVisible();
+    });
+    if (menu) {
+      QMenu context(&frame);
+      context.addAction(QStringLiteral("Ouvrir"));
+      EXPECT_EQ(CModalRunner::RunMenu(context, QPoint(10, 10)), nullptr) << "nothing chosen";
+    } else {
+      QDialog dialog(&frame);
+      EXPECT_EQ(CModalRunner::Run(dialog), QDialog::Rejected) << "as if cancelled";
+    }
+    shownAfterOuter = frame.isVisible();
+    EXPECT_TRUE(shownAfterInner) << menu;
+    EXPECT_TRUE(shownAfterOuter) << menu;
+    EXPECT_TRUE(PumpUntil([&] { return !frame.isVisible(); })) << menu;
   }
 }
