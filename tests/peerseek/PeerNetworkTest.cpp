@@ -1,6 +1,6 @@
 /// @brief The peer network end to end: three nodes, each the real plug-in in a process of its own, around the stand-in
 /// server in a star of network namespaces; a query routed and answered, the requests of the entry points, the server
-/// lost and back, a node going to sleep.
+/// lost and back, a node going to sleep; and the start of three nodes on one host, repeated.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/central/NodesSupport.h"
+#include "tests/net/NetworkNamespace.h"
 #include "tests/peerseek/CoreHostSupport.h"
 
 namespace {
@@ -206,6 +207,51 @@ TEST_F(PeerNetwork, AQueryReachesTheContactsAndTheirAnswersTheAskerAsTheServerCo
   EXPECT_TRUE(gamma->waitFor("main P2P_DISCONNECTED ", 2)) << gamma->log();
   for (CoreHost* host : {alpha.get(), beta.get()}) {
     EXPECT_TRUE(host->waitFor("main CONTACT_OFFLINE YV-lab/3", 2, kPresenceSeconds)) << host->log();
+  }
+}
+
+/// Three nodes on one host, each started as soon as the one before is
+/// registered: every two of them hear of each other at once and dial each
+/// other, and keep one of the two pipes. Started again and again, since the
+/// order in which the pipes connect and greet changes from start to start.
+TEST(PeerNetworkStart, EveryPeerIsAnnouncedOnLineOnceAndNeverOffLineWhileAllStay) {
+  constexpr int kStarts = 20;
+  constexpr const char* kLoopbackServer = "127.0.0.1:5466:tcp";
+  for (int round = 0; round < kStarts; ++round) {
+    SCOPED_TRACE("start " + std::to_string(round + 1));
+    nettest::PrivateNetwork network;
+    if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason();
+    TempFolder folder;
+    Process server(folder, "server",
+                   std::vector<std::string>{YV_CENTRAL, "--listen", kLoopbackServer, "--community", "lab"});
+    ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
+    std::vector<std::unique_ptr<CoreHost>> hosts;
+    for (const std::string login : {"alpha", "beta", "gamma"}) {
+      const std::string base = folder.write(login + ".base", "root Racine\n");
+      hosts.push_back(peertest::connected(
+          std::make_unique<CoreHost>(folder, login, peertest::userArguments(login, base, kLoopbackServer)),
+          static_cast<int>(hosts.size()) + 1));
+      ASSERT_NE(hosts.back(), nullptr);
+    }
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      for (std::size_t j = 0; j < hosts.size(); ++j) {
+        if (j != i) {
+          EXPECT_TRUE(hosts[i]->waitFor("main CONTACT_ONLINE YV-lab/" + std::to_string(j + 1))) << hosts[i]->log();
+        }
+      }
+    }
+    // The pipes between them settle within moments of the announces.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      for (std::size_t j = 0; j < hosts.size(); ++j) {
+        if (j == i) continue;
+        const std::string peer = "YV-lab/" + std::to_string(j + 1);
+        EXPECT_EQ(hosts[i]->count("main CONTACT_ONLINE " + peer), 1) << hosts[i]->log();
+        EXPECT_EQ(hosts[i]->count("main CONTACT_OFFLINE " + peer), 0) << hosts[i]->log();
+      }
+    }
+    for (auto& host : hosts) EXPECT_EQ(host->quit(), 0) << host->log();
+    if (HasFailure()) break;
   }
 }
 
