@@ -387,16 +387,30 @@ void CPeerSearchCore::threadSendChat(std::unique_ptr<CPeerChatMessage> chat) {
 void CPeerSearchCore::threadPushCI(std::unique_ptr<std::vector<CYVItem*>> items,
                                    std::unique_ptr<std::vector<CYVContact*>> contacts, std::uint32_t ownUID,
                                    std::string name) {
+  if (m_pWorkSpace == nullptr) return;
   CPeerPushWire push(YVMSG_PUSH_CI, YVMODE_REQUEST);
   push.record()->m_nSenderUID = ownUID;
   push.record()->m_strSenderName = std::move(name);
-  push.setItems(items.get());
+  std::vector<std::uint32_t> recipients;
+  {
+    std::lock_guard lock(m_pWorkSpace->m_hMutex);
+    // The lists were handed over when the push was posted: an item or a
+    // contact the user deleted meanwhile may be freed, and is not looked at.
+    if (items != nullptr) {
+      std::erase_if(*items, [this](CYVItem* item) { return item != nullptr && !m_pWorkSpace->IsKnownItem(item); });
+    }
+    push.setItems(items.get());
+    if (contacts != nullptr) {
+      for (CYVContact* contact : *contacts) {
+        if (contact != nullptr && m_pWorkSpace->IsKnownItem(contact)) recipients.push_back(contact->m_nUID);
+      }
+    }
+  }
   items.reset();
   const unsigned length = push.write(m_pBody.get());
   if (length == 0 || contacts == nullptr) return;
-  for (const CYVContact* contact : *contacts) {
-    if (contact == nullptr) continue;
-    sendMessage(static_cast<std::int32_t>(contact->m_nUID), YVMSG_PUSH_CI, static_cast<short>(YVMODE_REQUEST),
+  for (const std::uint32_t uid : recipients) {
+    sendMessage(static_cast<std::int32_t>(uid), YVMSG_PUSH_CI, static_cast<short>(YVMODE_REQUEST),
                 static_cast<std::int32_t>(length), m_pBody.get());
   }
 }

@@ -128,7 +128,8 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   /// One pushed-items message (kind 22) built from the items, sent to the
   /// user of every contact of the list, in order. Both lists are the
   /// core's from this call on; the items and contacts they point to stay
-  /// the base's.
+  /// the base's, and those it no longer holds when the push runs are left
+  /// out.
   void pushCI(std::vector<CYVItem*>* items, std::vector<CYVContact*>* contacts, std::uint32_t ownUID,
               const std::string& name);
   /// A take-contact request (kind 45) for the peer's category, when the

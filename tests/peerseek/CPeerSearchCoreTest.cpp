@@ -243,6 +243,28 @@ TEST_F(Core, RequestsGoOutWithModeOneAndTheRecordsHandedOverAreFreed) {
   EXPECT_EQ(as<CPeerGetPublicMessage2>(sons)->m_nPassingUID, 0u);
 }
 
+TEST_F(Core, APushSendsOnlyTheItemsAndToTheContactsStillInTheBaseWhenItRuns) {
+  CYVCenterOfInterest* blues = Category("Blues");
+  CYVContact* gamma = Contact(3, 21);
+  CYVContact* delta = Contact(4, 31);
+  // Posted while "callback" is busy; the category (its page with it) and
+  // one contact are deleted and freed before it runs.
+  nettest::Gate busy;
+  busy.close(*xnf::base::callbackThread().get());
+  core->pushCI(new std::vector<CYVItem*>{blues, jazz, page}, new std::vector<CYVContact*>{gamma, delta}, 2, "beta");
+  m_base.DeleteItem(jazz, 1);
+  m_base.CleanThisDeletedItems(jazz, false);
+  m_base.DeleteItem(gamma, 0);
+  m_base.CleanThisDeletedItems(gamma, false);
+  busy.open();
+  settle();
+  ASSERT_EQ(core->sent().size(), 1u);
+  EXPECT_EQ(core->sent()[0].recipient, 4);
+  const auto push = core->sent()[0].read();
+  ASSERT_NE(recordOf<CPeerPushWire>(push), nullptr);
+  EXPECT_EQ(recordOf<CPeerPushWire>(push)->m_lstNames, (Lines{"Blues"}));
+}
+
 // ---------------------------------------------------------------- contacts
 
 TEST_F(Core, ATakeContactRequestIsAnsweredToItsRoutedSenderWhoJoinsTheCategorysUsers) {
