@@ -153,6 +153,8 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
 
   /// Whether the user of that id in the record's community is the local
   /// user or one the node knows (the node is made when there is none).
+  /// Waits for no thread of the plug-in: the program asks from its
+  /// user-interface thread, which "callback" may be waiting for.
   bool isPresent(std::int32_t uid);
   /// The node, made on first use; null once the core is being destroyed.
   /// The pointer stays valid until the node is dropped, which happens on

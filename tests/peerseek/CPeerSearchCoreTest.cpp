@@ -26,6 +26,7 @@
 #include "tests/peerseek/CoreSupport.h"
 #include "tests/peerseek/NotificationText.h"
 #include "tests/peerseek/PeerMessageSupport.h"
+#include "tests/support/ThreadReceiver.h"
 
 namespace {
 
@@ -196,6 +197,47 @@ TEST_F(Core, APresenceTestBeforeAnyConnectionMakesANodeThatKnowsOnlyTheLocalUser
   core->connect("127.0.0.1:1:tcp", 2, xnf::base::Version("2.0.0.0"));
   settle();
   EXPECT_FALSE(core->hasNode());
+}
+
+TEST_F(Core, APresenceQuestionIsAnsweredAtOnceByTheWindowThatCallbackIsWaitingFor) {
+  // The main window on a thread of its own, as the program's: a line sent
+  // from "callback" makes it ask of three users, while "callback" waits
+  // for it to return.
+  yvtest::ThreadReceiver window;
+  std::mutex answersLock;
+  std::vector<std::string> answers;
+  window.SetHandler([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg != WM_YV_LOG_TEXT) return 0;
+    for (std::int32_t uid : {2, 3, 4}) {
+      const bool present = core->isPresent(uid);
+      std::lock_guard lock(answersLock);
+      answers.push_back(present ? "yes" : "no");
+    }
+    return 0;
+  });
+  m_base.m_hWnd = window.Handle();
+  // Gamma (3) as the Router reports it.
+  CYVComponent* component = core->getNode()->getComponent();
+  xnf::base::User gamma;
+  gamma.setLogin("YV-lab/3");
+  onCallback([&] { component->onNewUser(gamma); });
+  settle();
+
+  xnf::base::callbackThread().get()->post(new nettest::FunctionTask([&] { core->log("une ligne"); }));
+  // A question that waited for "callback" would be answered only after
+  // its 30 s time-out, each.
+  ASSERT_TRUE(nettest::eventually([&] {
+    std::lock_guard lock(answersLock);
+    return answers.size() == 3;
+  }));
+  EXPECT_EQ(answers, (Lines{"yes", "yes", "no"}));
+
+  // Gone as the Router reports it.
+  onCallback([&] { component->onRemoveUser(gamma); });
+  EXPECT_TRUE(core->isPresent(2));
+  EXPECT_FALSE(core->isPresent(3));
+  settle();
+  m_base.m_hWnd = m_receiver.Handle();
 }
 
 // ---------------------------------------------------------------- requests
