@@ -240,6 +240,10 @@ class PeerNetworkPrivacy : public PeerNetwork {
 };
 
 TEST_F(PeerNetworkPrivacy, NothingPrivateForTheAskerLeavesThroughAQueryOrTheSonsOfACategory) {
+  // Requests go only to users present.
+  for (const char* peer : {"YV-lab/2", "YV-lab/3"}) {
+    ASSERT_TRUE(alpha->waitFor(std::string("main CONTACT_ONLINE ") + peer)) << alpha->log();
+  }
   alpha->command("getcontact 21 3");
   ASSERT_TRUE(gamma->waitFor("main LOG_TEXT [1] a pris l'element (Jazz) comme contact")) << gamma->log();
   ASSERT_TRUE(waitForText(*alpha, "main LOG_TEXT Le nouveau contact [gamma(3):Jazz]")) << alpha->log();
