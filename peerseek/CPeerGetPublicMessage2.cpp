@@ -7,6 +7,7 @@
 #include "core/CYVWorkSpace.h"
 #include "peerseek/CPeerBodyReader.h"
 #include "peerseek/CPeerBodyWriter.h"
+#include "peerseek/CPeerReach.h"
 #include "pluginapi/CInfosClient.h"
 #include "pluginapi/CPeerPublicMessage2.h"
 
@@ -53,7 +54,9 @@ bool CPeerGetPublicMessage2::buildSons(CInfosClient* me, CPeerPublicMessage2& an
     answer.m_lstSonNames.push_back(son->m_strName);
     answer.m_arSonIDs.push_back(static_cast<std::uint32_t>(son->m_nIdent));
     answer.m_arSonTypes.push_back(static_cast<std::uint32_t>(son->m_nType));
-    answer.m_arSonHasSons.push_back(son->NumberOfSons(mask) != 0 ? 1 : 0);
+    // Only what the son's own list would show: a son whose descendants of
+    // the types asked lie only below private categories opens on nothing.
+    answer.m_arSonHasSons.push_back(CPeerReach(son, m_nRequesterUID).reachesAnyBelow(mask) ? 1 : 0);
     answer.m_nLastType = static_cast<std::uint32_t>(son->m_nType);
   }
   answer.m_nSons = static_cast<std::int32_t>(answer.m_lstSonNames.size());

@@ -15,6 +15,7 @@
 #include "peerseek/CPeerBodyWriter.h"
 #include "peerseek/CPeerContactMessage2.h"
 #include "peerseek/CPeerQueryAnswerMessage.h"
+#include "peerseek/CPeerReach.h"
 #include "peerseek/CPeerTakeContactMessage.h"
 #include "peerseek/PeerWords.h"
 #include "pluginapi/CInfosClient.h"
@@ -244,6 +245,16 @@ CPeerQueryMessage::Answers CPeerQueryMessage::evaluateAs(CYVWorkSpace* base, CIn
   // would be answered twice.
   unique(documents);
   unique(contacts);
+  // The walk also enters every category below the start, private ones
+  // included, and the start is whatever identifier the asker named: only
+  // what it reaches through what is not private for the asker is answered,
+  // from a start the asker may be shown at all (a private one, or one that
+  // lies only below private ones, answers nothing).
+  CPeerReach shown(base->m_pRoot, asker);
+  CPeerReach reach(start, asker);
+  const bool startShown = shown.reaches(start);
+  std::erase_if(documents, [&](CYVDocument* d) { return !startShown || !reach.reaches(d); });
+  std::erase_if(contacts, [&](CYVContact* c) { return !startShown || !reach.reaches(c); });
 
   // The passes of the filter, each from the end of the list.
   auto drop = [&documents](auto&& rule) {
@@ -305,14 +316,15 @@ CPeerQueryMessage::Answers CPeerQueryMessage::evaluateAs(CYVWorkSpace* base, CIn
 
   // The cards of the answered documents' categories, as if the asker had
   // asked to take each: only when the asker wants contacts, since building
-  // a card notes the asker among the category's users.
+  // a card notes the asker among the category's users; and only of the
+  // categories the asker may be shown.
   if (m_bContacts == 0) return answers;
   for (CYVDocument* document : documents) {
     for (CYVItem* parent : document->m_lstParents) {
       const auto known = std::find_if(answers.contacts.begin(), answers.contacts.end(), [parent](const auto& card) {
         return card->m_nCategoryID == static_cast<std::uint32_t>(parent->m_nIdent);
       });
-      if (known != answers.contacts.end() || parent->m_bPrivate != 0) continue;
+      if (known != answers.contacts.end() || !shown.reaches(parent)) continue;
       CPeerTakeContactMessage request(second ? YVMSG_TAKE_CONTACT2 : YVMSG_TAKE_CONTACT);
       request.m_nQueryID = m_nQueryID;
       request.m_nRequesterUID = asker;

@@ -254,70 +254,74 @@ bool CPeerSearchCore::isPresent(std::int32_t uid) {
 
 // ---------------------------------------------------------------- requests
 
+// The requests come from the entry points, on the program's user-interface
+// thread, which "callback" may be waiting for (every notice is sent to a
+// window of that thread): they never wait for room in its queue.
+
 void CPeerSearchCore::connect(const std::string& server, std::int32_t uid, const xnf::base::Version& version) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadConnect, String(server.c_str()), uid, version);
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadConnect, String(server.c_str()), uid, version);
 }
 
 void CPeerSearchCore::wakeUp(CInfosClient* record, RequestEventRef event) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadWakeUp, record, std::move(event));
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadWakeUp, record, std::move(event));
 }
 
 void CPeerSearchCore::statQuery(CInfosClient* record, RequestEventRef event) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadStatQuery, record, std::move(event));
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadStatQuery, record, std::move(event));
 }
 
 void CPeerSearchCore::asleep(CInfosClient* record, RequestEventRef event) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadAsleep, record, std::move(event));
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadAsleep, record, std::move(event));
 }
 
 void CPeerSearchCore::updateMyInfos(CInfosClient* record, RequestEventRef event) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadUpdateMyInfos, record, std::move(event));
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadUpdateMyInfos, record, std::move(event));
 }
 
 void CPeerSearchCore::startNode() {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadStartNode);
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadStartNode);
 }
 
 void CPeerSearchCore::sendHello() {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadSendHello);
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadSendHello);
 }
 
 void CPeerSearchCore::sendOnline(yv::WindowId reply, std::uint32_t ownUID, const std::string& name) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadSendOnline, reply, ownUID, name);
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadSendOnline, reply, ownUID, name);
 }
 
 // The records and lists handed over travel as owning pointers: a call
 // dropped unrun (at destruction, past the drain time-out) still frees them.
 void CPeerSearchCore::sendChat(CPeerChatMessage* chat) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadSendChat, std::unique_ptr<CPeerChatMessage>(chat));
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadSendChat, std::unique_ptr<CPeerChatMessage>(chat));
 }
 
 void CPeerSearchCore::pushCI(std::vector<CYVItem*>* items, std::vector<CYVContact*>* contacts, std::uint32_t ownUID,
                              const std::string& name) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadPushCI, std::unique_ptr<std::vector<CYVItem*>>(items),
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadPushCI, std::unique_ptr<std::vector<CYVItem*>>(items),
                    std::unique_ptr<std::vector<CYVContact*>>(contacts), ownUID, name);
 }
 
 void CPeerSearchCore::getContact(std::uint32_t element, std::uint32_t ownUID, std::uint32_t peerUID) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadGetContact, element, ownUID, peerUID);
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadGetContact, element, ownUID, peerUID);
 }
 
 void CPeerSearchCore::getItem(yv::WindowId reply, std::uint32_t itemRef, std::uint32_t element, std::uint32_t ownUID,
                               std::uint32_t ownerUID) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadGetItem, reply, itemRef, element, ownUID, ownerUID);
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadGetItem, reply, itemRef, element, ownUID, ownerUID);
 }
 
 void CPeerSearchCore::getPublicCI(yv::WindowId reply, std::uint32_t peerUID, std::uint32_t ownUID) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadGetPublicCI, reply, peerUID, ownUID);
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadGetPublicCI, reply, peerUID, ownUID);
 }
 
 void CPeerSearchCore::getPublicCIEx(yv::WindowId reply, std::uint32_t peerUID, std::uint32_t ownUID,
                                     std::uint32_t category, std::uint32_t typeMask) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::threadGetPublicCIEx, reply, peerUID, ownUID, category, typeMask);
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::threadGetPublicCIEx, reply, peerUID, ownUID, category, typeMask);
 }
 
 void CPeerSearchCore::newQuery(CYVQuery* query, CInfosClient* record, bool documents, bool contacts, bool queries) {
-  BoundEvent::post(m_receiver, &CPeerSearchCore::launchQuery, query, record, static_cast<std::uint8_t>(documents),
+  BoundEvent::postWithoutWaiting(m_receiver, &CPeerSearchCore::launchQuery, query, record, static_cast<std::uint8_t>(documents),
                    static_cast<std::uint8_t>(contacts), static_cast<std::uint8_t>(queries));
 }
 
@@ -387,16 +391,30 @@ void CPeerSearchCore::threadSendChat(std::unique_ptr<CPeerChatMessage> chat) {
 void CPeerSearchCore::threadPushCI(std::unique_ptr<std::vector<CYVItem*>> items,
                                    std::unique_ptr<std::vector<CYVContact*>> contacts, std::uint32_t ownUID,
                                    std::string name) {
+  if (m_pWorkSpace == nullptr) return;
   CPeerPushWire push(YVMSG_PUSH_CI, YVMODE_REQUEST);
   push.record()->m_nSenderUID = ownUID;
   push.record()->m_strSenderName = std::move(name);
-  push.setItems(items.get());
+  std::vector<std::uint32_t> recipients;
+  {
+    std::lock_guard lock(m_pWorkSpace->m_hMutex);
+    // The lists were handed over when the push was posted: an item or a
+    // contact the user deleted meanwhile may be freed, and is not looked at.
+    if (items != nullptr) {
+      std::erase_if(*items, [this](CYVItem* item) { return item != nullptr && !m_pWorkSpace->IsKnownItem(item); });
+    }
+    push.setItems(items.get());
+    if (contacts != nullptr) {
+      for (CYVContact* contact : *contacts) {
+        if (contact != nullptr && m_pWorkSpace->IsKnownItem(contact)) recipients.push_back(contact->m_nUID);
+      }
+    }
+  }
   items.reset();
   const unsigned length = push.write(m_pBody.get());
   if (length == 0 || contacts == nullptr) return;
-  for (const CYVContact* contact : *contacts) {
-    if (contact == nullptr) continue;
-    sendMessage(static_cast<std::int32_t>(contact->m_nUID), YVMSG_PUSH_CI, static_cast<short>(YVMODE_REQUEST),
+  for (const std::uint32_t uid : recipients) {
+    sendMessage(static_cast<std::int32_t>(uid), YVMSG_PUSH_CI, static_cast<short>(YVMODE_REQUEST),
                 static_cast<std::int32_t>(length), m_pBody.get());
   }
 }

@@ -128,7 +128,8 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   /// One pushed-items message (kind 22) built from the items, sent to the
   /// user of every contact of the list, in order. Both lists are the
   /// core's from this call on; the items and contacts they point to stay
-  /// the base's.
+  /// the base's, and those it no longer holds when the push runs are left
+  /// out.
   void pushCI(std::vector<CYVItem*>* items, std::vector<CYVContact*>* contacts, std::uint32_t ownUID,
               const std::string& name);
   /// A take-contact request (kind 45) for the peer's category, when the
@@ -152,6 +153,8 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
 
   /// Whether the user of that id in the record's community is the local
   /// user or one the node knows (the node is made when there is none).
+  /// Waits for no thread of the plug-in: the program asks from its
+  /// user-interface thread, which "callback" may be waiting for.
   bool isPresent(std::int32_t uid);
   /// The node, made on first use; null once the core is being destroyed.
   /// The pointer stays valid until the node is dropped, which happens on

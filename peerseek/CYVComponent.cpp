@@ -12,6 +12,7 @@
 #include "net/base/StringList.h"
 #include "net/base/UserList.h"
 #include "net/services/MessageReader.h"
+#include "net/services/DomainInfo.h"
 #include "net/services/MessageWriter.h"
 #include "net/services/Router.h"
 #include "peerseek/CComponentRecord.h"
@@ -32,6 +33,8 @@ bool sameBytes(const String& a, const String& b) {
   return a.length() == b.length() && std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.length())) == 0;
 }
 
+std::string bytesOf(const String& text) { return std::string(text.data(), static_cast<std::size_t>(text.length())); }
+
 }  // namespace
 
 CYVComponent::CYVComponent(CYVComponentListener* listener, bool acceptRawPipes)
@@ -51,11 +54,14 @@ String CYVComponent::getPeerName(const String& identifier, const String& communi
 bool CYVComponent::isPresent(std::int32_t uid, const String& community) {
   String identifier;
   identifier = uid;
+  const String name = getPeerName(identifier, community);
   try {
-    return getRouter().isUserKnown(getPeerName(identifier, community));
+    if (sameBytes(getDomainInfo().getUser().getLogin(), name)) return true;
   } catch (const xnf::base::Exception&) {
     return false;  // out of the tree: nobody is known
   }
+  LockGuard guard(m_knownLock);
+  return m_logins.count(bytesOf(name)) != 0;
 }
 
 void CYVComponent::sendText(const String& text, std::int32_t uid, const String& community) {
@@ -164,12 +170,23 @@ bool CYVComponent::analyze(xnf::base::Pipe* pipe) {
 }
 
 void CYVComponent::onNewUser(const User& user) {
+  {
+    LockGuard guard(m_knownLock);
+    if (m_known.insert(user).second) ++m_logins.emplace(bytesOf(user.getLogin()), 0).first->second;
+  }
   if (m_pListener == nullptr) return;
   m_pListener->onUserArrived(this, user);
   m_pListener->onUserCount(this, getRouter().getUserCount());
 }
 
 void CYVComponent::onRemoveUser(const User& user) {
+  {
+    LockGuard guard(m_knownLock);
+    if (m_known.erase(user) != 0) {
+      const auto login = m_logins.find(bytesOf(user.getLogin()));
+      if (login != m_logins.end() && --login->second == 0) m_logins.erase(login);
+    }
+  }
   if (m_pListener == nullptr) return;
   m_pListener->onUserLeft(this, user);
   m_pListener->onUserCount(this, getRouter().getUserCount());

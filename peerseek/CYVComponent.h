@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <map>
+#include <set>
+#include <string>
 
 #include "net/base/Mutex.h"
 #include "net/base/String.h"
+#include "net/base/User.h"
 #include "net/services/DomainComponent.h"
 
 class CComponentRecord;
@@ -33,9 +37,12 @@ class CYVComponent : public xnf::framework::DomainComponent {
   /// "YV-" + community + "/" + identifier (the user id as text).
   static xnf::base::String getPeerName(const xnf::base::String& identifier, const xnf::base::String& community);
 
-  /// Whether the Router knows the user of that id in that community: the
-  /// local user, or a user it can reach. Waits for the Router's answer;
-  /// false without a Router.
+  /// Whether the user of that id in that community is the local user, or a
+  /// user the Router has reported reachable and not reported gone since.
+  /// Answered from the component's own copy of those reports, under a lock
+  /// of its own, never by the Router: the program asks from its
+  /// user-interface thread, which "callback" (the Router's thread) may be
+  /// waiting for. False out of a Domain.
   bool isPresent(std::int32_t uid, const xnf::base::String& community);
   /// To every node logged in as that user (-1: to all). A user the Router
   /// does not know is broadcast to. Without a Router the framework's
@@ -67,6 +74,11 @@ class CYVComponent : public xnf::framework::DomainComponent {
   void queue(CComponentRecord* record);
 
   CYVComponentListener* const m_pListener;
+  /// The users the Router reported and has not reported gone, and how many
+  /// of them carry each login (several nodes may log in as one user).
+  std::set<xnf::base::User> m_known;
+  std::map<std::string, std::int32_t> m_logins;
+  xnf::base::Mutex m_knownLock;
   std::list<CComponentRecord*> m_lstRecords;
   std::int32_t m_nRecords = 0;
   xnf::base::Mutex m_lock;

@@ -131,7 +131,8 @@ extern "C" bool fSetProxyParams(bool useProxy, bool useLogin, std::string* proxy
 // ------------------------------------------------------------------ the parameters
 
 extern "C" bool fNewParams(CYVQuery* query) {
-  if (query == nullptr) return false;
+  // Nothing to give a record to, which is no failure of the plug-in's.
+  if (query == nullptr) return true;
   if (CQueryPluginPP* old = recordOf(query)) deleteRecord(old);
   auto* record = new CQueryPluginPP;
   {
@@ -153,7 +154,8 @@ extern "C" bool fGetParams(CYVQuery* query) {
 }
 
 extern "C" bool fGetParamsString(CYVQuery* query, std::string* summary) {
-  if (summary == nullptr) return false;
+  // Nothing to append to: nothing done, and nothing failed.
+  if (summary == nullptr) return true;
   const CQueryPluginPP* const record = recordOf(query);
   *summary += "Search P2P :\r\n";
   *summary += "===========================\r\n";

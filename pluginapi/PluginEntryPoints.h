@@ -48,10 +48,25 @@ using fDelParams_t = bool (*)(CYVQuery* query);
 ///
 /// The plug-in tells the program what happened with window messages sent
 /// from its one working thread, which waits while the program's handler
-/// runs (WM_YV_ITEMS_PUSHED alone is posted). A handler of those messages
-/// must therefore never wait for that thread: it may call the entry points
-/// that post their work and return, but not fPresent, which asks that
-/// thread for its answer, nor wait for an event the thread is to set.
+/// runs (WM_YV_ITEMS_PUSHED alone is posted). So no entry point the program
+/// calls on its user-interface thread waits for a thread of the plug-in:
+/// - the requests (fGetContact, fGetItem, fSendOnline, fSendHello,
+///   fStatQuery, fSendChat, fGetPublicCI, fGetPublicCIEx, fPushCI, fWakeUp,
+///   fConnectP2Pnetwork, fAsleep, fNewQuery, fUpdateMyInfosEx) post their
+///   work to that thread and return, without waiting even for room in its
+///   queue;
+/// - fPresent answers from the plug-in's own copy of the users its node has
+///   heard of (the first one may make the node, which waits for nothing);
+/// - fNewDialog, fInitialise, fGoOnline, fGoOffline, fSetProxyParams and the
+///   parameter functions work in the call;
+/// - fRestoreMeEx holds its conversation with the central server on a
+///   connection of its own and waits for that server only, within its
+///   limits (5 s for the connection, 5 s for the answer);
+/// - fClose alone waits for the plug-in's threads (the calls posted to the
+///   core, the node's end): the program never calls it, and the plug-in's
+///   unload, which does the same work, comes once the windows are gone.
+/// A handler of those messages may therefore call any entry point but
+/// fClose; it still never waits for an event the plug-in is to set.
 namespace YVPeerSeek {
 using fNewDialog_t = bool (*)(QWidget** page, QWidget* parent);
 using fInitialise_t = bool (*)(CYVWorkSpace* base, CInfosClient* user);

@@ -60,6 +60,14 @@ class BoundEvent {
                                                            std::forward<Args>(args)...));
   }
 
+  /// The same through Event::postWithoutWaiting: never waits for room.
+  template <class Owner, class Base, class Result, class... Params, class... Args>
+  static void postWithoutWaiting(EventReceiver<Owner>& receiver, Result (Base::*method)(Params...), Args&&... args) {
+    receiver.getEvent().postWithoutWaiting(
+        new BoundEventTask<Owner, Base, Result, Params...>(receiver.getTarget(), receiver.getOwner(), method,
+                                                           std::forward<Args>(args)...));
+  }
+
   /// The same through Event::tryPost: priority 1, dropped when the queue is full.
   template <class Owner, class Base, class Result, class... Params, class... Args>
   static void tryPost(EventReceiver<Owner>& receiver, Result (Base::*method)(Params...), Args&&... args) {

@@ -56,6 +56,8 @@ bool Event::isStopped() {
 
 void Event::post(EventTask* task) { enqueue(task, "post", WhenFull::wait); }
 
+void Event::postWithoutWaiting(EventTask* task) { enqueue(task, "post", WhenFull::pass); }
+
 void Event::tryPost(EventTask* task) {
   if (task == nullptr) return;
   task->setPriority(EventTask::kLowPriority);
@@ -97,7 +99,7 @@ void Event::enqueue(EventTask* task, const char* method, WhenFull whenFull) {
         delete task;
         return;
       }
-      if (!isCurrentThread()) {
+      if (whenFull == WhenFull::wait && !isCurrentThread()) {
         const auto now = std::chrono::steady_clock::now();
         if (!deadline) deadline = now + std::chrono::milliseconds(m_postTimeoutMs.load());
         if (now < *deadline) {

@@ -39,6 +39,11 @@ class Event : public Thread {
   /// trace; the event thread itself never waits. EThread from the start of
   /// the thread reaches the caller; the task is then deleted without running.
   void post(EventTask* task);
+  /// As post, but a full queue takes the task past its capacity at once: for
+  /// a poster the event thread may itself be waiting for (the program's
+  /// user-interface thread, which the thread's tasks send to), which must
+  /// therefore never wait for room.
+  void postWithoutWaiting(EventTask* task);
   /// Runs the task on the event thread and returns when it has run; from the
   /// event thread itself it runs at once. After the send time-out a task
   /// still queued is taken back and run in the caller; one the thread has
@@ -65,7 +70,7 @@ class Event : public Thread {
   void body() override;
 
  private:
-  enum class WhenFull { wait, drop };
+  enum class WhenFull { wait, pass, drop };
 
   void enqueue(EventTask* task, const char* method, WhenFull whenFull);
   void startThread();

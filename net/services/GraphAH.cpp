@@ -71,12 +71,18 @@ GraphAH::~GraphAH() {
   m_takeOverTimer.stop();
   m_receiver.stop();
   std::set<Pipe*> pending;
+  std::map<Pipe*, std::uint64_t> held;
   {
     LockGuard guard(m_pendingLock);
     pending.swap(m_pending);
+    held.swap(m_held);
   }
   { LockGuard passed(m_passingLock); }
   for (Pipe* pipe : pending) {
+    pipe->removeListener();
+    xnf::base::recycle(pipe);
+  }
+  for (const auto& [pipe, tick] : held) {
     pipe->removeListener();
     xnf::base::recycle(pipe);
   }
@@ -162,7 +168,60 @@ void GraphAH::passOn(Pipe* pipe, void (GraphAH::*handler)(Pipe*)) {
   // A pipe taken here is no longer one the destructor lets go of, which
   // waits for a call under way: it waits for this hold instead.
   xnf::base::SharedLockGuard passing(m_passingLock);
-  if (takePending(pipe)) BoundEvent::post(m_receiver, handler, pipe);
+  if (takePending(pipe)) {
+    BoundEvent::post(m_receiver, handler, pipe);
+    return;
+  }
+  bool wasHeld = false;
+  {
+    LockGuard guard(m_pendingLock);
+    wasHeld = m_held.erase(pipe) != 0;
+    if (wasHeld) pipe->removeListener();
+  }
+  // Its dialler let it go: nothing was ever routed over it here.
+  if (wasHeld) xnf::base::recycle(pipe);
+}
+
+void GraphAH::hold(Pipe* pipe) {
+  LockGuard guard(m_pendingLock);
+  if (m_held.size() < kMaxHeldPipes) {
+    const Pipe::Handover handover = pipe->takeOver(this);
+    if (!handover.closed) {
+      m_held.emplace(pipe, m_ticks);
+      return;
+    }
+    // Closed on its way here: no end will be heard, and nobody holds it.
+  }
+  xnf::base::recycle(pipe);
+}
+
+Pipe* GraphAH::takeHeld(const User& user) {
+  LockGuard guard(m_pendingLock);
+  for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
+    Pipe* const pipe = entry->first;
+    if (pipe->getUser() != user) continue;
+    pipe->removeListener();
+    m_held.erase(entry);
+    return pipe;
+  }
+  return nullptr;
+}
+
+void GraphAH::releaseHeld(const std::uint64_t* upToTick) {
+  std::vector<Pipe*> released;
+  {
+    LockGuard guard(m_pendingLock);
+    for (auto entry = m_held.begin(); entry != m_held.end();) {
+      if (upToTick != nullptr && entry->second > *upToTick) {
+        ++entry;
+        continue;
+      }
+      entry->first->removeListener();
+      released.push_back(entry->first);
+      entry = m_held.erase(entry);
+    }
+  }
+  for (Pipe* pipe : released) xnf::base::recycle(pipe);
 }
 
 void GraphAH::onConnect(Pipe* pipe) { passOn(pipe, &GraphAH::threadOnPipeConnected); }
@@ -220,6 +279,7 @@ void GraphAH::threadOpen() {
 void GraphAH::threadStartAnnounceTimer() { m_announceTimer.start(kCheckPeriodMs); }
 
 void GraphAH::threadClose() {
+  releaseHeld(nullptr);
   if (m_socket != nullptr) {
     m_socket->close();
     m_socket->clearListener();
@@ -281,6 +341,11 @@ bool GraphAH::addPeer(const Peer& peer) {
 }
 
 void GraphAH::threadTick() {
+  // A held pipe lives through one whole period at least.
+  if (++m_ticks >= 2) {
+    const std::uint64_t old = m_ticks - 2;
+    releaseHeld(&old);
+  }
   if (getRouter().getPipeCount() > 0) {
     threadCheckIdleUsers();
     return;
@@ -306,7 +371,7 @@ void GraphAH::threadOnReceive(PacketRef packet) {
   const DomainLogin local = outgoingLogin();
   const User& user = login.getUser();
   if (type != GRAPHAH_ANNOUNCE || login.getDomain() != local.getDomain() || user == local.getUser() ||
-      !(login.getVersion() == local.getVersion()) || getRouter().hasPipeTo(user)) {
+      !(login.getVersion() == local.getVersion()) || linked(user)) {
     return;
   }
   Log::trace(kTraceClass, "threadOnReceive", user.toString());
@@ -331,15 +396,39 @@ void GraphAH::openPipeTo(const User& user) {
   m_dialled.insert(user);
 }
 
+bool GraphAH::linked(const User& user) { return m_handed.count(user) != 0 || getRouter().hasPipeTo(user); }
+
+bool GraphAH::dialling(const User& user) {
+  LockGuard guard(m_pendingLock);
+  for (Pipe* pipe : m_pending) {
+    if (pipe->getUser() == user) return true;
+  }
+  return false;
+}
+
+void GraphAH::handOver(Pipe* pipe, bool swap) {
+  const User user = pipe->getUser();
+  ++m_handed[user];
+  if (swap) {
+    getRouter().swapPipe(pipe);
+  } else {
+    getRouter().addPipe(pipe, xnf::base::UserList());
+  }
+  // Runs after the Router's call: both are on this thread, in order.
+  BoundEvent::post(m_receiver, &GraphAH::threadHandedOver, user);
+}
+
+void GraphAH::threadHandedOver(User user) {
+  const auto entry = m_handed.find(user);
+  if (entry != m_handed.end() && --entry->second == 0) m_handed.erase(entry);
+}
+
 void GraphAH::threadOnPipeConnected(Pipe* pipe) {
   const User user = pipe->getUser();
-  const User local = getDomainInfo().getUser();
-  // When both nodes dialled each other at once, both pipes must not be
-  // given up: the smaller user keeps its outgoing pipe in place of the one
-  // the other dialled, and the other side keeps that pipe as its incoming
-  // one. Any other pipe to the user stays, and this one goes.
-  const bool keepOutgoing = local < user && m_greeted.count(user) != 0;
-  if (getRouter().hasPipeTo(user) && !keepOutgoing) {
+  // Linked meanwhile (the other node dialled this one and its pipe was
+  // taken): this one goes before its hello, so the other side never took
+  // it for a pipe of its own.
+  if (linked(user)) {
     xnf::base::recycle(pipe);
     return;
   }
@@ -352,18 +441,23 @@ void GraphAH::threadOnPipeConnected(Pipe* pipe) {
     xnf::base::recycle(pipe);
     return;
   }
-  if (keepOutgoing) {
-    m_greeted.erase(user);
-    getRouter().swapPipe(pipe);
-  } else {
-    getRouter().addPipe(pipe, xnf::base::UserList());
-  }
+  handOver(pipe, false);
 }
 
 void GraphAH::threadOnPipeFailed(Pipe* pipe) {
   const User user = pipe->getUser();
   xnf::base::recycle(pipe);
   m_dialled.erase(user);
+  // The pipe the larger side dialled meanwhile, held while this one was on
+  // its way, takes its place: that side holds it as its own.
+  if (Pipe* held = takeHeld(user)) {
+    if (linked(user)) {
+      xnf::base::recycle(held);
+    } else {
+      handOver(held, false);
+      return;
+    }
+  }
   const auto entry = m_users.find(user);
   if (entry == m_users.end()) return;
   // A user the Router still reaches through other nodes stays in the
@@ -385,32 +479,37 @@ void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
     xnf::base::recycle(pipe);
     return;
   }
-  if (!IncomingClaim::withinCaps(login, kTraceClass, "threadOnIncomingPipe")) {
+  if (!IncomingClaim::withinCaps(login, kTraceClass, "threadOnIncomingPipe") ||
+      login.getDomain() != outgoingLogin().getDomain()) {
     xnf::base::recycle(pipe);
     return;
   }
   DomainInfo& info = getDomainInfo();
   const User user = login.getUser();
   const User local = info.getUser();
-  // The larger side of two nodes that dialled each other keeps the
-  // incoming pipe in place of its own outgoing one.
-  const bool keepIncoming = local > user && m_dialled.count(user) != 0;
-  m_greeted.erase(user);
-  if (login.getDomain() != outgoingLogin().getDomain() || (getRouter().hasPipeTo(user) && !keepIncoming) ||
+  // Two nodes that dialled each other at once keep the pipe the smaller
+  // one dialled, and neither closes the pipe the other holds: the larger
+  // swaps the smaller's in for its own, silently, which closes its own;
+  // the smaller holds the larger's, unused, until that end comes (or its
+  // own dial fails, and the larger's takes its place). Closed by the
+  // smaller, the larger's pipe could end there before the smaller's hello
+  // arrived, and the larger's Router would lose it, and every user only it
+  // carried, for the moment before the swap.
+  const bool dialled = m_dialled.count(user) != 0;
+  const bool keepIncoming = local > user && dialled;
+  if (local < user && dialled && (linked(user) || dialling(user))) {
+    pipe->setUser(user);
+    hold(pipe);
+    return;
+  }
+  if ((!keepIncoming && linked(user)) ||
       !IncomingClaim::accept(info, *pipe, user, kTraceClass, "threadOnIncomingPipe")) {
     xnf::base::recycle(pipe);
     return;
   }
   pipe->setUser(user);
-  if (keepIncoming) {
-    m_dialled.erase(user);
-    getRouter().swapPipe(pipe);
-  } else {
-    // The user dialled this node: should this node's own attempt connect
-    // too, it is the one to keep when this node is the smaller.
-    m_greeted.insert(user);
-    getRouter().addPipe(pipe, xnf::base::UserList());
-  }
+  if (keepIncoming) m_dialled.erase(user);
+  handOver(pipe, keepIncoming);
   m_users.try_emplace(user, ZZ);
   std::vector<Peer> added;
   for (const Peer& peer : peers) {
@@ -435,7 +534,7 @@ void GraphAH::threadOnNewUser(User user) {
   // racing the join would cost one of the two.
   User server;
   if (!m_started || (getDomainInfo().getServerUser(server) && server == user)) return;
-  if (!getRouter().hasPipeTo(user)) openPipeTo(user);
+  if (!linked(user)) openPipeTo(user);
 }
 
 void GraphAH::threadOnUserActivity(User user) {
@@ -478,7 +577,8 @@ void GraphAH::threadCheckIdleUsers() {
 
 void GraphAH::threadOnRemoveUser(User user) {
   m_dialled.erase(user);
-  m_greeted.erase(user);
+  // Gone: whatever it dialled here goes too.
+  while (Pipe* held = takeHeld(user)) xnf::base::recycle(held);
   try {
     if (getSocketUDP().getLocalAddress() == xnf::base::defaultLocalPeer()) return;
   } catch (const EGraphAH&) {

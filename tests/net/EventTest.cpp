@@ -125,6 +125,25 @@ TEST(Event, PostersLetGoIntoAQueueThatRefilledWaitAgainRatherThanGoPastIt) {
   EXPECT_EQ(traces.count(kPastCapacity), 0);
 }
 
+TEST(Event, APostThatMustNotWaitGoesPastAFullQueueAtOnce) {
+  Event event("ui", 1);
+  event.setTimeouts(kLong, Event::kSendTimeoutMs);
+  Gate gate;
+  gate.close(event);
+  Journal journal;
+  event.post(new FunctionTask([&] { journal.add(1); }));
+  TraceTap traces;
+  Worker poster;
+  auto posted = poster.post([&] { event.postWithoutWaiting(new FunctionTask([&] { journal.add(2); })); });
+  // In while the thread is still held.
+  EXPECT_TRUE(finishes(posted));
+  EXPECT_EQ(event.getCount(), 2u);
+  EXPECT_EQ(traces.count(kPastCapacity), 1);
+  gate.open();
+  runAll(event);
+  EXPECT_EQ(journal.ids(), (std::vector<int>{1, 2}));
+}
+
 TEST(Event, TheEventThreadPostingToItsOwnFullQueueNeverWaits) {
   Event event("self", 1);
   event.setTimeouts(kLong, Event::kSendTimeoutMs);

@@ -11,6 +11,7 @@
 #include "net/base/Pipe.h"
 #include "net/base/SocketUDP.h"
 #include "net/services/DomainLogin.h"
+#include "tests/net/LoopbackPeer.h"
 #include "tests/net/NetworkNamespace.h"
 #include "tests/net/PipeTestSupport.h"
 #include "tests/net/ServiceNodes.h"
@@ -259,16 +260,92 @@ TEST(GraphAH, TwoNodesThatDialEachOtherAtOnceKeepOneDirectPipe) {
   EXPECT_TRUE(large.hasPipeTo(small));
   EXPECT_EQ(small.router().getPipeCount(), 1);
   EXPECT_EQ(large.router().getPipeCount(), 1);
-  // Each Router ends knowing the other. The larger node's pipe is swapped
-  // in silently, unless the smaller node's refusal of that pipe closed it
-  // before the larger node handled the other's hello: then its Router tells
-  // of one removal and of the user again.
+  // Each Router ends knowing the other, told once.
   EXPECT_TRUE(small.probe.removed().empty());
   EXPECT_EQ(small.probe.added().size(), 1u);
-  EXPECT_LE(large.probe.removed().size(), 1u);
-  EXPECT_EQ(large.probe.added().size(), large.probe.removed().size() + 1);
+  EXPECT_TRUE(large.probe.removed().empty());
+  EXPECT_EQ(large.probe.added().size(), 1u);
   large.probe.say("through", small.user());
   EXPECT_TRUE(small.probe.waitFor("through"));
+}
+
+/// A loopback port that passes each connection on to a target port, both
+/// ways; what the connecting side sends waits while the gate is shut.
+class Forwarder {
+ public:
+  std::uint16_t port() const { return m_server.port(); }
+  void setTarget(std::uint16_t port) { m_target = port; }
+  void shut() { m_shut = true; }
+  void open() { m_shut = false; }
+
+ private:
+  void forward(int client) {
+    const int server = nettest::connectLoopback(m_target);
+    if (server < 0) return;
+    char buffer[4096];
+    for (bool going = true; going;) {
+      pollfd ends[2] = {{server, POLLIN, 0}, {client, static_cast<short>(m_shut ? 0 : POLLIN), 0}};
+      if (::poll(ends, 2, 20) < 0) break;
+      for (int i = 0; i < 2 && going; ++i) {
+        if ((ends[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          going = false;
+        } else {
+          nettest::writeAll(ends[1 - i].fd, std::string(buffer, static_cast<std::size_t>(got)));
+        }
+      }
+    }
+    ::close(server);
+  }
+
+  std::atomic<std::uint16_t> m_target{0};
+  std::atomic<bool> m_shut{false};
+  nettest::ScriptedServer m_server{[this](int fd) { forward(fd); }};
+};
+
+TEST(GraphAH, TheSmallerOfTwoDiallersLeavesTheOthersPipeToItAndNeitherRouterLosesTheUser) {
+  PRIVATE_NETWORK();
+  ProcessScope process;
+  TestClock clock;
+  // Each node is reached through a forwarder, so that the smaller user
+  // (the smaller port) is known beforehand. The smaller node's hello waits
+  // at the larger node's forwarder: the larger node holds its own pipe
+  // meanwhile, the one the smaller node must not end.
+  Forwarder first;
+  Forwarder second;
+  Forwarder& toSmall = first.port() < second.port() ? first : second;
+  Forwarder& toLarge = first.port() < second.port() ? second : first;
+  ServiceNode small("YV-lab/1", clock, Peer(), Protocol::tcp, nettest::loopbackPeer(toSmall.port()));
+  ServiceNode large("YV-lab/2", clock, Peer(), Protocol::tcp, nettest::loopbackPeer(toLarge.port()));
+  ASSERT_LT(small.user(), large.user());
+  toSmall.setTarget(small.address().getPort().get());
+  toLarge.setTarget(large.address().getPort().get());
+  toLarge.shut();
+  small.graph.start();
+  large.graph.start();
+  drainCallback();
+
+  small.graph.onNewUser(large.user());
+  large.graph.onNewUser(small.user());
+  ASSERT_TRUE(eventually([&] { return small.hasPipeTo(large) && large.hasPipeTo(small); }));
+  // Time for the larger node's pipe to end, were it ended at the smaller.
+  settle();
+  drainCallback();
+  EXPECT_TRUE(large.hasPipeTo(small));
+  toLarge.open();
+  ASSERT_TRUE(eventually([&] { return small.router().getPipeCount() == 1 && large.router().getPipeCount() == 1; }));
+  settle();
+  drainCallback();
+  // The larger node swapped the smaller's pipe in for its own, silently.
+  for (ServiceNode* node : {&small, &large}) {
+    EXPECT_TRUE(node->probe.removed().empty());
+    EXPECT_EQ(node->probe.added().size(), 1u);
+  }
+  large.probe.say("through", small.user());
+  EXPECT_TRUE(small.probe.waitFor("through"));
+  small.probe.say("back", large.user());
+  EXPECT_TRUE(large.probe.waitFor("back"));
 }
 
 TEST(GraphAH, AHelloWithManyAddressesGrowsThePeerSetOnlyByUdpAddressesUpToItsCap) {

@@ -26,6 +26,7 @@
 #include "tests/peerseek/CoreSupport.h"
 #include "tests/peerseek/NotificationText.h"
 #include "tests/peerseek/PeerMessageSupport.h"
+#include "tests/support/ThreadReceiver.h"
 
 namespace {
 
@@ -198,6 +199,47 @@ TEST_F(Core, APresenceTestBeforeAnyConnectionMakesANodeThatKnowsOnlyTheLocalUser
   EXPECT_FALSE(core->hasNode());
 }
 
+TEST_F(Core, APresenceQuestionIsAnsweredAtOnceByTheWindowThatCallbackIsWaitingFor) {
+  // The main window on a thread of its own, as the program's: a line sent
+  // from "callback" makes it ask of three users, while "callback" waits
+  // for it to return.
+  yvtest::ThreadReceiver window;
+  std::mutex answersLock;
+  std::vector<std::string> answers;
+  window.SetHandler([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg != WM_YV_LOG_TEXT) return 0;
+    for (std::int32_t uid : {2, 3, 4}) {
+      const bool present = core->isPresent(uid);
+      std::lock_guard lock(answersLock);
+      answers.push_back(present ? "yes" : "no");
+    }
+    return 0;
+  });
+  m_base.m_hWnd = window.Handle();
+  // Gamma (3) as the Router reports it.
+  CYVComponent* component = core->getNode()->getComponent();
+  xnf::base::User gamma;
+  gamma.setLogin("YV-lab/3");
+  onCallback([&] { component->onNewUser(gamma); });
+  settle();
+
+  xnf::base::callbackThread().get()->post(new nettest::FunctionTask([&] { core->log("une ligne"); }));
+  // A question that waited for "callback" would be answered only after
+  // its 30 s time-out, each.
+  ASSERT_TRUE(nettest::eventually([&] {
+    std::lock_guard lock(answersLock);
+    return answers.size() == 3;
+  }));
+  EXPECT_EQ(answers, (Lines{"yes", "yes", "no"}));
+
+  // Gone as the Router reports it.
+  onCallback([&] { component->onRemoveUser(gamma); });
+  EXPECT_TRUE(core->isPresent(2));
+  EXPECT_FALSE(core->isPresent(3));
+  settle();
+  m_base.m_hWnd = m_receiver.Handle();
+}
+
 // ---------------------------------------------------------------- requests
 
 TEST_F(Core, RequestsGoOutWithModeOneAndTheRecordsHandedOverAreFreed) {
@@ -241,6 +283,28 @@ TEST_F(Core, RequestsGoOutWithModeOneAndTheRecordsHandedOverAreFreed) {
   ASSERT_NE(as<CPeerGetPublicMessage2>(sons), nullptr);
   EXPECT_EQ(as<CPeerGetPublicMessage2>(sons)->m_nTypeMask, 15u);
   EXPECT_EQ(as<CPeerGetPublicMessage2>(sons)->m_nPassingUID, 0u);
+}
+
+TEST_F(Core, APushSendsOnlyTheItemsAndToTheContactsStillInTheBaseWhenItRuns) {
+  CYVCenterOfInterest* blues = Category("Blues");
+  CYVContact* gamma = Contact(3, 21);
+  CYVContact* delta = Contact(4, 31);
+  // Posted while "callback" is busy; the category (its page with it) and
+  // one contact are deleted and freed before it runs.
+  nettest::Gate busy;
+  busy.close(*xnf::base::callbackThread().get());
+  core->pushCI(new std::vector<CYVItem*>{blues, jazz, page}, new std::vector<CYVContact*>{gamma, delta}, 2, "beta");
+  m_base.DeleteItem(jazz, 1);
+  m_base.CleanThisDeletedItems(jazz, false);
+  m_base.DeleteItem(gamma, 0);
+  m_base.CleanThisDeletedItems(gamma, false);
+  busy.open();
+  settle();
+  ASSERT_EQ(core->sent().size(), 1u);
+  EXPECT_EQ(core->sent()[0].recipient, 4);
+  const auto push = core->sent()[0].read();
+  ASSERT_NE(recordOf<CPeerPushWire>(push), nullptr);
+  EXPECT_EQ(recordOf<CPeerPushWire>(push)->m_lstNames, (Lines{"Blues"}));
 }
 
 // ---------------------------------------------------------------- contacts

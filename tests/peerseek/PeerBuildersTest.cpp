@@ -259,11 +259,16 @@ TEST_F(Builders, ThePublicListHoldsEveryCategoryNotPrivateRootIncludedInTheBases
 
 TEST_F(Builders, SonsAreFilteredByPrivacyAndMaskAndSayWhetherTheyHaveSonsOfTheMasksTypes) {
   // Under Jazz: the page, the query, then a private document, an empty
-  // category, and a category holding one document.
+  // category, a category holding one document, and one whose only son is a
+  // private category holding one: its list would show nothing.
   Document("secret", "jazz.example/secret", jazz)->m_nSharing = YVSHARE_PRIVATE;
   CYVCenterOfInterest* empty = Category("Vide", jazz);
   CYVCenterOfInterest* full = Category("Bebop", jazz);
   Document("bebop", "jazz.example/bebop", full);
+  CYVCenterOfInterest* veiled = Category("Voil\xE9", jazz);
+  CYVCenterOfInterest* hidden = Category("Cach\xE9", veiled);
+  hidden->m_bPrivate = 1;
+  Document("cool", "jazz.example/cool", hidden);
   auto ids = [](std::initializer_list<CYVItem*> items) {
     std::vector<std::uint32_t> out;
     for (CYVItem* item : items) out.push_back(static_cast<std::uint32_t>(item->m_nIdent));
@@ -276,8 +281,8 @@ TEST_F(Builders, SonsAreFilteredByPrivacyAndMaskAndSayWhetherTheyHaveSonsOfTheMa
     std::uint32_t lastType;
   };
   const Case cases[] = {
-      {15, ids({page, query, empty, full}), {0, 0, 0, 1}, YVITEM_CATEGORY},
-      {YVITEM_CATEGORY, ids({empty, full}), {0, 0}, YVITEM_CATEGORY},
+      {15, ids({page, query, empty, full, veiled}), {0, 0, 0, 1, 0}, YVITEM_CATEGORY},
+      {YVITEM_CATEGORY, ids({empty, full, veiled}), {0, 0, 0}, YVITEM_CATEGORY},
       {YVITEM_DOCUMENT | YVITEM_QUERY, ids({page, query}), {0, 0}, YVITEM_QUERY},
       {YVITEM_CONTACT, {}, {}, 0},
   };

@@ -33,6 +33,8 @@
 //   publicciex <window> <peer> <category> <mask>
 //   query <ident>                  fNewQuery; "query <ident> 1|0"
 //   present <uid>                  "present <uid> yes|no"
+//   private <ident> <0|1>          the category's private flag, as the user
+//                                  sets it in the category's sheet
 //   dump                           "item ..." per item, "online <0|1>",
 //                                  "request <status>", and "users <uid>..."
 //                                  for the uids 1 to 16 the node knows
@@ -377,6 +379,12 @@ int main(int argc, char** argv) {
         query = dynamic_cast<CYVQuery*>(base->FindItemByIdent(ident));
       }
       say("query " + std::to_string(ident) + " " + (plugin->fNewQuery(query, &me) ? "1" : "0"));
+    } else if (command == "private") {
+      int ident = 0;
+      int flag = 0;
+      words >> ident >> flag;
+      std::lock_guard lock(base->m_hMutex);
+      if (auto* category = dynamic_cast<CYVCenterOfInterest*>(base->FindItemByIdent(ident))) category->m_bPrivate = flag;
     } else if (command == "present") {
       unsigned uid = 0;
       words >> uid;

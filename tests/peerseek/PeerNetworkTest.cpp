@@ -1,6 +1,6 @@
 /// @brief The peer network end to end: three nodes, each the real plug-in in a process of its own, around the stand-in
 /// server in a star of network namespaces; a query routed and answered, the requests of the entry points, the server
-/// lost and back, a node going to sleep.
+/// lost and back, a node going to sleep; and the start of three nodes on one host, repeated.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/central/NodesSupport.h"
+#include "tests/net/NetworkNamespace.h"
 #include "tests/peerseek/CoreHostSupport.h"
 
 namespace {
@@ -56,12 +57,15 @@ constexpr const char* kGamma =
 
 class PeerNetwork : public ::testing::Test {
  protected:
+  PeerNetwork(const char* alphaBase = kAlpha, const char* betaBase = kBeta, const char* gammaBase = kGamma)
+      : bases{alphaBase, betaBase, gammaBase} {}
+
   void SetUp() override {
     if (!star.ok()) GTEST_SKIP() << "no network namespaces: " << star.reason();
     startServer();
-    alpha = start("alpha", 1, kAlpha, star.lan(), "10.78.1.2");
-    beta = start("beta", 2, kBeta, star.lan(), "10.78.1.2");
-    gamma = start("gamma", 3, kGamma, star.far(), "10.78.2.2");
+    alpha = start("alpha", 1, bases[0], star.lan(), "10.78.1.2");
+    beta = start("beta", 2, bases[1], star.lan(), "10.78.1.2");
+    gamma = start("gamma", 3, bases[2], star.far(), "10.78.2.2");
     ASSERT_TRUE(alpha && beta && gamma);
   }
 
@@ -96,6 +100,7 @@ class PeerNetwork : public ::testing::Test {
     }
   }
 
+  const char* const bases[3];
   nodetest::NamespaceStar star;
   TempFolder folder;
   int servers = 0;
@@ -206,6 +211,107 @@ TEST_F(PeerNetwork, AQueryReachesTheContactsAndTheirAnswersTheAskerAsTheServerCo
   EXPECT_TRUE(gamma->waitFor("main P2P_DISCONNECTED ", 2)) << gamma->log();
   for (CoreHost* host : {alpha.get(), beta.get()}) {
     EXPECT_TRUE(host->waitFor("main CONTACT_OFFLINE YV-lab/3", 2, kPresenceSeconds)) << host->log();
+  }
+}
+
+/// Alpha asks through contacts for beta's Jazz 11, which holds a page and,
+/// below the public Voile 19, the private Prive 14 with a page; for beta's
+/// private Journal 17, named by identifier; and for gamma's Jazz 21, taken as
+/// a contact and made private afterwards.
+class PeerNetworkPrivacy : public PeerNetwork {
+ protected:
+  PeerNetworkPrivacy()
+      : PeerNetwork(
+            "root Racine\n"
+            "category 1 0 words=jazz:5 name=Jazz\n"
+            "query 2 1 text=jazz min=20 htm=1 peer=110 words=jazz:1 name=JazzQ\n"
+            "contact 3 0 uid=2 ciid=11 label=Jazz pseudo=beta email=beta@example.org words=jazz:1 name=beta:Jazz\n"
+            "contact 4 0 uid=2 ciid=17 label=Journal pseudo=beta email=beta@example.org words=jazz:1 "
+            "name=beta:Journal\n",
+            "root Racine\n"
+            "category 11 0 words=jazz:3 name=Jazz\n"
+            "document 12 11 url=beta.example/jazz words=jazz:4 name=Beta jazz\n"
+            "category 19 11 words=jazz:3 name=Voile\n"
+            "category 14 19 private=1 words=jazz:3 name=Prive\n"
+            "document 15 14 url=beta.example/below-private words=jazz:4 name=Beta below private\n"
+            "category 17 0 private=1 words=jazz:3 name=Journal\n"
+            "document 18 17 url=beta.example/journal words=jazz:4 name=Beta journal\n",
+            kGamma) {}
+};
+
+TEST_F(PeerNetworkPrivacy, NothingPrivateForTheAskerLeavesThroughAQueryOrTheSonsOfACategory) {
+  // Requests go only to users present.
+  for (const char* peer : {"YV-lab/2", "YV-lab/3"}) {
+    ASSERT_TRUE(alpha->waitFor(std::string("main CONTACT_ONLINE ") + peer)) << alpha->log();
+  }
+  alpha->command("getcontact 21 3");
+  ASSERT_TRUE(gamma->waitFor("main LOG_TEXT [1] a pris l'element (Jazz) comme contact")) << gamma->log();
+  ASSERT_TRUE(waitForText(*alpha, "main LOG_TEXT Le nouveau contact [gamma(3):Jazz]")) << alpha->log();
+  gamma->command("private 21 1");
+
+  alpha->command("query 2");
+  ASSERT_TRUE(alpha->waitFor("query 2 1")) << alpha->log();
+  // Every copy is answered, then found no contact to go on to.
+  const std::string done = "main LOG_TEXT Pas de contact pertinent pour forwarder la requ\xEAte";
+  EXPECT_TRUE(beta->waitFor(done, 2)) << beta->log();
+  EXPECT_TRUE(gamma->waitFor(done)) << gamma->log();
+  EXPECT_TRUE(alpha->waitFor("main DOCUMENT_INSERTED [JazzQ] [Beta jazz] beta.example/jazz")) << alpha->log();
+  EXPECT_EQ(beta->count("main LOG_TEXT Envoi de 1 documents \xE0 [alpha(1)]"), 1) << beta->log();
+  EXPECT_EQ(gamma->log().find("main LOG_TEXT Envoi de"), std::string::npos) << gamma->log();
+  alpha->command("dump");
+  EXPECT_TRUE(waitForText(*alpha, "\nusers")) << alpha->log();
+  for (const char* page : {"below-private", "journal", "gamma.example/jazz"}) {
+    EXPECT_EQ(alpha->log().find(page), std::string::npos) << page << " left its node";
+  }
+
+  // Voile opens on nothing but a private category: no expander.
+  alpha->command("publicciex reply 2 11 15");
+  EXPECT_TRUE(alpha->waitFor("reply CATEGORY_DETAILS from 2 category 11 passing 0/0 last 2 [Beta jazz:12:1:0,Voile:19:2:0]"))
+      << alpha->log();
+}
+
+/// Three nodes on one host, each started as soon as the one before is
+/// registered: every two of them hear of each other at once and dial each
+/// other, and keep one of the two pipes. Started again and again, since the
+/// order in which the pipes connect and greet changes from start to start.
+TEST(PeerNetworkStart, EveryPeerIsAnnouncedOnLineOnceAndNeverOffLineWhileAllStay) {
+  constexpr int kStarts = 20;
+  constexpr const char* kLoopbackServer = "127.0.0.1:5466:tcp";
+  for (int round = 0; round < kStarts; ++round) {
+    SCOPED_TRACE("start " + std::to_string(round + 1));
+    nettest::PrivateNetwork network;
+    if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason();
+    TempFolder folder;
+    Process server(folder, "server",
+                   std::vector<std::string>{YV_CENTRAL, "--listen", kLoopbackServer, "--community", "lab"});
+    ASSERT_TRUE(server.waitFor("user YVServer")) << server.log();
+    std::vector<std::unique_ptr<CoreHost>> hosts;
+    for (const std::string login : {"alpha", "beta", "gamma"}) {
+      const std::string base = folder.write(login + ".base", "root Racine\n");
+      hosts.push_back(peertest::connected(
+          std::make_unique<CoreHost>(folder, login, peertest::userArguments(login, base, kLoopbackServer)),
+          static_cast<int>(hosts.size()) + 1));
+      ASSERT_NE(hosts.back(), nullptr);
+    }
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      for (std::size_t j = 0; j < hosts.size(); ++j) {
+        if (j != i) {
+          EXPECT_TRUE(hosts[i]->waitFor("main CONTACT_ONLINE YV-lab/" + std::to_string(j + 1))) << hosts[i]->log();
+        }
+      }
+    }
+    // The pipes between them settle within moments of the announces.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      for (std::size_t j = 0; j < hosts.size(); ++j) {
+        if (j == i) continue;
+        const std::string peer = "YV-lab/" + std::to_string(j + 1);
+        EXPECT_EQ(hosts[i]->count("main CONTACT_ONLINE " + peer), 1) << hosts[i]->log();
+        EXPECT_EQ(hosts[i]->count("main CONTACT_OFFLINE " + peer), 0) << hosts[i]->log();
+      }
+    }
+    for (auto& host : hosts) EXPECT_EQ(host->quit(), 0) << host->log();
+    if (HasFailure()) break;
   }
 }
 

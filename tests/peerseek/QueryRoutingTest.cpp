@@ -290,6 +290,61 @@ TEST_F(Routing, TheEvaluationAnswersOnlyTheDocumentsTheAskerMayHave) {
   }
 }
 
+TEST_F(Routing, TheEvaluationAnswersNothingThatLiesOnlyBelowACategoryPrivateForTheAsker) {
+  // Jazz, public, holds a page, a contact and the private Secret, which
+  // holds a page, a page also filed under Jazz itself, a contact and the
+  // public Inner with a page; Journal, private, holds a page.
+  CYVCenterOfInterest* jazz = Category("Jazz");
+  CYVCenterOfInterest* secret = Category("Secret", jazz);
+  secret->m_bPrivate = 1;
+  CYVCenterOfInterest* inner = Category("Inner", secret);
+  CYVCenterOfInterest* journal = Category("Journal");
+  journal->m_bPrivate = 1;
+  Page("jazz/open", jazz);
+  Page("jazz/secret", secret);
+  jazz->SonAttach(Page("jazz/also-open", secret), true);
+  Page("jazz/inner", inner);
+  Page("journal/page", journal);
+  CYVContact* outside = Contact(8, 3, 0, 81);
+  m_root->SonDetach(outside, true);
+  jazz->SonAttach(outside, true);
+  CYVContact* inside = Contact(9, 3, 0, 91);
+  m_root->SonDetach(inside, true);
+  secret->SonAttach(inside, true);
+
+  const std::string jazzCard = "2:" + std::to_string(jazz->m_nIdent);
+  struct Case {
+    const char* start;
+    std::int32_t ident;
+    std::vector<std::string> urls;   // sorted
+    std::vector<std::string> cards;  // owner:category, in order
+  };
+  const Case cases[] = {
+      {"the public category", jazz->m_nIdent, {"jazz/also-open", "jazz/open"}, {"8:81", jazzCard}},
+      {"an unknown item: the root", 999, {"jazz/also-open", "jazz/open"}, {"8:81", jazzCard}},
+      {"the private category", secret->m_nIdent, {}, {}},
+      {"a public category only below it", inner->m_nIdent, {}, {}},
+      {"another private category", journal->m_nIdent, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    auto query = Received(0);
+    query->m_nStartItem = static_cast<std::uint32_t>(c.ident);
+    const CPeerQueryMessage::Answers answers = query->evaluate(&m_base, &me, false);
+    std::vector<std::string> urls;
+    for (const auto& answer : answers.documents) urls.push_back(answer->m_strURL);
+    std::sort(urls.begin(), urls.end());
+    EXPECT_EQ(urls, c.urls);
+    std::vector<std::string> cards;
+    for (const auto& card : answers.contacts) {
+      cards.push_back(std::to_string(card->m_nOwnerUID) + ":" + std::to_string(card->m_nCategoryID));
+    }
+    EXPECT_EQ(cards, c.cards);
+  }
+  EXPECT_TRUE(secret->m_lstUIDBack.empty());
+  EXPECT_TRUE(inner->m_lstUIDBack.empty());
+}
+
 TEST_F(Routing, AReceivedQueryIsAnsweredWithDocumentsAndCardsAndPassedOnToTheContactsNotVisited) {
   CYVCenterOfInterest* jazz = Category("Jazz");
   CYVCenterOfInterest* hidden = Category("Hidden");
