@@ -6,6 +6,7 @@
 #include "canvas/cGraphicError.h"
 #include "canvas/cGraphicsTools.h"
 #include "platform/CYVRegistry.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CWndInfoMap.h"
 
@@ -15,7 +16,11 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 using yvtest::PumpUntil;
 using yvtest::ViewsTest;
@@ -433,6 +438,133 @@ TEST_F(MapPane, WithOnlyNewItemsALinkShowsExactlyWhenBothItsNodesDo) {
   m_map->Redraw();
   EXPECT_TRUE(Near(At(30, 70), QColor(150, 150, 150), 8)) << "every link once the filter is off";
   EXPECT_NE(At(125, 70), back);
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures of a base of a few hundred items, in views that put nodes,
+// links and grid lines across every edge of the surface, compared pixel for
+// pixel with the ones the map drew before its drawing was made faster
+// (tests/data/views/map/). YV_MAP_FIXTURE_OUT=<folder> writes them there
+// instead: only when the picture is meant to change.
+class MapPicture : public MapPane {
+ protected:
+  void BuildBase() {
+    std::mt19937 random(45);
+    std::uniform_real_distribution<float> across(-330, 330), down(-230, 230), far(-420, 420);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 12000), score(1, 40);
+    CYVTrie& trie = Base().m_trie;
+    const char* words[] = {"ballon", "piano", "arbitre", "orchestre", "stade", "violon", "match", "concert"};
+    Base().m_pRoot->m_fX = -30;
+    Base().m_pRoot->m_fY = 20;
+    for (int i = 0; i < 24; ++i) {
+      CYVItem* parent = i < 6 ? nullptr : m_categories[static_cast<std::size_t>(i % 6)];
+      auto* category = Add<CYVCenterOfInterest>("Cat\xE9gorie " + std::to_string(i), parent);
+      category->m_color = {static_cast<unsigned char>(byte(random)), static_cast<unsigned char>(byte(random)),
+                           static_cast<unsigned char>(byte(random))};
+      category->m_fX = across(random);
+      category->m_fY = down(random);
+      category->m_bSelected = i % 7 == 3;
+      category->m_bVisible = i % 5 != 4;
+      for (int w = 0; w < 3; ++w) category->m_pProfile->m_map.SetAt(trie.AddWord(words[(i + w * 3) % 8]), score(random));
+      m_categories.push_back(category);
+    }
+    for (int i = 0; i < 400; ++i) {
+      auto* first = m_categories[static_cast<std::size_t>(i % 24)];
+      auto* document = Add<CYVDocument>("Page " + std::to_string(i), first);
+      if (i % 9 == 0) m_categories[static_cast<std::size_t>((i / 9) % 24)]->SonAttach(document, false);
+      document->m_nDocType = i % 13 == 0 ? YVDOC_OTHER : YVDOC_HTML;
+      document->m_nLength = length(random);
+      document->m_fX = far(random);
+      document->m_fY = far(random) * 0.7f;
+      document->m_color = first->m_color;
+      document->m_bSelected = i % 31 == 5;
+      document->m_bVisible = i % 37 == 1;
+      for (int w = 0; w < 4; ++w) document->m_pProfile->m_map.SetAt(trie.AddWord(words[(i + w) % 8]), score(random));
+      m_documents.push_back(document);
+    }
+    for (int i = 0; i < 4; ++i) {
+      CYVQuery* query = Base().NewQuery();
+      query->m_strName = "Requ\xEAte " + std::to_string(i);
+      Base().AddItem(query);
+      m_categories[static_cast<std::size_t>(i)]->SonAttach(query, false);
+      query->m_nStatus = i % 2 ? YVQUERY_RUNNING : YVQUERY_STOPPED;
+      query->m_fX = across(random);
+      query->m_fY = down(random);
+      auto* contact = Add<CYVContact>("Contact " + std::to_string(i), m_categories[static_cast<std::size_t>(i + 6)]);
+      contact->m_bOnline = i % 2;
+      contact->m_fX = across(random);
+      contact->m_fY = down(random);
+      contact->m_color = {200, 40, static_cast<unsigned char>(60 * i)};
+    }
+  }
+
+  /// The picture now against the one kept under the name.
+  void ExpectPicture(const std::string& name) {
+    const QImage now = m_map->FrontImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(now.isNull());
+    const std::string file = name + ".png";
+    if (const char* out = std::getenv("YV_MAP_FIXTURE_OUT")) {
+      ASSERT_TRUE(now.save(QString::fromLocal8Bit(out) + "/" + QString::fromStdString(file)));
+      return;
+    }
+    const QImage kept =
+        QImage(QString::fromLocal8Bit(YV_TEST_DATA "/views/map/") + QString::fromStdString(file))
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(kept.size(), now.size()) << file;
+    int different = 0;
+    QPoint first(-1, -1);
+    QImage diff = now;
+    for (int y = 0; y < now.height(); ++y)
+      for (int x = 0; x < now.width(); ++x)
+        if (now.pixel(x, y) != kept.pixel(x, y)) {
+          if (different++ == 0) first = QPoint(x, y);
+          diff.setPixel(x, y, qRgb(255, 0, 255));
+        }
+    if (different != 0)
+      diff.save(QString::fromStdString(yvtest::ProgramRun::ArtefactsDir() + "/map-picture-" + name + "-diff.png"));
+    EXPECT_EQ(different, 0) << file << ": first at " << first.x() << "," << first.y();
+  }
+
+  std::vector<CYVCenterOfInterest*> m_categories;
+  std::vector<CYVDocument*> m_documents;
+};
+
+TEST_F(MapPicture, RedrawsKeepTheirPixelsAcrossZoomsPansHoverAndSettings) {
+  StartMap();
+  m_map->resize(500, 340);
+  PumpUntil([&] { return m_map->Model().ClientWidth() == 500; }, 2000);
+  BuildBase();
+  m_map->Redraw();
+  ExpectPicture("root");
+
+  // Inside one category's subtree, the rest in grey; a dense grid, panned.
+  Base().m_pSelected = m_categories[2];
+  m_map->ZoomBy(0.55f);
+  m_map->ZoomBy(0.55f);
+  m_map->Model().Pan(37, -23);
+  m_map->Redraw();
+  ExpectPicture("subtree-far");
+
+  // Close: links and grid lines cross the whole surface, nodes sit on its edges.
+  Base().m_pSelected = Base().m_pRoot;
+  for (int i = 0; i < 9; ++i) m_map->ZoomBy(1.3f);
+  m_map->Model().Pan(-211, 143);
+  m_map->Redraw();
+  ExpectPicture("close");
+
+  // A hovered document's shared words, another background, no links.
+  m_map->Model().Pan(211, -143);
+  m_map->ZoomBy(0.5f);
+  CYVDocument* hovered = m_documents[10];
+  m_map->Model().m_pHovered = hovered;
+  hovered->m_bVisible = 1;
+  m_map->SetBackColor(cGraphicsTools::rgbToWord(250, 240, 200));
+  m_map->SetLines(false);
+  m_map->Redraw();
+  ExpectPicture("hover");
 }
 
 }  // namespace
