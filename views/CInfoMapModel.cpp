@@ -7,41 +7,18 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
+#include "views/CMapRepulsion.h"
 
 #include <algorithm>
-#include <atomic>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 unsigned CInfoMapModel::s_nLayoutThreads = 0;
 
-namespace {
-
-/// The smallest float z whose float tanh is exactly 1: from there on the
-/// repulsion's weight 1 - tanh(z) is exactly 0, and the placement skips the
-/// tanh without changing a bit of its result.
-float TanhSaturation() {
-  static const float saturation = [] {
-    std::uint32_t low = std::bit_cast<std::uint32_t>(1.0f), high = std::bit_cast<std::uint32_t>(20.0f);
-    while (low + 1 < high) {
-      std::uint32_t mid = low + (high - low) / 2;
-      if (std::tanh(std::bit_cast<float>(mid)) == 1.0f)
-        high = mid;
-      else
-        low = mid;
-    }
-    return std::bit_cast<float>(high);
-  }();
-  return saturation;
-}
-
-}  // namespace
 
 CInfoMapModel::CBaseLock::CBaseLock(CYVWorkSpace* base) : m_pBase(base) {
   if (m_pBase != nullptr) m_pBase->Lock();
@@ -408,6 +385,7 @@ unsigned CInfoMapModel::LayoutThreads() {
 }
 
 bool CInfoMapModel::PlaceDocuments() {
+  ++m_nPlacements;
   if (m_pBase == nullptr) return true;
   CBaseLock lock(m_pBase);
   const std::vector<CYVDocument*>& documents = m_pBase->m_arDocuments;
@@ -436,48 +414,9 @@ bool CInfoMapModel::PlaceDocuments() {
   // by those after it at their old places, exactly as one pass in order would
   // see them; with every new place known, the sums are independent.
   const float cx = static_cast<float>(m_nCx), cy = static_cast<float>(m_nCy);
-  const float saturation = TanhSaturation();
-  std::vector<float> sumX(n, 0.0f), sumY(n, 0.0f);
-  auto repulse = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (!placed[i]) continue;
-      const float xi = newX[i], yi = newY[i];
-      float sx = 0, sy = 0, total = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-        const float xj = j < i ? newX[j] : (j == i ? xi : oldX[j]);
-        const float yj = j < i ? newY[j] : (j == i ? yi : oldY[j]);
-        const float dx = (xi - xj) / cx, dy = (yi - yj) / cy;
-        const float length = std::sqrt(dx * dx + dy * dy);
-        if (length == 0.0f) continue;
-        const float z = 10.0f * length;
-        if (z >= saturation) continue;  // 1 - tanh(z) is exactly 0
-        const float t = 1.0f - std::tanh(z);
-        sx += t * dx / length;
-        sy += t * dy / length;
-        total += t;
-      }
-      if (total != 0.0f) {
-        sx /= total;
-        sy /= total;
-      }
-      sumX[i] = sx;
-      sumY[i] = sy;
-    }
-  };
-  const unsigned threads = std::min<std::size_t>(LayoutThreads(), std::max<std::size_t>(1, n / 256));
-  if (threads <= 1) {
-    repulse(0, n);
-  } else {
-    std::vector<std::thread> pool;
-    // Interleaved blocks: the early documents have as much work as the late ones.
-    const std::size_t block = 64;
-    std::atomic<std::size_t> next{0};
-    for (unsigned t = 0; t < threads; ++t)
-      pool.emplace_back([&] {
-        for (std::size_t at = next.fetch_add(block); at < n; at = next.fetch_add(block)) repulse(at, std::min(n, at + block));
-      });
-    for (std::thread& thread : pool) thread.join();
-  }
+  std::vector<float> sumX(n), sumY(n);
+  CMapRepulsion::Compute({oldX.data(), oldY.data(), newX.data(), newY.data(), placed.data(), n, cx, cy, LayoutThreads()},
+                         sumX.data(), sumY.data());
   for (std::size_t i = 0; i < n; ++i) {
     if (!placed[i]) continue;
     documents[i]->m_fX += cx * sumX[i] * 0.2f;

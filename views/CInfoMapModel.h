@@ -161,6 +161,8 @@ class CInfoMapModel {
   // Placement -----------------------------------------------------------------------------
 
   bool PlaceDocuments();
+  /// The documents' placements made so far (PlaceDocuments calls).
+  std::uint64_t PlacementCount() const { return m_nPlacements; }
   bool PlaceContacts();
   bool PlaceCategories() { return true; }
   /// The three placements; true when the first two were.
@@ -198,6 +200,7 @@ class CInfoMapModel {
   bool ScaleAllowed(float factor) const;
 
   CYVWorkSpace* m_pBase = nullptr;
+  std::uint64_t m_nPlacements = 0;
   int m_nWidth = 0, m_nHeight = 0, m_nSurfaceWidth = 8;
   std::array<CMapLine, kGridLines> m_vertical;
   std::array<CMapLine, kGridLines> m_horizontal;
