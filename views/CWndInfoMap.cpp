@@ -185,7 +185,21 @@ QImage CWndInfoMap::FrontImage() const {
 
 void CWndInfoMap::Redraw(bool /*bFlag*/) { RedrawMap(); }
 
+CWndInfoMap::CRedrawBatch::CRedrawBatch(CWndInfoMap* map) : m_pMap(map) {
+  if (m_pMap != nullptr) ++m_pMap->m_nRedrawBatches;
+}
+
+CWndInfoMap::CRedrawBatch::~CRedrawBatch() {
+  if (m_pMap == nullptr || --m_pMap->m_nRedrawBatches > 0 || !m_pMap->m_bRedrawDue) return;
+  m_pMap->m_bRedrawDue = false;
+  m_pMap->RedrawMap();
+}
+
 void CWndInfoMap::RedrawMap() {
+  if (m_nRedrawBatches > 0) {
+    m_bRedrawDue = true;
+    return;
+  }
   if (!m_bDrawing || m_pCore == nullptr) return;
   CYVWorkSpace* base = Base();
   m_model.SetBase(base);
@@ -401,11 +415,22 @@ void CWndInfoMap::SetBackColor(std::uint16_t color) {
 
 void CWndInfoMap::StartAnimation() {
   m_model.m_bAnimating = 1;
+  m_animationClock.start();
+  m_nAnimationSteps = 0;
   m_animationTimer.start();
 }
 
 void CWndInfoMap::OnAnimationTimer() {
-  if (!m_model.AnimationStep()) m_animationTimer.stop();
+  // One step per period since the start: a tick that comes late (the map
+  // took longer than a period to draw) makes the steps it missed too, and
+  // the map is drawn once.
+  const qint64 due = std::max<qint64>(m_animationClock.elapsed() / kTimerPeriodMs, m_nAnimationSteps + 1);
+  bool running = true;
+  while (running && m_nAnimationSteps < due) {
+    ++m_nAnimationSteps;
+    running = m_model.AnimationStep();
+  }
+  if (!running) m_animationTimer.stop();
   RedrawMap();
 }
 
@@ -510,7 +535,10 @@ void CWndInfoMap::TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys) 
       break;
     case CInfoMapModel::kDragPan: m_model.Pan(dx, dy); break;
     case CInfoMapModel::kDragMove:
+      // The documents follow once, when the button goes up: a placement
+      // per pointer move would cost the whole base each time.
       m_model.MoveMarked(dx, dy);
+      m_bPlaceAfterDrag = true;
       setCursor(Cursors().moving);
       break;
     default: {
@@ -528,16 +556,17 @@ void CWndInfoMap::TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys) 
   m_model.m_nLastY = point.y();
   if (m_model.m_nDragState == CInfoMapModel::kDragBand || m_model.m_nDragState == CInfoMapModel::kDragMove)
     m_model.m_nEdgeDirection = m_model.EdgeDirection(point.x(), point.y());
-  if (m_model.m_nDragState == CInfoMapModel::kDragMove)
-    ComputeLayout();
-  else
-    RedrawMap();
+  RedrawMap();
 }
 
 void CWndInfoMap::EndDrag(const QPoint&) {
   if (!m_bDrawing) return;
   m_model.SetBase(Base());
   m_model.CommitBand();
+  if (m_bPlaceAfterDrag) {
+    m_bPlaceAfterDrag = false;
+    m_model.ComputeLayout();
+  }
   RedrawMap();
   update();
   if (theApp != nullptr && theApp->m_pMainWnd != nullptr) {

@@ -6,6 +6,7 @@
 #include "views/CItemDropTarget.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPoint>
 #include <QTimer>
@@ -39,6 +40,21 @@ class CWndInfoMap : public QWidget {
 
   explicit CWndInfoMap(QWidget* parent = nullptr);
   ~CWndInfoMap() override;
+
+  /// While one lives, the map's redraws wait: the outermost one redraws the
+  /// map once at its end when any was asked for, so that a user's action
+  /// that goes through several panes (a row click) redraws it once. A null
+  /// map is allowed.
+  class CRedrawBatch {
+   public:
+    explicit CRedrawBatch(CWndInfoMap* map);
+    ~CRedrawBatch();
+    CRedrawBatch(const CRedrawBatch&) = delete;
+    CRedrawBatch& operator=(const CRedrawBatch&) = delete;
+
+   private:
+    CWndInfoMap* m_pMap;
+  };
 
   /// Icons and cursors loaded, the graphics made again, the grid built.
   virtual bool InitMap();
@@ -146,6 +162,17 @@ class CWndInfoMap : public QWidget {
   CInfoMapModel m_model;
   QTimer m_animationTimer;
   QTimer m_edgeTimer;
+  /// The animation's clock and the steps made since it started: a step
+  /// that falls due while the map is still drawing the last one is made
+  /// with the next, so that the zoom ends when its timer says.
+  QElapsedTimer m_animationClock;
+  qint64 m_nAnimationSteps = 0;
   /// The subtree flag while drawing: inside the current item's subtree.
   bool m_bSubtree = false;
+  /// Marked items were moved since the button went down: the documents are
+  /// placed again when it goes up.
+  bool m_bPlaceAfterDrag = false;
+  /// Open redraw batches, and whether one asked for a redraw.
+  int m_nRedrawBatches = 0;
+  bool m_bRedrawDue = false;
 };

@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using yvtest::PumpUntil;
@@ -31,6 +33,25 @@ namespace {
 class FailingCore : public cGDIGraphicCore {
  public:
   void open(QWidget*, int, int, int) override { throw cGraphicError("no display"); }
+};
+
+/// A drawing core that counts the pictures it shows, and may take its time
+/// over each.
+class CountingCore : public cGDIGraphicCore {
+ public:
+  static int& Shown() {
+    static int shown = 0;
+    return shown;
+  }
+  static int& Slowness() {
+    static int milliseconds = 0;
+    return milliseconds;
+  }
+  void copyToScreen(cSurface* surface) override {
+    ++Shown();
+    if (Slowness() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Slowness()));
+    cGDIGraphicCore::copyToScreen(surface);
+  }
 };
 
 class MapPane : public ViewsTest {
@@ -233,7 +254,7 @@ TEST_F(MapPane, AGraphicsLibraryThatCannotOpenLeavesTheMapBlankAndItsHandlersHar
   EXPECT_EQ(blank.pixelColor(blank.width() / 2, blank.height() / 2), Background());
 }
 
-TEST_F(MapPane, DraggingACategoryMovesItAndPlacesItsDocumentsAgain) {
+TEST_F(MapPane, DraggingACategoryMovesItAndPlacesItsDocumentsAgainOnceWhenReleased) {
   StartMap();
   auto* a = Add<CYVCenterOfInterest>("A");
   a->m_fX = 50;
@@ -242,13 +263,30 @@ TEST_F(MapPane, DraggingACategoryMovesItAndPlacesItsDocumentsAgain) {
   auto* document = Add<CYVDocument>("Doc", a);
   document->m_nDocType = YVDOC_HTML;
   document->m_lstScores = {{1, a}};
+  document->m_fX = 50;
   Base().m_bModified = false;
-  Drag(HitPoint(50, 0), HitPoint(80, 0));
+  // Each move moves the category and redraws; the documents wait for the release.
+  const std::uint64_t placements = m_map->Model().PlacementCount();
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, HitPoint(50, 0));
+  for (int step = 1; step <= 6; ++step) {
+    const QPoint at = HitPoint(50 + 5.0f * step, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_map->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(m_map.get(), &move);
+    EXPECT_FLOAT_EQ(a->m_fX, 50 + 5.0f * step);
+  }
+  EXPECT_EQ(m_map->Model().PlacementCount(), placements) << "no placement while dragging";
+  EXPECT_FLOAT_EQ(document->m_fX, 50);
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, HitPoint(80, 0));
+  EXPECT_EQ(m_map->Model().PlacementCount(), placements + 1) << "one when the button goes up";
   EXPECT_FLOAT_EQ(a->m_fX, 80);
   EXPECT_FLOAT_EQ(a->m_fY, 0);
   EXPECT_TRUE(Base().m_bModified);
   EXPECT_FLOAT_EQ(document->m_fX, 80) << "placed at its category again";
   EXPECT_EQ(a->m_bSelected, 1) << "a pressed node stays marked";
+  // A press and release without a move places nothing.
+  Drag(HitPoint(80, 0), HitPoint(80, 0), {}, 0);
+  EXPECT_EQ(m_map->Model().PlacementCount(), placements + 1);
   EXPECT_EQ(m_map->Model().m_nDragState, CInfoMapModel::kDragIdle);
 
   // Panning on empty space moves everything, the grid too.
@@ -362,6 +400,42 @@ TEST_F(MapPane, AClickDuringTheAnimationOrInZoomModeKeepsTheMarks) {
   ASSERT_EQ(m_map->HitTest(empty), nullptr);
   Drag(empty, empty + QPoint(1, 1));
   EXPECT_EQ(sport->m_bSelected, 0);
+}
+
+TEST_F(MapPane, AnAnimationDrawnSlowerThanItsTimerEndsAfterItsStepsWithFewerRedraws) {
+  StartMap();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  auto* foot = Add<CYVCenterOfInterest>("Foot", sport);
+  sport->m_fX = 150;
+  sport->m_fY = 90;
+  foot->m_fX = 180;
+  foot->m_fY = 110;
+  // The steps of the same zoom, made one by one on a model of their own.
+  CInfoMapModel model;
+  model.SetBase(&Base());
+  model.SetClientSize(m_map->width(), m_map->height());
+  ASSERT_TRUE(model.ZoomToItem(sport));
+  int steps = 0;
+  while (model.AnimationStep()) ++steps;
+  ++steps;
+  const float x = foot->m_fX, y = foot->m_fY;
+  sport->m_fX = 150;
+  sport->m_fY = 90;
+  foot->m_fX = 180;
+  foot->m_fY = 110;
+  ASSERT_GT(steps, 10);
+
+  CWndInfoMap::SetCoreFactory([] { return new CountingCore(); });
+  m_map->InitMap();
+  CountingCore::Slowness() = 120;  // each picture takes more than two ticks
+  CountingCore::Shown() = 0;
+  m_map->ZoomToItem(sport);
+  ASSERT_TRUE(PumpUntil([&] { return !m_map->IsAnimating(); }, 60000));
+  CountingCore::Slowness() = 0;
+  EXPECT_FLOAT_EQ(foot->m_fX, x) << "the same steps";
+  EXPECT_FLOAT_EQ(foot->m_fY, y);
+  EXPECT_LT(CountingCore::Shown(), steps) << "late steps made together, one picture for them";
+  EXPECT_GE(CountingCore::Shown(), 1);
 }
 
 TEST_F(MapPane, ADoubleClickOpensADocumentShowsACategoryOrQueryAndImportsFromAContact) {
