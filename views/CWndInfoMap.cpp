@@ -269,18 +269,30 @@ void CWndInfoMap::DrawItem(CYVItem* item) {
   m_pCore->copyToScreen(m_pBackSurface);
 }
 
+bool CWndInfoMap::OffSurface(int x1, int y1, int x2, int y2) const {
+  // The surface's positions, and a pixel around them for rounding.
+  const int right = m_model.SurfaceWidth() / 2 + 2, left = -right, top = height() / 2 + 2, bottom = -top;
+  return (x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < bottom && y2 < bottom) ||
+         (y1 > top && y2 > top);
+}
+
 void CWndInfoMap::DrawNode(CYVItem* item) {
   if (!m_model.IsDrawn(item)) return;
-  const int radius = CInfoMapModel::NodeRadius(item);
   const int x = CInfoMapModel::Trunc(item->m_fX), y = CInfoMapModel::Trunc(item->m_fY);
   if (!Near(x, y)) return;
+  const bool label = !item->m_strName.empty() && (item->m_bVisible || item->m_bSelected);
+  // Most of a large base lies off the window: a node without a label there
+  // (ring, disc and icon within 21 pixels of it) costs this test only.
+  constexpr int kReach = 21 + 1;
+  if (!label && OffSurface(x - kReach, y - kReach, x + kReach, y + kReach)) return;
+  const int radius = CInfoMapModel::NodeRadius(item);
+  static const std::uint16_t white = Word(255, 255, 255), dark = Word(50, 50, 50), grey = Word(150, 150, 150);
   if (m_model.m_itemVisible(item) && m_bSubtree) {
-    m_pCore->drawCircle(m_pBackSurface, x, y, radius + 1,
-                        item->m_bSelected ? Word(255, 255, 255) : Word(50, 50, 50));
+    m_pCore->drawCircle(m_pBackSurface, x, y, radius + 1, item->m_bSelected ? white : dark);
     m_pCore->drawTransparencyDisc(m_pBackSurface, x, y, radius,
                                   Word(item->m_color.r, item->m_color.g, item->m_color.b));
   } else {
-    m_pCore->drawCircle(m_pBackSurface, x, y, radius, Word(150, 150, 150));
+    m_pCore->drawCircle(m_pBackSurface, x, y, radius, grey);
   }
   if (m_bSubtree) {
     const QIcon* icon = nullptr;
@@ -294,7 +306,7 @@ void CWndInfoMap::DrawNode(CYVItem* item) {
     }
     if (icon != nullptr) m_pCore->drawIcon(m_pBackSurface, x, y, *icon);
   }
-  if (!item->m_strName.empty() && (item->m_bVisible || item->m_bSelected)) {
+  if (label) {
     const cRgbColor color = item->m_bSelected ? cRgbColor{100, 100, 0} : cRgbColor{0, 0, 0};
     m_pCore->drawText(m_pBackSurface, x, CInfoMapModel::Trunc(item->m_fY - 10), color, 4, item->m_strName, 6);
   }
@@ -304,12 +316,13 @@ void CWndInfoMap::DrawLinks(CYVItem* item) {
   if (!m_bDrawing || item == nullptr) return;
   // A link shows exactly when both of its nodes do, and the walk goes on
   // through every son, so that "only new items" keeps links and nodes alike.
-  const bool itemDrawn = m_model.IsDrawn(item);
+  const bool itemDrawn = m_bLines && m_model.IsDrawn(item);
   const int x = CInfoMapModel::Trunc(item->m_fX), y = CInfoMapModel::Trunc(item->m_fY);
+  static const std::uint16_t grey = Word(150, 150, 150);
   for (CYVItem* son : item->m_lstSons) {
-    if (m_bLines && itemDrawn && m_model.IsDrawn(son)) {
+    if (itemDrawn && m_model.IsDrawn(son)) {
       const int sx = CInfoMapModel::Trunc(son->m_fX), sy = CInfoMapModel::Trunc(son->m_fY);
-      if (Near(x, y) && Near(sx, sy)) Line(false, x, y, sx, sy, Word(150, 150, 150));
+      if (Near(x, y) && Near(sx, sy) && !OffSurface(x, y, sx, sy)) Line(false, x, y, sx, sy, grey);
     }
     DrawLinks(son);
   }

@@ -150,6 +150,8 @@ class CWndInfoMap : public QWidget {
   /// A line drawn through the core, cut to the surface first.
   void Line(bool translucent, int x1, int y1, int x2, int y2, std::uint16_t color);
   bool ClipToSurface(int& x1, int& y1, int& x2, int& y2) const;
+  /// Whether the box of the two corners lies wholly beyond one edge of the surface.
+  bool OffSurface(int x1, int y1, int x2, int y2) const;
   void DrawNode(CYVItem* item);
   void StartAnimation();
   /// The mouse mode from the tool bar and the keys, with its cursor.
