@@ -94,9 +94,23 @@ int CInfoMapModel::NodeRadius(const CYVItem* item) {
 }
 
 bool CInfoMapModel::IsDrawn(CYVItem* item) {
-  if (!m_typeShown(item)) return false;
+  const auto type = static_cast<std::size_t>(item->m_nType);
+  if (!m_bHeld || type >= m_shownByType.size()) {
+    if (!m_typeShown(item)) return false;
+    if (item->m_nType == YVITEM_CATEGORY || item->m_nType == YVITEM_QUERY) return true;
+    return !m_onlyNewItems() || item->m_bNew;
+  }
+  if (m_shownByType[type] < 0) m_shownByType[type] = m_typeShown(item) ? 1 : 0;
+  if (m_shownByType[type] == 0) return false;
   if (item->m_nType == YVITEM_CATEGORY || item->m_nType == YVITEM_QUERY) return true;
-  return !m_onlyNewItems() || item->m_bNew;
+  if (m_onlyNew < 0) m_onlyNew = m_onlyNewItems() ? 1 : 0;
+  return m_onlyNew == 0 || item->m_bNew;
+}
+
+void CInfoMapModel::HoldAnswers(bool hold) {
+  m_bHeld = hold;
+  m_shownByType.fill(-1);
+  m_onlyNew = -1;
 }
 
 CYVItem* CInfoMapModel::HitTest(int x, int y) {

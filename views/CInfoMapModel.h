@@ -102,6 +102,9 @@ class CInfoMapModel {
   /// Whether the node is drawn at all: its type's list is shown and, while
   /// only new items are shown, it is a category or query or it is new.
   bool IsDrawn(CYVItem* item);
+  /// While held, IsDrawn asks m_typeShown once per type and m_onlyNewItems
+  /// once: a redraw walks every item, and the answers do not change meanwhile.
+  void HoldAnswers(bool hold);
 
   /// A map coordinate truncated to a pixel, saturating at the int range
   /// (positions come from base files and can be anything; NaN gives 0).
@@ -201,6 +204,10 @@ class CInfoMapModel {
 
   CYVWorkSpace* m_pBase = nullptr;
   std::uint64_t m_nPlacements = 0;
+  /// The answers held: per type code (-1 not asked yet), and the filter's.
+  bool m_bHeld = false;
+  std::array<signed char, 16> m_shownByType{};
+  signed char m_onlyNew = -1;
   int m_nWidth = 0, m_nHeight = 0, m_nSurfaceWidth = 8;
   std::array<CMapLine, kGridLines> m_vertical;
   std::array<CMapLine, kGridLines> m_horizontal;

@@ -207,6 +207,11 @@ void CWndInfoMap::RedrawMap() {
     // Acquisition workers attach documents and add items meanwhile: the
     // walks hold the base lock, and nothing below sends a notification.
     CInfoMapModel::CBaseLock lock(base);
+    struct Held {
+      CInfoMapModel& model;
+      explicit Held(CInfoMapModel& m) : model(m) { model.HoldAnswers(true); }
+      ~Held() { model.HoldAnswers(false); }
+    } held(m_model);
     m_bSubtree = false;
     m_pBackSurface->fill(m_nBackColor);
     DrawGrid();
