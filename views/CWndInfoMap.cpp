@@ -59,6 +59,18 @@ void LoadCursors() {
 
 std::uint16_t Word(int r, int g, int b) { return cGraphicsTools::rgbToWord(r, g, b); }
 
+/// The walks read each item's type, place, marks and sons: asked for a few
+/// sons ahead, the memory of a large base's items comes while the others are
+/// drawn, rather than one item at a time.
+void Ahead(const std::vector<CYVItem*>& sons, std::size_t k) {
+  constexpr std::size_t kAhead = 4;
+  if (k + kAhead >= sons.size()) return;
+  const char* item = reinterpret_cast<const char*>(sons[k + kAhead]);
+  __builtin_prefetch(item);
+  __builtin_prefetch(item + 64);
+  __builtin_prefetch(item + 128);
+}
+
 /// Drawn coordinates stay far inside the int range, so that the core's
 /// centring never overflows: a node this far out is off any screen anyway,
 /// and an axis-parallel grid line keeps its direction when cut there.
@@ -258,7 +270,11 @@ void CWndInfoMap::DrawTree(CYVItem* item) {
   if (item == nullptr || !m_bDrawing) return;
   const bool current = item == base->m_pSelected;
   if (current) m_bSubtree = true;
-  for (CYVItem* son : item->m_lstSons) DrawTree(son);
+  const std::vector<CYVItem*>& sons = item->m_lstSons;
+  for (std::size_t k = 0; k < sons.size(); ++k) {
+    Ahead(sons, k);
+    DrawTree(sons[k]);
+  }
   DrawNode(item);
   if (current) m_bSubtree = false;
 }
@@ -324,7 +340,10 @@ void CWndInfoMap::DrawLinks(CYVItem* item) {
   const bool itemDrawn = m_bLines && m_model.IsDrawn(item);
   const int x = CInfoMapModel::Trunc(item->m_fX), y = CInfoMapModel::Trunc(item->m_fY);
   static const std::uint16_t grey = Word(150, 150, 150);
-  for (CYVItem* son : item->m_lstSons) {
+  const std::vector<CYVItem*>& sons = item->m_lstSons;
+  for (std::size_t k = 0; k < sons.size(); ++k) {
+    Ahead(sons, k);
+    CYVItem* son = sons[k];
     if (itemDrawn && m_model.IsDrawn(son)) {
       const int sx = CInfoMapModel::Trunc(son->m_fX), sy = CInfoMapModel::Trunc(son->m_fY);
       if (Near(x, y) && Near(sx, sy) && !OffSurface(x, y, sx, sy)) Line(false, x, y, sx, sy, grey);
