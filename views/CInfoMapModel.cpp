@@ -398,6 +398,26 @@ unsigned CInfoMapModel::LayoutThreads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+CInfoMapModel::CStartPlaces CInfoMapModel::ScorePlaces(const std::vector<CYVDocument*>& documents) {
+  const std::size_t n = documents.size();
+  CStartPlaces places{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+                      std::vector<char>(n, 0)};
+  for (std::size_t i = 0; i < n; ++i) {
+    CYVDocument* document = documents[i];
+    places.oldX[i] = places.newX[i] = document->m_fX;
+    places.oldY[i] = places.newY[i] = document->m_fY;
+    if (document->m_nDocType == YVDOC_OTHER || document->m_lstParents.empty()) continue;
+    document->Lock();
+    float x = 0, y = 0;
+    ScorePlace(document, x, y);
+    places.newX[i] = document->m_fX = x;
+    places.newY[i] = document->m_fY = y;
+    document->Unlock();
+    places.placed[i] = 1;
+  }
+  return places;
+}
+
 bool CInfoMapModel::PlaceDocuments() {
   ++m_nPlacements;
   if (m_pBase == nullptr) return true;
@@ -405,21 +425,7 @@ bool CInfoMapModel::PlaceDocuments() {
   const std::vector<CYVDocument*>& documents = m_pBase->m_arDocuments;
   if (documents.empty() || m_pBase->m_arCategories.empty()) return true;
   const std::size_t n = documents.size();
-  std::vector<float> oldX(n), oldY(n), newX(n), newY(n);
-  std::vector<char> placed(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    CYVDocument* document = documents[i];
-    oldX[i] = newX[i] = document->m_fX;
-    oldY[i] = newY[i] = document->m_fY;
-    if (document->m_nDocType == YVDOC_OTHER || document->m_lstParents.empty()) continue;
-    document->Lock();
-    float x = 0, y = 0;
-    ScorePlace(document, x, y);
-    newX[i] = document->m_fX = x;
-    newY[i] = document->m_fY = y;
-    document->Unlock();
-    placed[i] = 1;
-  }
+  const CStartPlaces start = ScorePlaces(documents);
   // A collapsed map row has no height to spread the documents over: they
   // keep their score-weighted places (dividing by cy would save inf or NaN).
   if (m_nCx == 0 || m_nCy == 0) return true;
@@ -429,10 +435,11 @@ bool CInfoMapModel::PlaceDocuments() {
   // see them; with every new place known, the sums are independent.
   const float cx = static_cast<float>(m_nCx), cy = static_cast<float>(m_nCy);
   std::vector<float> sumX(n), sumY(n);
-  CMapRepulsion::Compute({oldX.data(), oldY.data(), newX.data(), newY.data(), placed.data(), n, cx, cy, LayoutThreads()},
+  CMapRepulsion::Compute({start.oldX.data(), start.oldY.data(), start.newX.data(), start.newY.data(),
+                          start.placed.data(), n, cx, cy, LayoutThreads()},
                          sumX.data(), sumY.data());
   for (std::size_t i = 0; i < n; ++i) {
-    if (!placed[i]) continue;
+    if (!start.placed[i]) continue;
     documents[i]->m_fX += cx * sumX[i] * 0.2f;
     documents[i]->m_fY += cy * sumY[i] * 0.2f;
   }

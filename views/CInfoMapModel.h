@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+class CYVDocument;
 class CYVItem;
 class CYVWorkSpace;
 
@@ -173,6 +175,14 @@ class CInfoMapModel {
   /// The score-weighted place of an item below its first parent (the
   /// caller holds the item's lock); false without a first parent.
   static bool ScorePlace(CYVItem* item, float& x, float& y);
+  /// The documents' places before a placement and their score-weighted
+  /// places, which every placed document (a first parent, a type other than
+  /// 0) takes (the caller holds the base lock).
+  struct CStartPlaces {
+    std::vector<float> oldX, oldY, newX, newY;
+    std::vector<char> placed;
+  };
+  static CStartPlaces ScorePlaces(const std::vector<CYVDocument*>& documents);
   /// Threads the repulsion uses (0: the machine's).
   static void SetLayoutThreads(unsigned threads) { s_nLayoutThreads = threads; }
   static unsigned LayoutThreads();

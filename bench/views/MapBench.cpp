@@ -381,19 +381,10 @@ float TanhSaturation() {
 void TodaysPlacement(CYVWorkSpace& base, float cx, float cy) {
   const std::vector<CYVDocument*>& documents = base.m_arDocuments;
   const std::size_t n = documents.size();
-  std::vector<float> oldX(n), oldY(n), newX(n), newY(n), sumX(n, 0.0f), sumY(n, 0.0f);
-  std::vector<char> placed(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    CYVDocument* document = documents[i];
-    oldX[i] = newX[i] = document->m_fX;
-    oldY[i] = newY[i] = document->m_fY;
-    if (document->m_nDocType == YVDOC_OTHER || document->m_lstParents.empty()) continue;
-    float x = 0, y = 0;
-    CInfoMapModel::ScorePlace(document, x, y);
-    newX[i] = document->m_fX = x;
-    newY[i] = document->m_fY = y;
-    placed[i] = 1;
-  }
+  const CInfoMapModel::CStartPlaces start = CInfoMapModel::ScorePlaces(documents);
+  const std::vector<float>&oldX = start.oldX, &oldY = start.oldY, &newX = start.newX, &newY = start.newY;
+  const std::vector<char>& placed = start.placed;
+  std::vector<float> sumX(n, 0.0f), sumY(n, 0.0f);
   const float saturation = TanhSaturation();
   auto repulse = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
