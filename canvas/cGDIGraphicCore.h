@@ -1,5 +1,6 @@
 /// @brief cGDIGraphicCore: the drawing core of the graphics library, bound to
-/// one window and drawing with QPainter on its surfaces.
+/// one window, writing its lines and circles straight into its surfaces and
+/// drawing texts and icons with QPainter.
 #pragma once
 
 #include "canvas/cGraphicCore.h"
@@ -24,10 +25,17 @@ class QObject;
 ///   the client pixel (cx + x, cy - y).
 /// - "Transparency" draws at 50 % alpha; lines and circles are one pixel wide
 ///   and not antialiased, so that an opaque primitive keeps its exact word.
+///   The pixels are those QPainter gives for such a line, circle or disc
+///   (cLineRaster, cShapeSpans) and blend as QPainter blends them, but the
+///   core writes them itself: QPainter hands the pixels of a large primitive
+///   to its thread pool, which costs more than the drawing.
+/// - A primitive wholly outside the surface costs a test, nothing more.
 /// - Font 4 (and any other number) is Liberation Sans, the face fontconfig
 ///   gives for "Arial" (package fonts-liberation2), 11 pixels high. Anchor 6
 ///   centres the text on x with its top at y; anchor 0 (and any other) puts
-///   its top-left corner at the point. Texts are Latin-1.
+///   its top-left corner at the point. Texts are Latin-1. A text is laid out
+///   once and kept with its width while it is drawn again; so is an icon's
+///   picture.
 /// - copyToScreen ends the surface's painter, copies the surface into the
 ///   window's front image and asks the window to repaint. open installs an
 ///   event filter on the window that paints the front image at each paint
@@ -64,13 +72,21 @@ class cGDIGraphicCore : public cGraphicCore {
 
  private:
   class Presenter;
+  struct Caches;
 
-  int px(int x) const { return m_width / 2 + x; }
-  int py(int y) const { return m_height / 2 - y; }
-  void line(cSurface* surface, int x1, int y1, int x2, int y2, std::uint16_t color, int alpha);
-  void circle(cSurface* surface, int x, int y, int radius, std::uint16_t color, int alpha, bool filled);
+  /// Surface pixels of a position (wide: positions can be anything).
+  long long px(int x) const { return m_width / 2 + static_cast<long long>(x); }
+  long long py(int y) const { return m_height / 2 - static_cast<long long>(y); }
+  void line(cSurface* surface, int x1, int y1, int x2, int y2, std::uint16_t color, bool translucent);
+  void circle(cSurface* surface, int x, int y, int radius, std::uint16_t color, bool translucent, bool filled);
+  template <class Pixel>
+  void lineInto(cSurface* surface, int x1, int y1, int x2, int y2, std::uint16_t color, bool translucent);
+  template <class Pixel>
+  void circleInto(cSurface* surface, long long cx, long long cy, int radius, std::uint16_t color, bool translucent,
+                  bool filled);
 
   std::unique_ptr<Presenter> m_presenter;
+  std::unique_ptr<Caches> m_caches;
   std::vector<std::unique_ptr<cSurface>> m_surfaces;
   QFont m_font;
   int m_width = 0;

@@ -1,4 +1,4 @@
-/// @brief cSurface: an image and its open painter.
+/// @brief cSurface: an image, its pixels and its open painter.
 #include "canvas/cSurface.h"
 
 #include "canvas/cGraphicsTools.h"
@@ -10,12 +10,13 @@ cSurface::cSurface(int width, int height, QImage::Format format) : m_image(width
 cSurface::~cSurface() { endPainting(); }
 
 void cSurface::fill(std::uint16_t color) {
-  int r, g, b;
-  cGraphicsTools::wordToRgb(color, r, g, b);
-  QPainter& p = painter();
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.fillRect(m_image.rect(), QColor(r, g, b));
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (deep()) {
+    int r, g, b;
+    cGraphicsTools::wordToRgb(color, r, g, b);
+    m_image.fill(qRgb(r, g, b));
+  } else {
+    m_image.fill(static_cast<uint>(color));
+  }
 }
 
 const QImage& cSurface::image() {

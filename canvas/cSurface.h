@@ -1,5 +1,5 @@
-/// @brief cSurface: a drawing surface of the graphics library, an image with
-/// the painter that draws on it.
+/// @brief cSurface: a drawing surface of the graphics library, an image the
+/// core writes into, with the painter that draws its texts and icons.
 #pragma once
 
 #include <QImage>
@@ -32,6 +32,13 @@ class cSurface {
   /// costs several times the drawing itself.
   QPainter& painter();
   void endPainting();
+  /// The pixels, to write straight into (the painter, when open, draws into
+  /// the same memory: the image is never shared while it is).
+  uchar* pixels() { return m_image.bits(); }
+  qsizetype stride() const { return m_image.bytesPerLine(); }
+  int width() const { return m_image.width(); }
+  int height() const { return m_image.height(); }
+  bool deep() const { return m_image.format() == QImage::Format_RGB32; }
 
   QImage m_image;
   std::unique_ptr<QPainter> m_painter;

@@ -523,13 +523,13 @@ void CCtrlItemList::RestoreSelection() {
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void CCtrlItemList::DeselectAll() {
+void CCtrlItemList::DeselectAll(bool redrawMap) {
   {
     CFlag silent(m_bSilent);
     clearSelection();
   }
   for (auto& [item, row] : m_rows) item->m_bSelected = 0;
-  if (theApp != nullptr)
+  if (redrawMap && theApp != nullptr)
     if (CWndInfoMap* map = theApp->GetInfoMap()) map->Redraw();
 }
 
@@ -760,6 +760,9 @@ void CCtrlItemList::mousePressEvent(QMouseEvent* event) {
     OnContextMenu(event->globalPosition().toPoint());
     return;
   }
+  // The press is one action for the map, whatever the panes it goes through
+  // ask of it: one redraw at its end.
+  CWndInfoMap::CRedrawBatch batch(theApp != nullptr ? theApp->GetInfoMap() : nullptr);
   if (event->button() == Qt::LeftButton && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
     if (CWndListItems* pane = Pane()) {
       pane->DeselectAll();

@@ -50,8 +50,9 @@ class CCtrlItemList : public QTreeWidget {
   int GetItemInt(int row, int column) const;
   /// Selects exactly the rows whose item is marked.
   void RestoreSelection();
-  /// Clears every row's selection and its item's mark, then redraws the map.
-  void DeselectAll();
+  /// Clears every row's selection and its item's mark, then redraws the map
+  /// (unless the caller redraws it once for several lists).
+  void DeselectAll(bool redrawMap = true);
   /// The rows from first to last (-1: the last row) sorted by the integer of
   /// the column; false for a column beyond the header or fewer than two rows.
   bool SortByIntColumn(int column, bool ascending, int first, int last);

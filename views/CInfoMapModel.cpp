@@ -7,41 +7,18 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
+#include "views/CMapRepulsion.h"
 
 #include <algorithm>
-#include <atomic>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 unsigned CInfoMapModel::s_nLayoutThreads = 0;
 
-namespace {
-
-/// The smallest float z whose float tanh is exactly 1: from there on the
-/// repulsion's weight 1 - tanh(z) is exactly 0, and the placement skips the
-/// tanh without changing a bit of its result.
-float TanhSaturation() {
-  static const float saturation = [] {
-    std::uint32_t low = std::bit_cast<std::uint32_t>(1.0f), high = std::bit_cast<std::uint32_t>(20.0f);
-    while (low + 1 < high) {
-      std::uint32_t mid = low + (high - low) / 2;
-      if (std::tanh(std::bit_cast<float>(mid)) == 1.0f)
-        high = mid;
-      else
-        low = mid;
-    }
-    return std::bit_cast<float>(high);
-  }();
-  return saturation;
-}
-
-}  // namespace
 
 CInfoMapModel::CBaseLock::CBaseLock(CYVWorkSpace* base) : m_pBase(base) {
   if (m_pBase != nullptr) m_pBase->Lock();
@@ -117,9 +94,23 @@ int CInfoMapModel::NodeRadius(const CYVItem* item) {
 }
 
 bool CInfoMapModel::IsDrawn(CYVItem* item) {
-  if (!m_typeShown(item)) return false;
+  const auto type = static_cast<std::size_t>(item->m_nType);
+  if (!m_bHeld || type >= m_shownByType.size()) {
+    if (!m_typeShown(item)) return false;
+    if (item->m_nType == YVITEM_CATEGORY || item->m_nType == YVITEM_QUERY) return true;
+    return !m_onlyNewItems() || item->m_bNew;
+  }
+  if (m_shownByType[type] < 0) m_shownByType[type] = m_typeShown(item) ? 1 : 0;
+  if (m_shownByType[type] == 0) return false;
   if (item->m_nType == YVITEM_CATEGORY || item->m_nType == YVITEM_QUERY) return true;
-  return !m_onlyNewItems() || item->m_bNew;
+  if (m_onlyNew < 0) m_onlyNew = m_onlyNewItems() ? 1 : 0;
+  return m_onlyNew == 0 || item->m_bNew;
+}
+
+void CInfoMapModel::HoldAnswers(bool hold) {
+  m_bHeld = hold;
+  m_shownByType.fill(-1);
+  m_onlyNew = -1;
 }
 
 CYVItem* CInfoMapModel::HitTest(int x, int y) {
@@ -407,27 +398,34 @@ unsigned CInfoMapModel::LayoutThreads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+CInfoMapModel::CStartPlaces CInfoMapModel::ScorePlaces(const std::vector<CYVDocument*>& documents) {
+  const std::size_t n = documents.size();
+  CStartPlaces places{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+                      std::vector<char>(n, 0)};
+  for (std::size_t i = 0; i < n; ++i) {
+    CYVDocument* document = documents[i];
+    places.oldX[i] = places.newX[i] = document->m_fX;
+    places.oldY[i] = places.newY[i] = document->m_fY;
+    if (document->m_nDocType == YVDOC_OTHER || document->m_lstParents.empty()) continue;
+    document->Lock();
+    float x = 0, y = 0;
+    ScorePlace(document, x, y);
+    places.newX[i] = document->m_fX = x;
+    places.newY[i] = document->m_fY = y;
+    document->Unlock();
+    places.placed[i] = 1;
+  }
+  return places;
+}
+
 bool CInfoMapModel::PlaceDocuments() {
+  ++m_nPlacements;
   if (m_pBase == nullptr) return true;
   CBaseLock lock(m_pBase);
   const std::vector<CYVDocument*>& documents = m_pBase->m_arDocuments;
   if (documents.empty() || m_pBase->m_arCategories.empty()) return true;
   const std::size_t n = documents.size();
-  std::vector<float> oldX(n), oldY(n), newX(n), newY(n);
-  std::vector<char> placed(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    CYVDocument* document = documents[i];
-    oldX[i] = newX[i] = document->m_fX;
-    oldY[i] = newY[i] = document->m_fY;
-    if (document->m_nDocType == YVDOC_OTHER || document->m_lstParents.empty()) continue;
-    document->Lock();
-    float x = 0, y = 0;
-    ScorePlace(document, x, y);
-    newX[i] = document->m_fX = x;
-    newY[i] = document->m_fY = y;
-    document->Unlock();
-    placed[i] = 1;
-  }
+  const CStartPlaces start = ScorePlaces(documents);
   // A collapsed map row has no height to spread the documents over: they
   // keep their score-weighted places (dividing by cy would save inf or NaN).
   if (m_nCx == 0 || m_nCy == 0) return true;
@@ -436,50 +434,12 @@ bool CInfoMapModel::PlaceDocuments() {
   // by those after it at their old places, exactly as one pass in order would
   // see them; with every new place known, the sums are independent.
   const float cx = static_cast<float>(m_nCx), cy = static_cast<float>(m_nCy);
-  const float saturation = TanhSaturation();
-  std::vector<float> sumX(n, 0.0f), sumY(n, 0.0f);
-  auto repulse = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (!placed[i]) continue;
-      const float xi = newX[i], yi = newY[i];
-      float sx = 0, sy = 0, total = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-        const float xj = j < i ? newX[j] : (j == i ? xi : oldX[j]);
-        const float yj = j < i ? newY[j] : (j == i ? yi : oldY[j]);
-        const float dx = (xi - xj) / cx, dy = (yi - yj) / cy;
-        const float length = std::sqrt(dx * dx + dy * dy);
-        if (length == 0.0f) continue;
-        const float z = 10.0f * length;
-        if (z >= saturation) continue;  // 1 - tanh(z) is exactly 0
-        const float t = 1.0f - std::tanh(z);
-        sx += t * dx / length;
-        sy += t * dy / length;
-        total += t;
-      }
-      if (total != 0.0f) {
-        sx /= total;
-        sy /= total;
-      }
-      sumX[i] = sx;
-      sumY[i] = sy;
-    }
-  };
-  const unsigned threads = std::min<std::size_t>(LayoutThreads(), std::max<std::size_t>(1, n / 256));
-  if (threads <= 1) {
-    repulse(0, n);
-  } else {
-    std::vector<std::thread> pool;
-    // Interleaved blocks: the early documents have as much work as the late ones.
-    const std::size_t block = 64;
-    std::atomic<std::size_t> next{0};
-    for (unsigned t = 0; t < threads; ++t)
-      pool.emplace_back([&] {
-        for (std::size_t at = next.fetch_add(block); at < n; at = next.fetch_add(block)) repulse(at, std::min(n, at + block));
-      });
-    for (std::thread& thread : pool) thread.join();
-  }
+  std::vector<float> sumX(n), sumY(n);
+  CMapRepulsion::Compute({start.oldX.data(), start.oldY.data(), start.newX.data(), start.newY.data(),
+                          start.placed.data(), n, cx, cy, LayoutThreads()},
+                         sumX.data(), sumY.data());
   for (std::size_t i = 0; i < n; ++i) {
-    if (!placed[i]) continue;
+    if (!start.placed[i]) continue;
     documents[i]->m_fX += cx * sumX[i] * 0.2f;
     documents[i]->m_fY += cy * sumY[i] * 0.2f;
   }

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+class CYVDocument;
 class CYVItem;
 class CYVWorkSpace;
 
@@ -102,6 +104,9 @@ class CInfoMapModel {
   /// Whether the node is drawn at all: its type's list is shown and, while
   /// only new items are shown, it is a category or query or it is new.
   bool IsDrawn(CYVItem* item);
+  /// While held, IsDrawn asks m_typeShown once per type and m_onlyNewItems
+  /// once: a redraw walks every item, and the answers do not change meanwhile.
+  void HoldAnswers(bool hold);
 
   /// A map coordinate truncated to a pixel, saturating at the int range
   /// (positions come from base files and can be anything; NaN gives 0).
@@ -161,6 +166,8 @@ class CInfoMapModel {
   // Placement -----------------------------------------------------------------------------
 
   bool PlaceDocuments();
+  /// The documents' placements made so far (PlaceDocuments calls).
+  std::uint64_t PlacementCount() const { return m_nPlacements; }
   bool PlaceContacts();
   bool PlaceCategories() { return true; }
   /// The three placements; true when the first two were.
@@ -168,6 +175,14 @@ class CInfoMapModel {
   /// The score-weighted place of an item below its first parent (the
   /// caller holds the item's lock); false without a first parent.
   static bool ScorePlace(CYVItem* item, float& x, float& y);
+  /// The documents' places before a placement and their score-weighted
+  /// places, which every placed document (a first parent, a type other than
+  /// 0) takes (the caller holds the base lock).
+  struct CStartPlaces {
+    std::vector<float> oldX, oldY, newX, newY;
+    std::vector<char> placed;
+  };
+  static CStartPlaces ScorePlaces(const std::vector<CYVDocument*>& documents);
   /// Threads the repulsion uses (0: the machine's).
   static void SetLayoutThreads(unsigned threads) { s_nLayoutThreads = threads; }
   static unsigned LayoutThreads();
@@ -198,6 +213,11 @@ class CInfoMapModel {
   bool ScaleAllowed(float factor) const;
 
   CYVWorkSpace* m_pBase = nullptr;
+  std::uint64_t m_nPlacements = 0;
+  /// The answers held: per type code (-1 not asked yet), and the filter's.
+  bool m_bHeld = false;
+  std::array<signed char, 16> m_shownByType{};
+  signed char m_onlyNew = -1;
   int m_nWidth = 0, m_nHeight = 0, m_nSurfaceWidth = 8;
   std::array<CMapLine, kGridLines> m_vertical;
   std::array<CMapLine, kGridLines> m_horizontal;

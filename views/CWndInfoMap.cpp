@@ -59,6 +59,18 @@ void LoadCursors() {
 
 std::uint16_t Word(int r, int g, int b) { return cGraphicsTools::rgbToWord(r, g, b); }
 
+/// The walks read each item's type, place, marks and sons: asked for a few
+/// sons ahead, the memory of a large base's items comes while the others are
+/// drawn, rather than one item at a time.
+void Ahead(const std::vector<CYVItem*>& sons, std::size_t k) {
+  constexpr std::size_t kAhead = 4;
+  if (k + kAhead >= sons.size()) return;
+  const char* item = reinterpret_cast<const char*>(sons[k + kAhead]);
+  __builtin_prefetch(item);
+  __builtin_prefetch(item + 64);
+  __builtin_prefetch(item + 128);
+}
+
 /// Drawn coordinates stay far inside the int range, so that the core's
 /// centring never overflows: a node this far out is off any screen anyway,
 /// and an axis-parallel grid line keeps its direction when cut there.
@@ -185,7 +197,21 @@ QImage CWndInfoMap::FrontImage() const {
 
 void CWndInfoMap::Redraw(bool /*bFlag*/) { RedrawMap(); }
 
+CWndInfoMap::CRedrawBatch::CRedrawBatch(CWndInfoMap* map) : m_pMap(map) {
+  if (m_pMap != nullptr) ++m_pMap->m_nRedrawBatches;
+}
+
+CWndInfoMap::CRedrawBatch::~CRedrawBatch() {
+  if (m_pMap == nullptr || --m_pMap->m_nRedrawBatches > 0 || !m_pMap->m_bRedrawDue) return;
+  m_pMap->m_bRedrawDue = false;
+  m_pMap->RedrawMap();
+}
+
 void CWndInfoMap::RedrawMap() {
+  if (m_nRedrawBatches > 0) {
+    m_bRedrawDue = true;
+    return;
+  }
   if (!m_bDrawing || m_pCore == nullptr) return;
   CYVWorkSpace* base = Base();
   m_model.SetBase(base);
@@ -193,6 +219,11 @@ void CWndInfoMap::RedrawMap() {
     // Acquisition workers attach documents and add items meanwhile: the
     // walks hold the base lock, and nothing below sends a notification.
     CInfoMapModel::CBaseLock lock(base);
+    struct Held {
+      CInfoMapModel& model;
+      explicit Held(CInfoMapModel& m) : model(m) { model.HoldAnswers(true); }
+      ~Held() { model.HoldAnswers(false); }
+    } held(m_model);
     m_bSubtree = false;
     m_pBackSurface->fill(m_nBackColor);
     DrawGrid();
@@ -239,7 +270,11 @@ void CWndInfoMap::DrawTree(CYVItem* item) {
   if (item == nullptr || !m_bDrawing) return;
   const bool current = item == base->m_pSelected;
   if (current) m_bSubtree = true;
-  for (CYVItem* son : item->m_lstSons) DrawTree(son);
+  const std::vector<CYVItem*>& sons = item->m_lstSons;
+  for (std::size_t k = 0; k < sons.size(); ++k) {
+    Ahead(sons, k);
+    DrawTree(sons[k]);
+  }
   DrawNode(item);
   if (current) m_bSubtree = false;
 }
@@ -255,18 +290,30 @@ void CWndInfoMap::DrawItem(CYVItem* item) {
   m_pCore->copyToScreen(m_pBackSurface);
 }
 
+bool CWndInfoMap::OffSurface(int x1, int y1, int x2, int y2) const {
+  // The surface's positions, and a pixel around them for rounding.
+  const int right = m_model.SurfaceWidth() / 2 + 2, left = -right, top = height() / 2 + 2, bottom = -top;
+  return (x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < bottom && y2 < bottom) ||
+         (y1 > top && y2 > top);
+}
+
 void CWndInfoMap::DrawNode(CYVItem* item) {
   if (!m_model.IsDrawn(item)) return;
-  const int radius = CInfoMapModel::NodeRadius(item);
   const int x = CInfoMapModel::Trunc(item->m_fX), y = CInfoMapModel::Trunc(item->m_fY);
   if (!Near(x, y)) return;
+  const bool label = !item->m_strName.empty() && (item->m_bVisible || item->m_bSelected);
+  // Most of a large base lies off the window: a node without a label there
+  // (ring, disc and icon within 21 pixels of it) costs this test only.
+  constexpr int kReach = 21 + 1;
+  if (!label && OffSurface(x - kReach, y - kReach, x + kReach, y + kReach)) return;
+  const int radius = CInfoMapModel::NodeRadius(item);
+  static const std::uint16_t white = Word(255, 255, 255), dark = Word(50, 50, 50), grey = Word(150, 150, 150);
   if (m_model.m_itemVisible(item) && m_bSubtree) {
-    m_pCore->drawCircle(m_pBackSurface, x, y, radius + 1,
-                        item->m_bSelected ? Word(255, 255, 255) : Word(50, 50, 50));
+    m_pCore->drawCircle(m_pBackSurface, x, y, radius + 1, item->m_bSelected ? white : dark);
     m_pCore->drawTransparencyDisc(m_pBackSurface, x, y, radius,
                                   Word(item->m_color.r, item->m_color.g, item->m_color.b));
   } else {
-    m_pCore->drawCircle(m_pBackSurface, x, y, radius, Word(150, 150, 150));
+    m_pCore->drawCircle(m_pBackSurface, x, y, radius, grey);
   }
   if (m_bSubtree) {
     const QIcon* icon = nullptr;
@@ -280,7 +327,7 @@ void CWndInfoMap::DrawNode(CYVItem* item) {
     }
     if (icon != nullptr) m_pCore->drawIcon(m_pBackSurface, x, y, *icon);
   }
-  if (!item->m_strName.empty() && (item->m_bVisible || item->m_bSelected)) {
+  if (label) {
     const cRgbColor color = item->m_bSelected ? cRgbColor{100, 100, 0} : cRgbColor{0, 0, 0};
     m_pCore->drawText(m_pBackSurface, x, CInfoMapModel::Trunc(item->m_fY - 10), color, 4, item->m_strName, 6);
   }
@@ -290,12 +337,16 @@ void CWndInfoMap::DrawLinks(CYVItem* item) {
   if (!m_bDrawing || item == nullptr) return;
   // A link shows exactly when both of its nodes do, and the walk goes on
   // through every son, so that "only new items" keeps links and nodes alike.
-  const bool itemDrawn = m_model.IsDrawn(item);
+  const bool itemDrawn = m_bLines && m_model.IsDrawn(item);
   const int x = CInfoMapModel::Trunc(item->m_fX), y = CInfoMapModel::Trunc(item->m_fY);
-  for (CYVItem* son : item->m_lstSons) {
-    if (m_bLines && itemDrawn && m_model.IsDrawn(son)) {
+  static const std::uint16_t grey = Word(150, 150, 150);
+  const std::vector<CYVItem*>& sons = item->m_lstSons;
+  for (std::size_t k = 0; k < sons.size(); ++k) {
+    Ahead(sons, k);
+    CYVItem* son = sons[k];
+    if (itemDrawn && m_model.IsDrawn(son)) {
       const int sx = CInfoMapModel::Trunc(son->m_fX), sy = CInfoMapModel::Trunc(son->m_fY);
-      if (Near(x, y) && Near(sx, sy)) Line(false, x, y, sx, sy, Word(150, 150, 150));
+      if (Near(x, y) && Near(sx, sy) && !OffSurface(x, y, sx, sy)) Line(false, x, y, sx, sy, grey);
     }
     DrawLinks(son);
   }
@@ -401,11 +452,22 @@ void CWndInfoMap::SetBackColor(std::uint16_t color) {
 
 void CWndInfoMap::StartAnimation() {
   m_model.m_bAnimating = 1;
+  m_animationClock.start();
+  m_nAnimationSteps = 0;
   m_animationTimer.start();
 }
 
 void CWndInfoMap::OnAnimationTimer() {
-  if (!m_model.AnimationStep()) m_animationTimer.stop();
+  // One step per period since the start: a tick that comes late (the map
+  // took longer than a period to draw) makes the steps it missed too, and
+  // the map is drawn once.
+  const qint64 due = std::max<qint64>(m_animationClock.elapsed() / kTimerPeriodMs, m_nAnimationSteps + 1);
+  bool running = true;
+  while (running && m_nAnimationSteps < due) {
+    ++m_nAnimationSteps;
+    running = m_model.AnimationStep();
+  }
+  if (!running) m_animationTimer.stop();
   RedrawMap();
 }
 
@@ -510,7 +572,10 @@ void CWndInfoMap::TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys) 
       break;
     case CInfoMapModel::kDragPan: m_model.Pan(dx, dy); break;
     case CInfoMapModel::kDragMove:
+      // The documents follow once, when the button goes up: a placement
+      // per pointer move would cost the whole base each time.
       m_model.MoveMarked(dx, dy);
+      m_bPlaceAfterDrag = true;
       setCursor(Cursors().moving);
       break;
     default: {
@@ -528,16 +593,17 @@ void CWndInfoMap::TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys) 
   m_model.m_nLastY = point.y();
   if (m_model.m_nDragState == CInfoMapModel::kDragBand || m_model.m_nDragState == CInfoMapModel::kDragMove)
     m_model.m_nEdgeDirection = m_model.EdgeDirection(point.x(), point.y());
-  if (m_model.m_nDragState == CInfoMapModel::kDragMove)
-    ComputeLayout();
-  else
-    RedrawMap();
+  RedrawMap();
 }
 
 void CWndInfoMap::EndDrag(const QPoint&) {
   if (!m_bDrawing) return;
   m_model.SetBase(Base());
   m_model.CommitBand();
+  if (m_bPlaceAfterDrag) {
+    m_bPlaceAfterDrag = false;
+    m_model.ComputeLayout();
+  }
   RedrawMap();
   update();
   if (theApp != nullptr && theApp->m_pMainWnd != nullptr) {

@@ -6,6 +6,7 @@
 #include "views/CItemDropTarget.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPoint>
 #include <QTimer>
@@ -39,6 +40,21 @@ class CWndInfoMap : public QWidget {
 
   explicit CWndInfoMap(QWidget* parent = nullptr);
   ~CWndInfoMap() override;
+
+  /// While one lives, the map's redraws wait: the outermost one redraws the
+  /// map once at its end when any was asked for, so that a user's action
+  /// that goes through several panes (a row click) redraws it once. A null
+  /// map is allowed.
+  class CRedrawBatch {
+   public:
+    explicit CRedrawBatch(CWndInfoMap* map);
+    ~CRedrawBatch();
+    CRedrawBatch(const CRedrawBatch&) = delete;
+    CRedrawBatch& operator=(const CRedrawBatch&) = delete;
+
+   private:
+    CWndInfoMap* m_pMap;
+  };
 
   /// Icons and cursors loaded, the graphics made again, the grid built.
   virtual bool InitMap();
@@ -134,6 +150,8 @@ class CWndInfoMap : public QWidget {
   /// A line drawn through the core, cut to the surface first.
   void Line(bool translucent, int x1, int y1, int x2, int y2, std::uint16_t color);
   bool ClipToSurface(int& x1, int& y1, int& x2, int& y2) const;
+  /// Whether the box of the two corners lies wholly beyond one edge of the surface.
+  bool OffSurface(int x1, int y1, int x2, int y2) const;
   void DrawNode(CYVItem* item);
   void StartAnimation();
   /// The mouse mode from the tool bar and the keys, with its cursor.
@@ -146,6 +164,17 @@ class CWndInfoMap : public QWidget {
   CInfoMapModel m_model;
   QTimer m_animationTimer;
   QTimer m_edgeTimer;
+  /// The animation's clock and the steps made since it started: a step
+  /// that falls due while the map is still drawing the last one is made
+  /// with the next, so that the zoom ends when its timer says.
+  QElapsedTimer m_animationClock;
+  qint64 m_nAnimationSteps = 0;
   /// The subtree flag while drawing: inside the current item's subtree.
   bool m_bSubtree = false;
+  /// Marked items were moved since the button went down: the documents are
+  /// placed again when it goes up.
+  bool m_bPlaceAfterDrag = false;
+  /// Open redraw batches, and whether one asked for a redraw.
+  int m_nRedrawBatches = 0;
+  bool m_bRedrawDue = false;
 };

@@ -10,6 +10,7 @@
 #include "views/CCtrlItemListQuery.h"
 #include "views/CPanePalette.h"
 #include "views/CPaneRefresh.h"
+#include "views/CWndInfoMap.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -175,7 +176,9 @@ void CWndListItems::RestoreSelection() {
 }
 
 void CWndListItems::DeselectAll() {
-  for (int each : {YVITEM_CATEGORY, YVITEM_DOCUMENT, YVITEM_QUERY, YVITEM_CONTACT}) ListOf(each)->DeselectAll();
+  for (int each : {YVITEM_CATEGORY, YVITEM_DOCUMENT, YVITEM_QUERY, YVITEM_CONTACT}) ListOf(each)->DeselectAll(false);
+  if (theApp != nullptr)
+    if (CWndInfoMap* map = theApp->GetInfoMap()) map->Redraw();
 }
 
 void CWndListItems::resizeEvent(QResizeEvent*) {

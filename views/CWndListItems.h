@@ -49,6 +49,7 @@ class CWndListItems : public QWidget {
   void SortQueries();
   void SortAllLists();
   void RestoreSelection();
+  /// Every list deselected, and the map redrawn once.
   void DeselectAll();
 
   /// The list of an item type, or null.

@@ -2,6 +2,7 @@
 // the name order, the selection kept with the items' marks, the context
 // menus' greying, the double clicks, the chooser's place, the profile bar,
 // and the score list's bars.
+#include "canvas/cGDIGraphicCore.h"
 #include "platform/Messages.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlCategoryCombo.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <atomic>
@@ -63,6 +66,49 @@ class Lists : public ViewsTest {
     return values;
   }
 };
+
+/// A drawing core that counts the map's pictures.
+class CountingCore : public cGDIGraphicCore {
+ public:
+  static int& Shown() {
+    static int shown = 0;
+    return shown;
+  }
+  void copyToScreen(cSurface* surface) override {
+    ++Shown();
+    cGDIGraphicCore::copyToScreen(surface);
+  }
+};
+
+TEST_F(Lists, ARowClickAndTheListsDeselectionEachRedrawTheMapOnce) {
+  StartShown();
+  CWndInfoMap::SetCoreFactory([] { return new CountingCore(); });
+  CWndInfoMap& map = *Frame().GetInfoMap();
+  map.InitMap();
+  PumpUntil([] { return false; }, 50);
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+  } cases[] = {
+      {"the four lists deselected", [&] { ViewsTest::Lists().DeselectAll(); }},
+      {"a press on a row",
+       [&] { Mouse(Documents().viewport(), QEvent::MouseButtonPress, Qt::LeftButton, CellPoint(Documents(), m_match, 1)); }},
+      {"its release, before the zoom's first step",
+       [&] { Mouse(Documents().viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, CellPoint(Documents(), m_match, 1)); }},
+      {"a press below the rows",
+       [&] { Mouse(Categories().viewport(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(5, Categories().viewport()->height() - 3)); }},
+  };
+  const int redraws[] = {1, 1, 0, 1};
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE(cases[c].what);
+    CountingCore::Shown() = 0;
+    cases[c].action();
+    EXPECT_EQ(CountingCore::Shown(), redraws[c]);
+  }
+  EXPECT_EQ(m_match->m_bSelected, 0) << "the press below the rows deselected it";
+  PumpUntil([&] { return !map.IsAnimating(); }, 10000);
+  CWndInfoMap::SetCoreFactory(nullptr);
+}
 
 TEST_F(Lists, EachListHoldsItsTypeBelowTheCurrentItemOncePerItem) {
   StartShown();

@@ -7,13 +7,19 @@
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "views/CInfoMapModel.h"
+#include "views/CMapLaneSums.h"
+#include "views/CMapRepulsion.h"
 #include "tests/views/PlainPlacement.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -361,40 +367,155 @@ TEST_F(Placement, ADocumentTakesItsScoreWeightedPlaceAndTypeZeroOrParentlessOnes
   EXPECT_FLOAT_EQ(contact->m_fX, 60);
 }
 
-TEST_F(Placement, RepulsionMatchesThePlainLoopOnOneAndManyThreads) {
-  auto* a = Add<CYVCenterOfInterest>(100, 0);
-  auto* b = Add<CYVCenterOfInterest>(-100, 40);
-  for (unsigned threads : {1u, 4u}) {
-    SCOPED_TRACE(threads);
-    CInfoMapModel::SetLayoutThreads(threads);
+TEST_F(Placement, OnRandomBasesPositionsStayWithinHalfAPixelOfThePassInOrderOnOneAndManyThreads) {
+  // The pass in order (PlainPlacement) sums every pair; the placement sums
+  // the pairs near enough to matter, mostly with a cheaper weight, and must
+  // land every document within half a pixel of it, the same whatever the
+  // number of threads. The client is 400 x 300: d's units are 204 and 150.
+  struct Case {
+    const char* what;
+    int documents;
+    float spread;  // old places and categories within this many pixels of the centre
+    float cluster;  // the share of documents whose categories sit together
+    float grid;     // old places rounded to this many pixels (0: not)
+  } cases[] = {
+      {"crowded", 2500, 220, 0, 0},
+      {"sparse", 300, 2500, 0, 0},
+      {"a crowd and strays", 2000, 700, 0.95f, 0},
+      {"on top of each other", 600, 150, 0.5f, 25},
+      {"zoomed far out", 400, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 random(static_cast<std::uint32_t>(c.documents));
+    std::uniform_real_distribution<float> place(-c.spread, c.spread), unit(0, 1);
+    std::uniform_int_distribution<int> score(1, 40);
+    std::vector<CYVCenterOfInterest*> categories;
+    for (int k = 0; k < 12; ++k) {
+      const bool together = k < 6 && c.cluster > 0;
+      categories.push_back(Add<CYVCenterOfInterest>(together ? place(random) * 0.03f : place(random),
+                                                    together ? place(random) * 0.03f : place(random)));
+    }
     std::vector<CYVDocument*> documents;
-    for (int i = 0; i < 600; ++i) {
-      auto* d = AddDocument(static_cast<float>(i % 37), static_cast<float>(i % 11), i % 9 == 0 ? YVDOC_OTHER : YVDOC_HTML,
-                            i % 2 ? a : b);
-      Score(d, {{a, 1 + i % 5}, {b, 1 + i % 3}});
+    for (int i = 0; i < c.documents; ++i) {
+      const bool together = unit(random) < c.cluster;
+      CYVCenterOfInterest* first = categories[static_cast<std::size_t>(random() % 6 + (together ? 0 : 6))];
+      CYVCenterOfInterest* second = categories[static_cast<std::size_t>(random() % 6 + (together ? 0 : 6))];
+      float x = place(random), y = place(random);
+      if (c.grid > 0) x = std::round(x / c.grid) * c.grid, y = std::round(y / c.grid) * c.grid;
+      CYVDocument* d = AddDocument(x, y, i % 9 == 4 ? YVDOC_OTHER : YVDOC_HTML, first);
+      if (c.grid > 0 && i % 2 == 0)
+        Score(d, {{first, 1}});  // at its category's place, with many others
+      else
+        Score(d, {{first, score(random)}, {second, score(random)}});
       documents.push_back(d);
     }
-    std::vector<std::pair<float, float>> start;
-    for (CYVDocument* d : m_base.m_arDocuments) start.emplace_back(d->m_fX, d->m_fY);
-    ASSERT_TRUE(m_model.PlaceDocuments());
-    std::vector<std::pair<float, float>> ours;
-    for (CYVDocument* d : m_base.m_arDocuments) ours.emplace_back(d->m_fX, d->m_fY);
-    for (std::size_t i = 0; i < start.size(); ++i) {
-      m_base.m_arDocuments[i]->m_fX = start[i].first;
-      m_base.m_arDocuments[i]->m_fY = start[i].second;
-    }
+    auto places = [&] {
+      std::vector<std::pair<float, float>> at;
+      for (CYVDocument* d : m_base.m_arDocuments) at.emplace_back(d->m_fX, d->m_fY);
+      return at;
+    };
+    auto restore = [&](const std::vector<std::pair<float, float>>& at) {
+      for (std::size_t i = 0; i < at.size(); ++i) std::tie(m_base.m_arDocuments[i]->m_fX, m_base.m_arDocuments[i]->m_fY) = at[i];
+    };
+    const auto start = places();
     PlainPlacement(m_base, 204, 150);
-    bool moved = false;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-      EXPECT_NEAR(ours[i].first, m_base.m_arDocuments[i]->m_fX, 0.01) << i;
-      EXPECT_NEAR(ours[i].second, m_base.m_arDocuments[i]->m_fY, 0.01) << i;
-      moved = moved || ours[i].first != start[i].first;
+    const auto plain = places();
+    std::vector<std::vector<std::pair<float, float>>> placed;
+    for (unsigned threads : {1u, 4u}) {
+      restore(start);
+      CInfoMapModel::SetLayoutThreads(threads);
+      ASSERT_TRUE(m_model.PlaceDocuments());
+      placed.push_back(places());
     }
+    CInfoMapModel::SetLayoutThreads(0);
+    EXPECT_EQ(placed[0], placed[1]) << "the same on one thread and on four";
+    double worst = 0;
+    bool moved = false;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      worst = std::max({worst, static_cast<double>(std::fabs(placed[0][i].first - plain[i].first)),
+                        static_cast<double>(std::fabs(placed[0][i].second - plain[i].second))});
+      moved = moved || plain[i] != start[i];
+    }
+    EXPECT_LE(worst, 0.5);
     EXPECT_TRUE(moved);
     for (CYVDocument* d : documents) m_base.DeleteItem(d, 0);
+    for (CYVCenterOfInterest* k : categories) m_base.DeleteItem(k, 0);
     m_base.UpdateItemProfiles();
   }
-  CInfoMapModel::SetLayoutThreads(0);
+}
+
+TEST_F(Placement, ADocumentAtNoPlacePushesNobody) {
+  // A place read from a file can be anything: the others are placed as if
+  // that document were far away, not made no number themselves.
+  auto* a = Add<CYVCenterOfInterest>(0, 0);
+  auto* one = AddDocument(0, 0, YVDOC_HTML, a);
+  auto* two = AddDocument(0, 0, YVDOC_HTML, a);
+  auto* lost = AddDocument(0, 0, YVDOC_OTHER, a);
+  Score(one, {{a, 1}});
+  Score(two, {{a, 1}});
+  two->m_fX = 30;
+  one->m_fX = -20;
+  std::vector<std::pair<float, float>> results;
+  for (float place : {std::nanf(""), 1e7f}) {
+    one->m_fX = -20;
+    two->m_fX = 30;
+    lost->m_fX = place;
+    ASSERT_TRUE(m_model.PlaceDocuments());
+    results.emplace_back(one->m_fX, two->m_fX);
+  }
+  EXPECT_TRUE(std::isfinite(results[0].first) && std::isfinite(results[0].second));
+  EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(MapLaneSums, TheCheaperWeightStaysWithinItsErrorOfTheTanhWeight) {
+  const float saturation = CMapRepulsion::Saturation();
+  float worst = 0;
+  for (std::uint32_t bits = 0; std::bit_cast<float>(bits) < saturation * 1.001f; bits += 997) {
+    const float z = std::bit_cast<float>(bits);
+    worst = std::max(worst, std::fabs(CMapLaneSums::Weight(z, saturation) - CMapRepulsion::Weight(z)));
+  }
+  EXPECT_LE(worst, 1.4e-7f);
+  EXPECT_EQ(CMapRepulsion::Weight(saturation), 0.0f);
+  EXPECT_EQ(CMapLaneSums::Weight(saturation, saturation), 0.0f);
+  EXPECT_GT(CMapLaneSums::Weight(std::nextafter(saturation, 0.0f), saturation), 0.0f);
+}
+
+TEST(MapLaneSums, EveryWidthSumsTheSamePushes) {
+  // Spans of every length and offset, some comparing indices.
+  std::mt19937 random(8);
+  std::uniform_real_distribution<float> place(-300, 300);
+  const std::size_t n = 1000 + CMapLaneSums::kMaxLanes;
+  std::vector<float> x(n), y(n), from(n), to(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    x[k] = place(random);
+    y[k] = place(random);
+    from[k] = static_cast<float>(random() % 50);
+    to[k] = from[k] + static_cast<float>(random() % 50);
+  }
+  const CMapLaneSums::Pairs pairs{x.data(), y.data(), from.data(), to.data(), 12.5f, -40,
+                                  1.0f / 204, 1.0f / 150, CMapRepulsion::Saturation(), 30};
+  std::vector<CMapLaneSums::Span> spans;
+  for (std::size_t a = 0, length = 0; a + length < 1000; a += length + 3, length = (length + 7) % 61)
+    spans.push_back({a, a + length, length % 3 == 0});
+  std::vector<CMapLaneSums::Sum> widths{CMapLaneSums::Narrow()};
+  if (CMapLaneSums::Wide() != nullptr) widths.push_back(CMapLaneSums::Wide());
+  std::vector<CMapLaneSums::Sums> sums(widths.size());
+  for (std::size_t w = 0; w < widths.size(); ++w) widths[w](pairs, spans.data(), spans.size(), sums[w]);
+  // What the spans add up to, pair by pair in double.
+  double total = 0;
+  for (const CMapLaneSums::Span& span : spans)
+    for (std::size_t k = span.a; k < span.b; ++k) {
+      if (span.compare && !(from[k] <= 30 && 30 < to[k])) continue;
+      const double dx = (12.5 - x[k]) / 204, dy = (-40 - y[k]) / 150, length = std::hypot(dx, dy);
+      if (length != 0 && 10 * length < CMapRepulsion::Saturation()) total += 1 - std::tanh(10 * length);
+    }
+  ASSERT_GT(total, 1);
+  for (const CMapLaneSums::Sums& s : sums) {
+    EXPECT_NEAR(s.Total(), total, total * 1e-5);
+    EXPECT_NEAR(s.X(), sums[0].X(), std::fabs(sums[0].X()) * 1e-5 + 1e-6);
+    EXPECT_NEAR(s.Y(), sums[0].Y(), std::fabs(sums[0].Y()) * 1e-5 + 1e-6);
+  }
 }
 
 TEST_F(Placement, ACollapsedMapKeepsTheScoreWeightedPlacesAndNeverGivesNonFinitePositions) {

@@ -6,6 +6,7 @@
 #include "canvas/cGraphicError.h"
 #include "canvas/cGraphicsTools.h"
 #include "platform/CYVRegistry.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CWndInfoMap.h"
 
@@ -14,8 +15,14 @@
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 using yvtest::PumpUntil;
 using yvtest::ViewsTest;
@@ -26,6 +33,25 @@ namespace {
 class FailingCore : public cGDIGraphicCore {
  public:
   void open(QWidget*, int, int, int) override { throw cGraphicError("no display"); }
+};
+
+/// A drawing core that counts the pictures it shows, and may take its time
+/// over each.
+class CountingCore : public cGDIGraphicCore {
+ public:
+  static int& Shown() {
+    static int shown = 0;
+    return shown;
+  }
+  static int& Slowness() {
+    static int milliseconds = 0;
+    return milliseconds;
+  }
+  void copyToScreen(cSurface* surface) override {
+    ++Shown();
+    if (Slowness() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Slowness()));
+    cGDIGraphicCore::copyToScreen(surface);
+  }
 };
 
 class MapPane : public ViewsTest {
@@ -228,7 +254,7 @@ TEST_F(MapPane, AGraphicsLibraryThatCannotOpenLeavesTheMapBlankAndItsHandlersHar
   EXPECT_EQ(blank.pixelColor(blank.width() / 2, blank.height() / 2), Background());
 }
 
-TEST_F(MapPane, DraggingACategoryMovesItAndPlacesItsDocumentsAgain) {
+TEST_F(MapPane, DraggingACategoryMovesItAndPlacesItsDocumentsAgainOnceWhenReleased) {
   StartMap();
   auto* a = Add<CYVCenterOfInterest>("A");
   a->m_fX = 50;
@@ -237,13 +263,30 @@ TEST_F(MapPane, DraggingACategoryMovesItAndPlacesItsDocumentsAgain) {
   auto* document = Add<CYVDocument>("Doc", a);
   document->m_nDocType = YVDOC_HTML;
   document->m_lstScores = {{1, a}};
+  document->m_fX = 50;
   Base().m_bModified = false;
-  Drag(HitPoint(50, 0), HitPoint(80, 0));
+  // Each move moves the category and redraws; the documents wait for the release.
+  const std::uint64_t placements = m_map->Model().PlacementCount();
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, HitPoint(50, 0));
+  for (int step = 1; step <= 6; ++step) {
+    const QPoint at = HitPoint(50 + 5.0f * step, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_map->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(m_map.get(), &move);
+    EXPECT_FLOAT_EQ(a->m_fX, 50 + 5.0f * step);
+  }
+  EXPECT_EQ(m_map->Model().PlacementCount(), placements) << "no placement while dragging";
+  EXPECT_FLOAT_EQ(document->m_fX, 50);
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, HitPoint(80, 0));
+  EXPECT_EQ(m_map->Model().PlacementCount(), placements + 1) << "one when the button goes up";
   EXPECT_FLOAT_EQ(a->m_fX, 80);
   EXPECT_FLOAT_EQ(a->m_fY, 0);
   EXPECT_TRUE(Base().m_bModified);
   EXPECT_FLOAT_EQ(document->m_fX, 80) << "placed at its category again";
   EXPECT_EQ(a->m_bSelected, 1) << "a pressed node stays marked";
+  // A press and release without a move places nothing.
+  Drag(HitPoint(80, 0), HitPoint(80, 0), {}, 0);
+  EXPECT_EQ(m_map->Model().PlacementCount(), placements + 1);
   EXPECT_EQ(m_map->Model().m_nDragState, CInfoMapModel::kDragIdle);
 
   // Panning on empty space moves everything, the grid too.
@@ -359,6 +402,42 @@ TEST_F(MapPane, AClickDuringTheAnimationOrInZoomModeKeepsTheMarks) {
   EXPECT_EQ(sport->m_bSelected, 0);
 }
 
+TEST_F(MapPane, AnAnimationDrawnSlowerThanItsTimerEndsAfterItsStepsWithFewerRedraws) {
+  StartMap();
+  auto* sport = Add<CYVCenterOfInterest>("Sport");
+  auto* foot = Add<CYVCenterOfInterest>("Foot", sport);
+  sport->m_fX = 150;
+  sport->m_fY = 90;
+  foot->m_fX = 180;
+  foot->m_fY = 110;
+  // The steps of the same zoom, made one by one on a model of their own.
+  CInfoMapModel model;
+  model.SetBase(&Base());
+  model.SetClientSize(m_map->width(), m_map->height());
+  ASSERT_TRUE(model.ZoomToItem(sport));
+  int steps = 0;
+  while (model.AnimationStep()) ++steps;
+  ++steps;
+  const float x = foot->m_fX, y = foot->m_fY;
+  sport->m_fX = 150;
+  sport->m_fY = 90;
+  foot->m_fX = 180;
+  foot->m_fY = 110;
+  ASSERT_GT(steps, 10);
+
+  CWndInfoMap::SetCoreFactory([] { return new CountingCore(); });
+  m_map->InitMap();
+  CountingCore::Slowness() = 120;  // each picture takes more than two ticks
+  CountingCore::Shown() = 0;
+  m_map->ZoomToItem(sport);
+  ASSERT_TRUE(PumpUntil([&] { return !m_map->IsAnimating(); }, 60000));
+  CountingCore::Slowness() = 0;
+  EXPECT_FLOAT_EQ(foot->m_fX, x) << "the same steps";
+  EXPECT_FLOAT_EQ(foot->m_fY, y);
+  EXPECT_LT(CountingCore::Shown(), steps) << "late steps made together, one picture for them";
+  EXPECT_GE(CountingCore::Shown(), 1);
+}
+
 TEST_F(MapPane, ADoubleClickOpensADocumentShowsACategoryOrQueryAndImportsFromAContact) {
   StartMap();
   auto* document = Add<CYVDocument>("Page");
@@ -433,6 +512,133 @@ TEST_F(MapPane, WithOnlyNewItemsALinkShowsExactlyWhenBothItsNodesDo) {
   m_map->Redraw();
   EXPECT_TRUE(Near(At(30, 70), QColor(150, 150, 150), 8)) << "every link once the filter is off";
   EXPECT_NE(At(125, 70), back);
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures of a base of a few hundred items, in views that put nodes,
+// links and grid lines across every edge of the surface, compared pixel for
+// pixel with the ones the map drew before its drawing was made faster
+// (tests/data/views/map/). YV_MAP_FIXTURE_OUT=<folder> writes them there
+// instead: only when the picture is meant to change.
+class MapPicture : public MapPane {
+ protected:
+  void BuildBase() {
+    std::mt19937 random(45);
+    std::uniform_real_distribution<float> across(-330, 330), down(-230, 230), far(-420, 420);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 12000), score(1, 40);
+    CYVTrie& trie = Base().m_trie;
+    const char* words[] = {"ballon", "piano", "arbitre", "orchestre", "stade", "violon", "match", "concert"};
+    Base().m_pRoot->m_fX = -30;
+    Base().m_pRoot->m_fY = 20;
+    for (int i = 0; i < 24; ++i) {
+      CYVItem* parent = i < 6 ? nullptr : m_categories[static_cast<std::size_t>(i % 6)];
+      auto* category = Add<CYVCenterOfInterest>("Cat\xE9gorie " + std::to_string(i), parent);
+      category->m_color = {static_cast<unsigned char>(byte(random)), static_cast<unsigned char>(byte(random)),
+                           static_cast<unsigned char>(byte(random))};
+      category->m_fX = across(random);
+      category->m_fY = down(random);
+      category->m_bSelected = i % 7 == 3;
+      category->m_bVisible = i % 5 != 4;
+      for (int w = 0; w < 3; ++w) category->m_pProfile->m_map.SetAt(trie.AddWord(words[(i + w * 3) % 8]), score(random));
+      m_categories.push_back(category);
+    }
+    for (int i = 0; i < 400; ++i) {
+      auto* first = m_categories[static_cast<std::size_t>(i % 24)];
+      auto* document = Add<CYVDocument>("Page " + std::to_string(i), first);
+      if (i % 9 == 0) m_categories[static_cast<std::size_t>((i / 9) % 24)]->SonAttach(document, false);
+      document->m_nDocType = i % 13 == 0 ? YVDOC_OTHER : YVDOC_HTML;
+      document->m_nLength = length(random);
+      document->m_fX = far(random);
+      document->m_fY = far(random) * 0.7f;
+      document->m_color = first->m_color;
+      document->m_bSelected = i % 31 == 5;
+      document->m_bVisible = i % 37 == 1;
+      for (int w = 0; w < 4; ++w) document->m_pProfile->m_map.SetAt(trie.AddWord(words[(i + w) % 8]), score(random));
+      m_documents.push_back(document);
+    }
+    for (int i = 0; i < 4; ++i) {
+      CYVQuery* query = Base().NewQuery();
+      query->m_strName = "Requ\xEAte " + std::to_string(i);
+      Base().AddItem(query);
+      m_categories[static_cast<std::size_t>(i)]->SonAttach(query, false);
+      query->m_nStatus = i % 2 ? YVQUERY_RUNNING : YVQUERY_STOPPED;
+      query->m_fX = across(random);
+      query->m_fY = down(random);
+      auto* contact = Add<CYVContact>("Contact " + std::to_string(i), m_categories[static_cast<std::size_t>(i + 6)]);
+      contact->m_bOnline = i % 2;
+      contact->m_fX = across(random);
+      contact->m_fY = down(random);
+      contact->m_color = {200, 40, static_cast<unsigned char>(60 * i)};
+    }
+  }
+
+  /// The picture now against the one kept under the name.
+  void ExpectPicture(const std::string& name) {
+    const QImage now = m_map->FrontImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(now.isNull());
+    const std::string file = name + ".png";
+    if (const char* out = std::getenv("YV_MAP_FIXTURE_OUT")) {
+      ASSERT_TRUE(now.save(QString::fromLocal8Bit(out) + "/" + QString::fromStdString(file)));
+      return;
+    }
+    const QImage kept =
+        QImage(QString::fromLocal8Bit(YV_TEST_DATA "/views/map/") + QString::fromStdString(file))
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(kept.size(), now.size()) << file;
+    int different = 0;
+    QPoint first(-1, -1);
+    QImage diff = now;
+    for (int y = 0; y < now.height(); ++y)
+      for (int x = 0; x < now.width(); ++x)
+        if (now.pixel(x, y) != kept.pixel(x, y)) {
+          if (different++ == 0) first = QPoint(x, y);
+          diff.setPixel(x, y, qRgb(255, 0, 255));
+        }
+    if (different != 0)
+      diff.save(QString::fromStdString(yvtest::ProgramRun::ArtefactsDir() + "/map-picture-" + name + "-diff.png"));
+    EXPECT_EQ(different, 0) << file << ": first at " << first.x() << "," << first.y();
+  }
+
+  std::vector<CYVCenterOfInterest*> m_categories;
+  std::vector<CYVDocument*> m_documents;
+};
+
+TEST_F(MapPicture, RedrawsKeepTheirPixelsAcrossZoomsPansHoverAndSettings) {
+  StartMap();
+  m_map->resize(500, 340);
+  PumpUntil([&] { return m_map->Model().ClientWidth() == 500; }, 2000);
+  BuildBase();
+  m_map->Redraw();
+  ExpectPicture("root");
+
+  // Inside one category's subtree, the rest in grey; a dense grid, panned.
+  Base().m_pSelected = m_categories[2];
+  m_map->ZoomBy(0.55f);
+  m_map->ZoomBy(0.55f);
+  m_map->Model().Pan(37, -23);
+  m_map->Redraw();
+  ExpectPicture("subtree-far");
+
+  // Close: links and grid lines cross the whole surface, nodes sit on its edges.
+  Base().m_pSelected = Base().m_pRoot;
+  for (int i = 0; i < 9; ++i) m_map->ZoomBy(1.3f);
+  m_map->Model().Pan(-211, 143);
+  m_map->Redraw();
+  ExpectPicture("close");
+
+  // A hovered document's shared words, another background, no links.
+  m_map->Model().Pan(211, -143);
+  m_map->ZoomBy(0.5f);
+  CYVDocument* hovered = m_documents[10];
+  m_map->Model().m_pHovered = hovered;
+  hovered->m_bVisible = 1;
+  m_map->SetBackColor(cGraphicsTools::rgbToWord(250, 240, 200));
+  m_map->SetLines(false);
+  m_map->Redraw();
+  ExpectPicture("hover");
 }
 
 }  // namespace
