@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -123,7 +124,6 @@ class NewUser : public ::testing::Test {
 TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain) {
   nettest::PrivateNetwork network;
   if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason();
-  yvtest::LoopbackHttpServer web;
   ProgramRunOptions desktop;
   desktop.display = ProgramRunOptions::Display::Xvfb;
   desktop.keyring = true;
@@ -181,15 +181,17 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   // The sheet waits 5 s for the server's answer; on a loaded machine it may
   // say it got none ("Impossible de se connecter au réseau P2P"): as a user
   // would, the box is closed and OK pressed again.
-  for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+  for (int attempt = 0; attempt < 5 && window.empty(); ++attempt) {
     Keys(sheet, {"Return"});
     window = run.FindWindow("Yolvane Community V2.3 : " + base, 30s);
     if (window.empty()) {
+      Shoot("root", "newuser-3-attempt-" + std::to_string(attempt));
+      std::cerr << "attempt " << attempt << ": " << Windows() << "\n";
       const std::string box = run.FindWindow("Yolvane Community", 5s);
       if (!box.empty()) Keys(box, {"Return"});
     }
   }
-  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  ASSERT_FALSE(window.empty()) << Windows() << run.ProgramStderr() << "\nserver:\n" << ReadFile(data + "/central.log");
   EXPECT_NE(ReadFile(data + "/central.reg").find("ada"), std::string::npos);
   EXPECT_EQ(Settings().find("\"UID\"=dword:00000000"), std::string::npos) << Settings();
   Shoot(window, "newuser-4-main");
@@ -213,7 +215,9 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   Keys(category, {"Return"});
 
   // 4. Pages from the document-index sheet, into the category; a 404 and a
-  //    text that is no address leave their rows.
+  //    text that is no address leave their rows. The pages' server from
+  //    here on: it stops by itself after its lifetime.
+  yvtest::LoopbackHttpServer web;
   for (const char* name : {"/ssh.html", "/tls.html"}) {
     yvtest::HttpReply page;
     page.contentType = "text/html";
@@ -310,7 +314,10 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   yvtest::HttpReply linked;
   linked.contentType = "text/html";
   linked.body = "<html><head><title>Firewall</title></head><body>security firewall packet filter</body></html>";
-  web.Serve("/drop.html", linked);
+  // A server of its own for the drop: the first one stops by itself after
+  // its lifetime, which a loaded machine's run of the steps above can pass.
+  yvtest::LoopbackHttpServer dropWeb;
+  dropWeb.Serve("/drop.html", linked);
   const std::string pdf = run.WorkDir() + "/le-chat.pdf", text = run.WorkDir() + "/notes.txt";
   std::filesystem::copy_file(std::string(YV_TEST_DATA) + "/core/convert/le-chat.pdf", pdf);
   std::ofstream(text) << "security audit password policy";
@@ -359,7 +366,7 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
     if (!pid.empty()) ::kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
     source.join();
   };
-  const std::string link = "http://" + web.Address("/drop.html");
+  const std::string link = "http://" + dropWeb.Address("/drop.html");
   drag({"--url", link, "--text", link}, "newuser-11-drag-link");
   drag({"--url", "file://" + pdf, "--url", "file://" + text}, "newuser-12-drag-files");
   // The batches end with the category's profile made again: the words of
@@ -378,7 +385,7 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   }
   EXPECT_NE(profile.find("chat"), std::string::npos) << profile;
   std::this_thread::sleep_for(2s);  // a second GET of the link would have come by now
-  EXPECT_EQ(web.CountFor("/drop.html"), 1);
+  EXPECT_EQ(dropWeb.CountFor("/drop.html"), 1);
   Shoot(next, "newuser-13-dropped");
 
   // 6. A file that is no base handed to the running program: the changed
@@ -416,7 +423,7 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
     if (c->m_strName == "Security")
       for (CYVItem* son : c->m_lstSons) filed.push_back(static_cast<CYVDocument*>(son)->m_strURL);
   std::sort(filed.begin(), filed.end());
-  std::vector<std::string> expected = {web.Address("/drop.html"), web.Address("/ssh.html"), web.Address("/tls.html"),
+  std::vector<std::string> expected = {dropWeb.Address("/drop.html"), web.Address("/ssh.html"), web.Address("/tls.html"),
                                        pdf, text};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(filed, expected);
