@@ -391,20 +391,26 @@ TEST_F(AutomationProgram, ABaseHandedOverWhileADialogIsOpenLoadsOnceItHasClosed)
   const std::string window = run.FindWindow(title + first);
   ASSERT_FALSE(window.empty());
 
-  // The Edit menu's Properties: the sheet of the root, the current item.
-  const int before = run.ShownWindows();
-  ASSERT_TRUE(Press(run, window, "alt+e"));
-  for (int i = 0; i < 100 && run.ShownWindows() <= before; ++i) std::this_thread::sleep_for(100ms);
-  ASSERT_GT(run.ShownWindows(), before) << "the menu open";
-  ASSERT_EQ(run.Run({"xdotool", "key", "p"}, 10s).exitCode, 0);
-  const std::string sheet = run.FindWindow("Nouvelle base de connaissance");
-  ASSERT_FALSE(sheet.empty()) << run.ProgramStderr();
+  // The Edit menu's Properties: the sheet of the root, the current item. A
+  // key pressed while a loaded machine has yet to give the menu the keyboard
+  // is lost: the menu is closed and opened again until the sheet comes.
+  std::string sheet;
+  for (int round = 0; round < 3 && sheet.empty(); ++round) {
+    const int before = run.ShownWindows();
+    ASSERT_TRUE(Press(run, window, "alt+e"));
+    for (int i = 0; i < 100 && run.ShownWindows() <= before; ++i) std::this_thread::sleep_for(100ms);
+    if (run.ShownWindows() <= before) continue;
+    ASSERT_EQ(run.Run({"xdotool", "key", "p"}, 10s).exitCode, 0);
+    sheet = run.FindWindow("Nouvelle base de connaissance", 10s);
+    if (sheet.empty()) run.Run({"xdotool", "key", "Escape"}, 10s);
+  }
+  ASSERT_FALSE(sheet.empty()) << "no sheet came from the Edit menu: " << run.ProgramStderr();
 
   // A second start hands its file over meanwhile: kept until the sheet
   // closes, the running base and its title stay.
   Child second(run, {kProgram, "autre.yvs"}, "second-during-sheet");
-  EXPECT_EQ(second.Wait(3s), -1) << "answered while the sheet is open";
-  EXPECT_FALSE(run.FindWindow(title + first, 1s).empty());
+  EXPECT_EQ(second.Wait(3s), -1) << "answered while the sheet is open: " << second.Err();
+  EXPECT_FALSE(run.FindWindow(title + first, 1s).empty()) << run.ProgramStderr();
   std::this_thread::sleep_for(300ms);  // painted
   EXPECT_FALSE(run.Screenshot(sheet, "automation-open-base-during-sheet").empty());
 
@@ -415,7 +421,8 @@ TEST_F(AutomationProgram, ABaseHandedOverWhileADialogIsOpenLoadsOnceItHasClosed)
   ASSERT_FALSE(replaced.empty()) << run.ProgramStderr();
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(run.Screenshot(replaced, "automation-open-base-after-sheet").empty());
-  EXPECT_EQ(Client(run, {"get-topics", "0"}).out.substr(0, 12), "CAT::Autre::");
+  CommandResult topics = Client(run, {"get-topics", "0"});
+  EXPECT_EQ(topics.out.substr(0, 12), "CAT::Autre::") << topics.out << topics.err;
   EXPECT_TRUE(run.Running());
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
 }

@@ -129,24 +129,34 @@ TEST(FrameProgram, TheLoadWindowShowsTheLoadersLinesAndProgressWhileALargeBaseLo
   const std::string window = run.FindWindow("Load a Database");
   ASSERT_FALSE(window.empty()) << run.ProgramStderr();
   // While the base loads: a part of the bar filled, and lines in the list
-  // below it (dark text on its white).
+  // below it (dark text on its white). A fast machine loads the base in less
+  // time than a few screenshots take, so the program is held still while
+  // each is taken (the server keeps what it last painted) and runs on a
+  // little between them.
   bool seen = false;
   for (int attempt = 0; attempt < 400 && !seen; ++attempt) {
+    ::kill(run.ProgramPid(), SIGSTOP);
     const std::string path = run.Screenshot(window, "load-window-start-up");
+    ::kill(run.ProgramPid(), SIGCONT);
+    std::this_thread::sleep_for(20ms);
     QImage shot;
     if (path.empty() || !shot.load(QString::fromStdString(path))) break;  // the window went: the load ended
     // The path row, the bar, then the list down to the buttons.
     const QRect list(15, shot.height() * 22 / 100, shot.width() - 45, shot.height() * 50 / 100);
-    int dark = 0, highlight = 0;
+    int dark = 0, white = 0, highlight = 0;
     for (int y = list.top(); y < list.bottom(); ++y)
-      for (int x = list.left(); x < list.right(); ++x) dark += qGray(At(shot, x, y)) < 100 ? 1 : 0;
+      for (int x = list.left(); x < list.right(); ++x) {
+        dark += qGray(At(shot, x, y)) < 100 ? 1 : 0;
+        white += qGray(At(shot, x, y)) > 240 ? 1 : 0;
+      }
     // The filled part of the bar, in the style's blue.
     for (int y = 0; y < shot.height() * 22 / 100; ++y)
       for (int x = 0; x < shot.width(); ++x) {
         const QRgb p = At(shot, x, y);
         highlight += qBlue(p) > 150 && qBlue(p) - qRed(p) > 80 ? 1 : 0;
       }
-    seen = dark > 50 && highlight > 50;
+    // Mostly white: the list itself, not what lay there before the window's first paint.
+    seen = dark > 50 && white > list.width() * list.height() / 2 && highlight > 50;
   }
   EXPECT_TRUE(seen) << "no screenshot showed the load's lines and progress";
   const std::string frame = run.FindWindow("Yolvane Community V2.3 : " + base, std::chrono::seconds(120));

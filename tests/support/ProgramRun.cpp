@@ -226,7 +226,8 @@ void ProgramRun::StartWindowManager() {
     if (check.out.find("window id") != std::string::npos) return;
     std::this_thread::sleep_for(50ms);
   }
-  Fail("the window manager never came up: " + readFile(m_root + "/logs/wm.log"));
+  Fail("the window manager never came up on " + m_display + ": " + readFile(m_root + "/logs/wm.log") +
+       "; the X server said: " + readFile(m_root + "/logs/xvfb.log"));
 }
 
 void ProgramRun::StartBus() {
