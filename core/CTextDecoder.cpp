@@ -111,13 +111,22 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   std::size_t need = c.w + produced + left + kRoom;
   if (c.cap == 0) {
     // Leaves the source: what was written so far moves along.
-    own.resize(need + left / 8);
+    if (own.size() < need + left / 8) own.resize(need + left / 8);
     std::memcpy(own.data(), c.out, c.w);
   } else {
     own.resize(std::max(need, c.cap + c.cap / 2));
   }
   return Cursor{own.data(), c.w, own.size()};
 }
+
+// The buffer of its own, one per thread and kept from one text to the next
+// at its size: a string made for each text would first be filled with
+// zeros, a pass over the whole text more. A very large one goes after use.
+std::string& Scratch() {
+  thread_local std::string own;
+  return own;
+}
+constexpr std::size_t kScratchKept = std::size_t{4} << 20;
 
 [[gnu::noinline]] void Combine(char* last, char32_t mark) {
   std::string text(1, *last);
@@ -144,8 +153,10 @@ void Finish(std::string& text, std::string& own, Cursor c) {
     text.resize(c.w);
     return;
   }
+  // The two trade places: the source's buffer becomes the next text's own.
   own.resize(c.w);
-  text = std::move(own);
+  text.swap(own);
+  if (own.capacity() > kScratchKept) std::string().swap(own);
 }
 
 // The forms of the Latin-1 characters, which most non-ASCII characters of
@@ -330,15 +341,15 @@ inline std::uint64_t ZeroBytes(std::uint64_t x) {
 // blank. strict: the bytes are UTF-8 only if they prove it: at the first
 // ill-formed sequence (but a last character cut short after others, a body
 // cut at its size limit) the text is left as it was and the answer is
-// false. The source then stays whole, the text being written apart.
+// false. The source then stays whole, the text being written apart from
+// its first byte that is not ASCII.
 bool DecodeUtf8(std::string& text, bool strict) {
   const char* s = text.data();
   // Bodies and files are far below 2 GiB (their caps); ICU's macros count in int32_t.
   std::size_t n = std::min<std::size_t>(text.size(), INT32_MAX);
   const std::array<CLatin1Fold::Form, 256>& latin1 = Latin1Forms();
-  std::string own;
+  std::string& own = Scratch();
   Cursor c{text.data(), 0, 0};
-  if (strict) c = MakeRoom(own, Cursor{nullptr, 0, 1}, 0, n);
   bool multibyte = false;
   std::size_t i = 0;
   while (i < n) {
@@ -364,6 +375,9 @@ bool DecodeUtf8(std::string& text, bool strict) {
       i += run;
     }
     if (i >= n) break;
+    // Strict, the source stays whole from its first byte that is not ASCII
+    // on: what was read up to there is the same either way.
+    if (strict && c.cap == 0) c = MakeRoom(own, c, 0, n - i);
     auto lead = static_cast<unsigned char>(s[i]);
     // Two bytes for a Latin-1 character, whose form is at most one byte: it
     // always has room.
@@ -483,7 +497,7 @@ std::shared_ptr<const ByteTable> SingleByteTable(const std::string& charset) {
 void DecodeSingleByte(std::string& text, const ByteTable& table) {
   const char* s = text.data();
   std::size_t n = text.size();
-  std::string own;
+  std::string& own = Scratch();
   Cursor c{text.data(), 0, 0};
   for (std::size_t i = 0; i < n;) {
     if (table.asciiCompatible) {
@@ -515,7 +529,7 @@ bool DecodeConverted(std::string& text, const std::string& charset) {
   std::array<UChar, 16384> buffer;
   const char* source = text.data();
   const char* sourceEnd = source + text.size();
-  std::string own;
+  std::string& own = Scratch();
   Cursor c = MakeRoom(own, Cursor{nullptr, 0, 1}, 0, text.size());
   UChar32 pendingLead = -1;
   auto put = [&](char32_t cp) {
