@@ -180,3 +180,9 @@ bool CPeerBodyReader::readWord(std::string& word, std::size_t maximum) {
   m_cursor += n + 1;
   return true;
 }
+
+bool CPeerBodyReader::readUncutCount(std::size_t listed, std::uint32_t& uncut) {
+  uncut = 0;
+  if (atEnd()) return true;
+  return readU8(uncut) && uncut > listed;
+}

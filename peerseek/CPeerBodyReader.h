@@ -44,6 +44,11 @@ class CPeerBodyReader {
   /// followed by a blank leaves the rest of its field to the next one.
   bool readWord(std::string& word, std::size_t maximum = kTextMax);
 
+  /// The count a list cut short to fit one message ends its body with, as
+  /// a U8 larger than the entries listed; 0 when the body ends there, as it
+  /// does in the older form and for a whole list.
+  bool readUncutCount(std::size_t listed, std::uint32_t& uncut);
+
   /// Offset of the cursor in the body, and the bytes after it.
   std::size_t position() const { return m_cursor; }
   std::size_t remaining() const { return m_length - m_cursor; }

@@ -123,6 +123,10 @@ void CPeerBodyWriter::writeReal(double weight) {
   }
 }
 
+std::size_t CPeerBodyWriter::textSize(const std::string& text) {
+  return std::strlen(text.c_str()) + 1;
+}
+
 void CPeerBodyWriter::writeText(const std::string& text) {
   // As a C text: up to its first NUL, which would end the field anyway.
   const std::size_t n = std::strlen(text.c_str());

@@ -55,8 +55,46 @@ class CPeerBodyWriter {
   void fail() { m_ok = false; }
 
   bool ok() const { return m_ok; }
-  /// Bytes written so far.
+  /// Bytes written so far, and the bytes the buffer still holds.
   std::size_t length() const { return m_length; }
+  std::size_t left() const { return m_ok ? m_capacity - m_length : 0; }
+
+  /// Bytes a text field takes: the text up to its first NUL, and a NUL.
+  static std::size_t textSize(const std::string& text);
+  /// Cuts a record's parallel lists to their first kept entries, where a
+  /// list of whole entries did not fit (entriesThatFit), and notes the
+  /// whole count in uncut unless a count is there already (a cut list read
+  /// and written again).
+  template <class... Lists>
+  static void cutLists(std::size_t kept, std::size_t whole, std::uint32_t& uncut, Lists&... lists) {
+    if (uncut == 0) uncut = static_cast<std::uint32_t>(whole < kMaxU8 ? whole : kMaxU8);
+    (lists.resize(kept), ...);
+  }
+  /// How many of a list's n entries go in the bytes left, size(i) being
+  /// the bytes of entry i, with other bytes kept for the list's other
+  /// fields: all n, when they fit with after bytes kept and n is at most
+  /// limit (what its count field holds); otherwise as many of the first
+  /// ones as fit, at most limit, with after + tail bytes kept (a list cut
+  /// short ends with the whole list's count).
+  template <class Size>
+  std::size_t entriesThatFit(std::size_t n, std::size_t limit, std::size_t after, std::size_t tail, Size size) const {
+    const std::size_t room = left();
+    if (n <= limit) {
+      std::size_t total = after;
+      std::size_t i = 0;
+      for (; i < n && total <= room; ++i) total += size(i);
+      if (i == n && total <= room) return n;
+    }
+    std::size_t used = after + tail;
+    if (used > room) return 0;
+    std::size_t k = 0;
+    for (const std::size_t most = n < limit ? n : limit; k < most; ++k) {
+      const std::size_t entry = size(k);
+      if (entry > room - used) break;
+      used += entry;
+    }
+    return k;
+  }
   /// The body's length, or 0 when it could not be written.
   unsigned finish() const { return m_ok ? static_cast<unsigned>(m_length) : 0u; }
 

@@ -13,6 +13,7 @@
 #include "peerseek/CPeerBodyWriter.h"
 #include "peerseek/CPeerItemWire.h"
 #include "peerseek/CPeerPublication.h"
+#include "peerseek/CPeerReach.h"
 #include "peerseek/PeerWords.h"
 #include "platform/Text.h"
 #include "pluginapi/CInfosClient.h"
@@ -57,9 +58,10 @@ std::unique_ptr<CPeerItemWire> CPeerGetItemMessage::build(CInfosClient* me, CYVW
   // destroyed meanwhile.
   std::lock_guard lock(base->m_hMutex);
   CYVItem* const item = base->FindItemByIdent(static_cast<int>(m_nElementID));
-  // An item withheld from the requester gets no answer, as an unknown
-  // one: identifiers are small numbers, easily guessed.
-  if (item == nullptr || item->IsPrivateFor(m_nRequesterUID)) return nullptr;
+  // An item withheld from the requester (private for it, or only below
+  // categories private for it) gets no answer, as an unknown one:
+  // identifiers are small numbers, easily guessed.
+  if (item == nullptr || !CPeerReach(base->m_pRoot, m_nRequesterUID).reaches(item)) return nullptr;
   details.m_nType = item->m_nType;
   details.m_nOwnerCIID = m_nElementID;
   details.m_nItemRef = m_nItemRef;

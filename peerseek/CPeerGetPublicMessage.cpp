@@ -8,6 +8,7 @@
 #include "peerseek/CPeerBodyReader.h"
 #include "peerseek/CPeerBodyWriter.h"
 #include "peerseek/CPeerPublicMessage.h"
+#include "peerseek/CPeerReach.h"
 #include "pluginapi/CInfosClient.h"
 
 CPeerGetPublicMessage::CPeerGetPublicMessage(std::int32_t kind, std::int32_t mode) : CPeerMessage(kind, mode) {}
@@ -37,8 +38,11 @@ void CPeerGetPublicMessage::buildPublicList(CInfosClient* me, CPeerPublicMessage
   answer.m_arIdents.clear();
   if (base == nullptr) return;
   std::lock_guard lock(base->m_hMutex);
-  for (const CYVCenterOfInterest* category : base->m_arCategories) {
-    if (category->m_bPrivate != 0) continue;
+  // A public category that lies only below private ones is as private as
+  // they are.
+  CPeerReach shown(base->m_pRoot, m_nRequesterUID);
+  for (CYVCenterOfInterest* category : base->m_arCategories) {
+    if (!shown.reaches(category)) continue;
     answer.m_lstNames.push_back(category->m_strName);
     answer.m_arIdents.push_back(static_cast<std::uint32_t>(category->m_nIdent));
   }

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "core/CYVCenterOfInterest.h"
 #include "core/CYVItem.h"
 #include "core/CYVWorkSpace.h"
 #include "peerseek/CPeerBodyReader.h"
@@ -46,11 +47,13 @@ bool CPeerGetPublicMessage2::buildSons(CInfosClient* me, CPeerPublicMessage2& an
 
   std::lock_guard lock(base->m_hMutex);
   CYVItem* const item = base->FindItemByIdent(static_cast<int>(m_nCategoryID));
-  // The sons of a private item are as private as the item itself.
-  if (item == nullptr || item->IsPrivateFor(m_nRequesterUID)) return false;
+  // The sons of an item the requester may not be shown are as private as
+  // the item itself.
+  CPeerReach shown(base->m_pRoot, m_nRequesterUID);
+  if (item == nullptr || !shown.reaches(item)) return false;
   const auto mask = static_cast<int>(m_nTypeMask);
   for (CYVItem* son : item->m_lstSons) {
-    if (son->IsPrivateFor(m_nRequesterUID) || (son->m_nType & mask) == 0) continue;
+    if (son == nullptr || (son->m_nType & mask) == 0 || !shown.reaches(son)) continue;
     answer.m_lstSonNames.push_back(son->m_strName);
     answer.m_arSonIDs.push_back(static_cast<std::uint32_t>(son->m_nIdent));
     answer.m_arSonTypes.push_back(static_cast<std::uint32_t>(son->m_nType));

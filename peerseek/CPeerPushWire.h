@@ -20,7 +20,7 @@ class CPeerPushWire : public CPeerWire<CPeerPushMessage> {
   /// at it) whose item is another one and has this one below it
   /// (CYVItem::IsSonOf), 0 when there is none. Entries without an item are
   /// left out, and so is their place in the count. Without a list the body
-  /// is empty.
+  /// is empty. Reads the items' parents: under the base's lock.
   void setItems(const std::vector<CYVItem*>* items);
 
   unsigned write(char* buffer) override;

@@ -52,17 +52,20 @@ bool CPeerQueryAnswerMessage::read(CPeerBodyReader& in, CYVWorkSpace* base) {
         readWordList(in, m_lstWords, m_arWeights, kMaxWords, PeerWordField::kTextPlus, kTextMax))) {
     return false;
   }
-  if (base == nullptr) return true;
-  auto document = std::make_unique<CYVDocument>(base);
+  if (base != nullptr) makeDocument(*base);
+  return true;
+}
+
+void CPeerQueryAnswerMessage::makeDocument(CYVWorkSpace& base) {
+  auto document = std::make_unique<CYVDocument>(&base);
   document->SetURL(m_strURL.c_str());
   document->m_strName = m_strTitle;
   document->m_nDocType = m_nDocType;
   document->m_nLength = static_cast<std::int32_t>(m_nLength);
   CYVProfile projected;
-  base->ProjectProfile(m_lstWords, m_arWeights, projected);
+  base.ProjectProfile(m_lstWords, m_arWeights, projected);
   document->m_pProfile->Copy(&projected);
   m_pReceived = std::move(document);
-  return true;
 }
 
 CYVQuery* CPeerQueryAnswerMessage::insert(CYVWorkSpace* base) {

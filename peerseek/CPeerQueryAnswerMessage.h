@@ -46,6 +46,10 @@ class CPeerQueryAnswerMessage : public CPeerMessage {
   /// The fields; with a base, the document they describe, made in it (not
   /// added to it).
   bool read(CPeerBodyReader& in, CYVWorkSpace* base = nullptr);
+  /// The document the fields describe, made in the base (not added to it):
+  /// its words projected onto the base's vocabulary, which learns those it
+  /// did not know.
+  void makeDocument(CYVWorkSpace& base);
 
   /// The query of the answer's identifier among the base's queries, or
   /// null. While it runs, and when the base does not know the address, a

@@ -55,3 +55,13 @@ bool CPeerRequestMemory::takeContactCard(std::uint32_t sender, std::uint32_t cat
   m_contacts.erase(found);
   return true;
 }
+
+void CPeerRequestMemory::noteQuery(std::uint32_t query) {
+  std::erase(m_queries, query);
+  if (m_queries.size() >= kMaxQueries) m_queries.pop_front();
+  m_queries.push_back(query);
+}
+
+bool CPeerRequestMemory::sentQuery(std::uint32_t query) const {
+  return std::find(m_queries.begin(), m_queries.end(), query) != m_queries.end();
+}

@@ -10,7 +10,7 @@
 
 #include "platform/Types.h"
 
-/// Three bounded tables, each keeping its newest entries:
+/// Four bounded tables, each keeping its newest entries:
 ///  - the reply windows that this node's requests named (online
 ///    announcements, public categories, sons, item details); an answer goes
 ///    to a window only while it is one of them and still exists;
@@ -18,7 +18,9 @@
 ///    with its reply window and the user asked; an answer is delivered once
 ///    for each, and only when its reference, window and sender match one;
 ///  - the take-contact requests, user and category, for a limited time; a
-///    card that answers no query is filed only when it matches one.
+///    card that answers no query is filed only when it matches one;
+///  - the queries this node sent to the network; an answer (a document or
+///    a card) is filed under a query only when it is one of them.
 /// Everything runs on the core's one thread: no lock.
 class CPeerRequestMemory {
  public:
@@ -35,6 +37,9 @@ class CPeerRequestMemory {
   /// a card comes within a network round trip or not at all.
   static constexpr std::size_t kMaxContactRequests = 256;
   static constexpr std::chrono::seconds kContactWait{120};
+  /// Queries sent: one per launch the user makes; the answers of older
+  /// ones no longer reach the base.
+  static constexpr std::size_t kMaxQueries = 256;
 
   /// Whether a window exists (yv::IsReceiver unless a test gives another).
   using WindowTest = std::function<bool(yv::WindowId)>;
@@ -56,6 +61,10 @@ class CPeerRequestMemory {
   /// that category less than kContactWait ago.
   bool takeContactCard(std::uint32_t sender, std::uint32_t category, Clock::time_point now = Clock::now());
 
+  /// This node sent the query of that identifier to the network.
+  void noteQuery(std::uint32_t query);
+  bool sentQuery(std::uint32_t query) const;
+
  private:
   struct ItemRequest {
     std::uint32_t reference;
@@ -72,4 +81,5 @@ class CPeerRequestMemory {
   std::deque<yv::WindowId> m_windows;
   std::deque<ItemRequest> m_items;
   std::deque<ContactRequest> m_contacts;
+  std::deque<std::uint32_t> m_queries;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVWorkSpace.h"
 #include "net/base/BoundEvent.h"
@@ -24,12 +25,15 @@
 #include "peerseek/CPeerPushWire.h"
 #include "peerseek/CPeerQueryAnswerMessage.h"
 #include "peerseek/CPeerQueryMessage.h"
+#include "peerseek/CPeerReach.h"
 #include "peerseek/CPeerTakeContactMessage.h"
 #include "peerseek/CYVComponent.h"
 #include "peerseek/MessageCounter.h"
 #include "peerseek/PeerExchangeBodies.h"
 #include "peerseek/PeerPersonBodies.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
+#include "platform/UiHooks.h"
 #include "pluginapi/CInfosClient.h"
 #include "pluginapi/CPeerChatMessage.h"
 
@@ -391,30 +395,54 @@ void CPeerSearchCore::threadSendChat(std::unique_ptr<CPeerChatMessage> chat) {
 void CPeerSearchCore::threadPushCI(std::unique_ptr<std::vector<CYVItem*>> items,
                                    std::unique_ptr<std::vector<CYVContact*>> contacts, std::uint32_t ownUID,
                                    std::string name) {
-  if (m_pWorkSpace == nullptr) return;
-  CPeerPushWire push(YVMSG_PUSH_CI, YVMODE_REQUEST);
-  push.record()->m_nSenderUID = ownUID;
-  push.record()->m_strSenderName = std::move(name);
-  std::vector<std::uint32_t> recipients;
+  // Without a list there is no body to send.
+  if (m_pWorkSpace == nullptr || items == nullptr || contacts == nullptr) return;
+  /// One contact's push: what of the items it may be shown.
+  struct Push {
+    std::uint32_t uid;
+    std::string contact;
+    std::size_t withheld;
+    CPeerPushWire wire{YVMSG_PUSH_CI, YVMODE_REQUEST};
+  };
+  std::vector<std::unique_ptr<Push>> pushes;
   {
     std::lock_guard lock(m_pWorkSpace->m_hMutex);
     // The lists were handed over when the push was posted: an item or a
     // contact the user deleted meanwhile may be freed, and is not looked at.
-    if (items != nullptr) {
-      std::erase_if(*items, [this](CYVItem* item) { return item != nullptr && !m_pWorkSpace->IsKnownItem(item); });
-    }
-    push.setItems(items.get());
-    if (contacts != nullptr) {
-      for (CYVContact* contact : *contacts) {
-        if (contact != nullptr && m_pWorkSpace->IsKnownItem(contact)) recipients.push_back(contact->m_nUID);
+    std::erase_if(*items, [this](CYVItem* item) { return item == nullptr || !m_pWorkSpace->IsKnownItem(item); });
+    for (CYVContact* contact : *contacts) {
+      if (contact == nullptr || !m_pWorkSpace->IsKnownItem(contact)) continue;
+      // Each contact gets only what it may be shown: nothing private for
+      // it, nor what lies only below categories private for it.
+      CPeerReach shown(m_pWorkSpace->m_pRoot, contact->m_nUID);
+      std::vector<CYVItem*> allowed;
+      for (CYVItem* item : *items) {
+        if (shown.reaches(item)) allowed.push_back(item);
       }
+      auto push = std::make_unique<Push>();
+      push->uid = contact->m_nUID;
+      push->contact = contact->m_strName;
+      push->withheld = items->size() - allowed.size();
+      push->wire.record()->m_nSenderUID = ownUID;
+      push->wire.record()->m_strSenderName = name;
+      push->wire.setItems(&allowed);
+      pushes.push_back(std::move(push));
     }
   }
-  items.reset();
-  const unsigned length = push.write(m_pBody.get());
-  if (length == 0 || contacts == nullptr) return;
-  for (const std::uint32_t uid : recipients) {
-    sendMessage(static_cast<std::int32_t>(uid), YVMSG_PUSH_CI, static_cast<short>(YVMODE_REQUEST),
+  for (const std::unique_ptr<Push>& push : pushes) {
+    if (push->withheld > 0) {
+      log(yv::TableText(kPrivateNotPushedText, kPrivateNotPushedFallback) + " " + push->contact +
+          yv::FormatC(" (%zu)", push->withheld));
+      // Nothing left that it may be shown: no empty push.
+      if (push->wire.record()->m_lstNames.empty()) continue;
+    }
+    const unsigned length = push->wire.write(m_pBody.get());
+    if (length == 0) continue;
+    const CPeerPushMessage& sent = *push->wire.record();
+    if (sent.m_nUncutCount != 0) {
+      logCut(kPushCutSentText, kPushCutSentFallback, push->contact, sent.m_lstNames.size(), sent.m_nUncutCount);
+    }
+    sendMessage(static_cast<std::int32_t>(push->uid), YVMSG_PUSH_CI, static_cast<short>(YVMODE_REQUEST),
                 static_cast<std::int32_t>(length), m_pBody.get());
   }
 }
@@ -613,15 +641,21 @@ void CPeerSearchCore::log(const std::string& line) {
   notifyMain(WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&copy), 0);
 }
 
+void CPeerSearchCore::logCut(UINT text, const char* fallback, const std::string& who, std::size_t listed,
+                             std::uint32_t whole) {
+  log(yv::TableText(text, fallback) + " " + who + yv::FormatC(" (%zu/%u)", listed, static_cast<unsigned>(whole)));
+}
+
 LRESULT CPeerSearchCore::notifyMain(UINT msg, WPARAM wParam, LPARAM lParam) {
   const HWND main = m_pWorkSpace != nullptr ? m_pWorkSpace->m_hWnd.load() : 0;
   if (main == 0) return 0;
   return yv::SendMessage(main, msg, wParam, lParam);
 }
 
-void CPeerSearchCore::notifyReplyWindow(yv::WindowId window, UINT msg, const void* record) {
-  if (!m_requests.isReplyWindow(window)) return;
+bool CPeerSearchCore::notifyReplyWindow(yv::WindowId window, UINT msg, const void* record) {
+  if (!m_requests.isReplyWindow(window)) return false;
   yv::SendMessage(window, msg, reinterpret_cast<WPARAM>(record), 0);
+  return true;
 }
 
 String CPeerSearchCore::community() const {

@@ -11,6 +11,7 @@
 
 #include "net/base/EventReceiver.h"
 #include "net/base/String.h"
+#include "net/base/TraceThrottle.h"
 #include "net/base/User.h"
 #include "net/base/Version.h"
 #include "peerseek/CPeerFrame.h"
@@ -189,6 +190,11 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   void onUserLeft(CYVComponent* component, const xnf::base::User& user) override;
   void onReceived(CYVComponent* component) override;
   void onUserCount(CYVComponent* component, std::int32_t count) override;
+  /// The checks and the read of handleText, on the thread that delivers
+  /// the text, before it is queued: a text whose sender is of another
+  /// community, that fails the checks or whose record does not read is
+  /// dropped there.
+  bool acceptsText(CYVComponent* component, const xnf::base::User& sender, const xnf::base::String& text) override;
 
  private:
   class NodeDeleter;
@@ -270,8 +276,36 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   /// A received query of either kind: answered from the base, then passed
   /// on unless its mode is 1.
   void answerQuery(std::int32_t sender, CPeerQueryMessage& query, bool second);
+  /// Whether answers (a document, a card) to the query of that identifier
+  /// are filed: it is one this node sent to the network, and it runs. The
+  /// others are traced, one line a second at most, and never told.
+  bool takesAnswersFor(std::uint32_t queryID, std::int32_t sender, const char* what);
 
   // Sending and notifying -------------------------------------------------------
+
+  /// Console lines of ours, in the program's string tables (the French
+  /// text when there is no program to give them): a push and a list of
+  /// sons cut to what one message holds, on each side, and the items of a
+  /// push withheld from a contact.
+  static constexpr UINT kPushCutSentText = 62150;
+  static constexpr const char* kPushCutSentFallback =
+      "Envoi coup\xE9 \xE0 ce que tient un message, \xE9l\xE9ments envoy\xE9s \xE0";
+  static constexpr UINT kPushCutReceivedText = 62151;
+  static constexpr const char* kPushCutReceivedFallback =
+      "Envoi coup\xE9 \xE0 ce que tient un message, \xE9l\xE9ments re\xE7us de";
+  static constexpr UINT kSonsCutSentText = 62152;
+  static constexpr const char* kSonsCutSentFallback =
+      "Liste des fils coup\xE9" "e \xE0 ce que tient un message, envoy\xE9" "e \xE0";
+  static constexpr UINT kSonsCutReceivedText = 62153;
+  static constexpr const char* kSonsCutReceivedFallback =
+      "Liste des fils coup\xE9" "e \xE0 ce que tient un message, re\xE7u" "e de";
+  static constexpr UINT kPrivateNotPushedText = 62154;
+  static constexpr const char* kPrivateNotPushedFallback =
+      "\xC9l\xE9ments priv\xE9s pour ce contact, non envoy\xE9s \xE0";
+
+  /// The line of a list cut to listed of its whole entries, to or from
+  /// who.
+  void logCut(UINT text, const char* fallback, const std::string& who, std::size_t listed, std::uint32_t whole);
 
   /// Writes the record into the core's body buffer and sends it to its
   /// recipient (CPeerMessage::m_nRecipient) with its kind and mode; false
@@ -279,8 +313,9 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   bool sendRecord(CPeerMessage& record);
   /// To the main window, when there is one; 0 otherwise.
   LRESULT notifyMain(UINT msg, WPARAM wParam, LPARAM lParam);
-  /// To a reply window a request of this node named and that still exists.
-  void notifyReplyWindow(yv::WindowId window, UINT msg, const void* record);
+  /// To a reply window a request of this node named and that still exists;
+  /// false, nothing sent, to any other.
+  bool notifyReplyWindow(yv::WindowId window, UINT msg, const void* record);
   /// The record's community, as the peer component wants it.
   xnf::base::String community() const;
   std::uint32_t localUID() const;
@@ -302,6 +337,7 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   /// Answers and forwarded requests are written here, one at a time.
   std::unique_ptr<char[]> m_pBody;
   CPeerRequestMemory m_requests;
+  xnf::base::TraceThrottle m_droppedAnswers;
 
   xnf::base::EventReceiver<CPeerSearchCore> m_receiver;
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVItem.h"
 #include "core/CYVWorkSpace.h"
@@ -15,8 +16,10 @@
 #include "peerseek/CPeerPushWire.h"
 #include "peerseek/CPeerQueryAnswerMessage.h"
 #include "peerseek/CPeerQueryMessage.h"
+#include "peerseek/CPeerReach.h"
 #include "peerseek/CPeerSearchCore.h"
 #include "peerseek/CPeerTakeContactMessage.h"
+#include "peerseek/CYVComponent.h"
 #include "peerseek/PeerExchangeBodies.h"
 #include "peerseek/PeerPersonBodies.h"
 #include "platform/Messages.h"
@@ -41,8 +44,18 @@ bool sentBy(std::uint32_t bodySender, std::int32_t sender) {
 }  // namespace
 
 void CPeerSearchCore::handleText(std::int32_t sender, const xnf::base::String& text) {
-  std::unique_ptr<CPeerMessage> record = readReceived(sender, text, m_pWorkSpace);
+  // Read without the base: a query answer makes its document in it only
+  // once its handler has taken it.
+  std::unique_ptr<CPeerMessage> record = readReceived(sender, text);
   if (record != nullptr) dispatch(sender, std::move(record));
+}
+
+bool CPeerSearchCore::acceptsText(CYVComponent*, const xnf::base::User& sender, const xnf::base::String& text) {
+  bool ofCommunity = true;
+  const std::int32_t uid = CYVComponent::userIdOf(sender, community(), ofCommunity);
+  // What the handler would drop unread is dropped before it costs an
+  // event of "callback".
+  return ofCommunity && readReceived(uid, text) != nullptr;
 }
 
 void CPeerSearchCore::dispatch(std::int32_t sender, std::unique_ptr<CPeerMessage> record) {
@@ -109,11 +122,17 @@ void CPeerSearchCore::dispatch(std::int32_t sender, std::unique_ptr<CPeerMessage
 // ---------------------------------------------------------------- records for the program
 
 void CPeerSearchCore::onPushCI(std::int32_t sender, std::unique_ptr<CPeerPushWire> push) {
-  if (!sentBy(push->record()->m_nSenderUID, sender)) return;
+  const CPeerPushMessage& record = *push->record();
+  if (!sentBy(record.m_nSenderUID, sender)) return;
   // Without a main window the record would be posted to nobody: it is
   // freed here instead.
   const HWND main = m_pWorkSpace != nullptr ? m_pWorkSpace->m_hWnd.load() : 0;
   if (main == 0) return;
+  if (record.m_nUncutCount != 0) {
+    logCut(kPushCutReceivedText, kPushCutReceivedFallback,
+           yv::FormatC("%s(%d)", record.m_strSenderName.c_str(), static_cast<int>(sender)), record.m_lstNames.size(),
+           record.m_nUncutCount);
+  }
   // The program's from the post on, whatever becomes of it.
   yv::PostMessage(main, WM_YV_ITEMS_PUSHED, reinterpret_cast<WPARAM>(push->release().release()), 0);
 }
@@ -169,7 +188,11 @@ void CPeerSearchCore::onPublicCI(std::int32_t sender, CPeerPublicMessage& answer
 void CPeerSearchCore::onPublicCI2(std::int32_t sender, CPeerPublicWire2& answer) {
   const CPeerPublicMessage2& record = *answer.record();
   if (!sentBy(record.m_nSenderUID, sender)) return;
-  notifyReplyWindow(record.m_hReplyWnd, WM_YV_CATEGORY_DETAILS, &record);
+  if (!notifyReplyWindow(record.m_hReplyWnd, WM_YV_CATEGORY_DETAILS, &record)) return;
+  if (record.m_nUncutCount != 0) {
+    logCut(kSonsCutReceivedText, kSonsCutReceivedFallback, yv::FormatC("[%d]", static_cast<int>(sender)),
+           record.m_lstSonNames.size(), record.m_nUncutCount);
+  }
 }
 
 // ---------------------------------------------------------------- contacts
@@ -217,6 +240,9 @@ void CPeerSearchCore::fileCard(std::int32_t sender, CPeerContactMessage& card) {
   // A card that answers no query is taken only as the answer to this
   // node's own request: otherwise anyone could file contacts in the base.
   if (card.m_nQueryID == 0 && !m_requests.takeContactCard(card.m_nOwnerUID, card.m_nCategoryID)) return;
+  // A card for a query is filed under it only while it is one of this
+  // node's that runs.
+  if (card.m_nQueryID != 0 && !takesAnswersFor(card.m_nQueryID, sender, "card")) return;
   CYVContact* const contact = card.createContact(m_pWorkSpace);
   if (contact == nullptr) {
     log("R\xE9"
@@ -283,7 +309,9 @@ void CPeerSearchCore::onGetPublicCI2(std::int32_t sender, CPeerGetPublicMessage2
   {
     std::lock_guard lock(m_pWorkSpace->m_hMutex);
     CYVItem* const item = m_pWorkSpace->FindItemByIdent(static_cast<int>(request.m_nCategoryID));
-    if (item == nullptr || item->IsPrivateFor(request.m_nRequesterUID)) return;
+    // Neither answered nor passed on for an item the requester may not be
+    // shown.
+    if (item == nullptr || !CPeerReach(m_pWorkSpace->m_pRoot, request.m_nRequesterUID).reaches(item)) return;
     const auto* contact = item->m_nType == YVITEM_CONTACT ? dynamic_cast<const CYVContact*>(item) : nullptr;
     // An on-line contact stands for its owner's category, which the owner
     // answers for. A request is passed on once only, and never back to
@@ -309,5 +337,11 @@ void CPeerSearchCore::onGetPublicCI2(std::int32_t sender, CPeerGetPublicMessage2
   CPeerPublicWire2 answer(YVMSG_PUBLIC_CI2, YVMODE_DEFAULT);
   if (!request.buildSons(m_pMe, *answer.record(), m_pWorkSpace)) return;
   answer.m_nRecipient = request.m_nRequesterUID;
-  sendRecord(answer);
+  // Written before the line: the writing cuts what one message cannot hold.
+  if (!sendRecord(answer)) return;
+  const CPeerPublicMessage2& sent = *answer.record();
+  if (sent.m_nUncutCount != 0) {
+    logCut(kSonsCutSentText, kSonsCutSentFallback, yv::FormatC("[%d]", static_cast<int>(request.m_nRequesterUID)),
+           sent.m_lstSonNames.size(), sent.m_nUncutCount);
+  }
 }

@@ -13,6 +13,7 @@
 #include "peerseek/CPeerQueryMessage.h"
 #include "peerseek/CPeerSearchCore.h"
 #include "peerseek/PeerWords.h"
+#include "net/base/Log.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "pluginapi/CInfosClient.h"
@@ -59,6 +60,8 @@ void CPeerSearchCore::launchQuery(CYVQuery* query, CInfosClient* record, std::ui
   for (const std::unique_ptr<CPeerQueryMessage>& copy : copies) {
     const int uid = static_cast<int>(copy->m_nRecipient);
     if (sendRecord(*copy)) {
+      // Out on the network: its answers may come back.
+      m_requests.noteQuery(launched.m_nQueryID);
       log(yv::FormatC("Requete [%s] transmise \xE0 %s(%d) avec une force de (%d)", name.c_str(),
                       copy->m_strRecipientName.c_str(), uid, static_cast<int>(copy->m_nForce)));
     } else {
@@ -127,12 +130,40 @@ void CPeerSearchCore::answerQuery(std::int32_t, CPeerQueryMessage& query, bool s
   }
 }
 
+bool CPeerSearchCore::takesAnswersFor(std::uint32_t queryID, std::int32_t sender, const char* what) {
+  bool running = false;
+  if (m_requests.sentQuery(queryID)) {
+    std::lock_guard lock(m_pWorkSpace->m_hMutex);
+    for (const CYVQuery* query : m_pWorkSpace->m_arQueries) {
+      if (query->m_nIdent == static_cast<std::int32_t>(queryID)) {
+        running = query->m_nStatus == YVQUERY_RUNNING;
+        break;
+      }
+    }
+  }
+  if (running) return true;
+  // Anyone can name a query's small identifier: what answers no query of
+  // this node's that runs is dropped without a word to the user.
+  std::uint32_t events = 0;
+  if (m_droppedAnswers.count(events)) {
+    xnf::base::Log::trace("CPeerSearchCore", "takesAnswersFor",
+                          xnf::base::String(yv::FormatC("Dropped %u answers, the last %s from %d for query %u: no query this "
+                                             "node sent runs under it",
+                                             static_cast<unsigned>(events), what, static_cast<int>(sender),
+                                             static_cast<unsigned>(queryID))
+                                     .c_str()));
+  }
+  return false;
+}
+
 void CPeerSearchCore::onQueryAnswer(std::int32_t sender, CPeerQueryAnswerMessage& answer) {
   // The answer names its sender, which becomes the document's origin: a
   // body that names another user than its route is not believed.
   if (answer.m_nSenderUID != static_cast<std::uint32_t>(sender)) return;
+  if (m_pWorkSpace == nullptr || !takesAnswersFor(answer.m_nQueryID, sender, "document")) return;
+  // Made only now: its words would enter the base's vocabulary.
+  if (answer.received() == nullptr) answer.makeDocument(*m_pWorkSpace);
   CYVDocument* const received = answer.received();
-  if (m_pWorkSpace == nullptr || received == nullptr) return;
   CYVQuery* const query = answer.insert(m_pWorkSpace);
   notifyMain(WM_YV_DOCUMENT_INSERTED, reinterpret_cast<WPARAM>(query), reinterpret_cast<LPARAM>(received));
   log(yv::FormatC("R\xE9" "ception d'une r\xE9ponse de requ\xEAte de [%s(%u)] : %s", answer.m_strSenderName.c_str(),

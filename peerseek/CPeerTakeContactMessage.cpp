@@ -11,6 +11,7 @@
 #include "peerseek/CPeerBodyWriter.h"
 #include "peerseek/CPeerContactMessage2.h"
 #include "peerseek/CPeerPublication.h"
+#include "peerseek/CPeerReach.h"
 #include "peerseek/PeerWords.h"
 #include "pluginapi/CInfosClient.h"
 
@@ -66,9 +67,9 @@ bool CPeerTakeContactMessage::fillCard(CInfosClient* me, CYVWorkSpace* base, CPe
   });
   if (found == categories.end()) return false;
   CYVCenterOfInterest* const category = *found;
-  // A private category is not shown to anyone, however its identifier
-  // was found.
-  if (category->IsPrivateFor(m_nRequesterUID)) return false;
+  // A category the requester may not be shown (private, or only below
+  // private ones) gets no card, however its identifier was found.
+  if (!CPeerReach(base->m_pRoot, m_nRequesterUID).reaches(category)) return false;
   const auto requester = static_cast<std::int32_t>(m_nRequesterUID);
   auto& users = category->m_lstUIDBack;
   if (std::find(users.begin(), users.end(), requester) == users.end()) users.push_back(requester);

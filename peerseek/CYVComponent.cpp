@@ -42,8 +42,11 @@ CYVComponent::CYVComponent(CYVComponentListener* listener, bool acceptRawPipes)
 
 CYVComponent::~CYVComponent() {
   LockGuard guard(m_lock);
-  for (CComponentRecord* record : m_lstRecords) delete record;
-  m_lstRecords.clear();
+  for (auto& [sender, queued] : m_queues) {
+    for (CComponentRecord* record : queued.records) delete record;
+  }
+  m_queues.clear();
+  m_turns.clear();
   m_nRecords = 0;
 }
 
@@ -94,13 +97,34 @@ void CYVComponent::broadcastText(const String& text) {
   broadcast(message.release());
 }
 
+std::int32_t CYVComponent::userIdOf(const User& sender, const String& community, bool& ofCommunity) {
+  const String prefix = String("YV-") + community + "/";
+  xnf::base::StringList parts;
+  sender.getLogin().split('/', parts);
+  if (parts.size() == 2) {
+    ofCommunity = sameBytes(parts[0] + "/", prefix);
+    return parts[1].toInt();
+  }
+  ofCommunity = true;
+  return sender.getLogin().toInt();
+}
+
 std::int32_t CYVComponent::receive(String& text, const String& community) {
   CComponentRecord* record = nullptr;
   {
     LockGuard guard(m_lock);
-    if (!m_lstRecords.empty()) {
-      record = m_lstRecords.front();
-      m_lstRecords.pop_front();
+    if (!m_turns.empty()) {
+      const User next = m_turns.front();
+      m_turns.pop_front();
+      const auto queued = m_queues.find(next);
+      record = queued->second.records.front();
+      queued->second.records.pop_front();
+      queued->second.bytes -= static_cast<std::size_t>(record->getText().length());
+      if (queued->second.records.empty()) {
+        m_queues.erase(queued);
+      } else {
+        m_turns.push_back(next);
+      }
       --m_nRecords;
     }
   }
@@ -113,20 +137,42 @@ std::int32_t CYVComponent::receive(String& text, const String& community) {
   // Freed on the "recycle" thread: the taker never frees a record itself.
   xnf::base::recycle(record);
 
-  const String prefix = String("YV-") + community + "/";
-  xnf::base::StringList parts;
-  sender.getLogin().split('/', parts);
-  if (parts.size() == 2) {
-    if (!sameBytes(parts[0] + "/", prefix)) text = "";
-    return parts[1].toInt();
-  }
-  return sender.getLogin().toInt();
+  bool ofCommunity = true;
+  const std::int32_t uid = userIdOf(sender, community, ofCommunity);
+  if (!ofCommunity) text = "";
+  return uid;
 }
 
-void CYVComponent::queue(CComponentRecord* record) {
+bool CYVComponent::queue(std::unique_ptr<CComponentRecord> record) {
+  if (m_pListener != nullptr && !m_pListener->acceptsText(this, record->getSender(), record->getText())) return false;
+  const User& sender = record->getSender();
+  const auto size = static_cast<std::size_t>(record->getText().length());
   LockGuard guard(m_lock);
-  m_lstRecords.push_back(record);
+  // Not try_emplace: its piecewise construction would leave the module a
+  // symbol beside its entry points.
+  const auto [entry, added] = m_queues.insert({sender, SenderQueue{}});
+  SenderQueue& queued = entry->second;
+  if (!added && (queued.records.size() >= kMaxQueuedTexts || queued.bytes + size > kMaxQueuedBytes)) {
+    traceDropped(sender);
+    return false;
+  }
+  if (added) m_turns.push_back(sender);
+  queued.bytes += size;
+  queued.records.push_back(record.release());
   ++m_nRecords;
+  return true;
+}
+
+void CYVComponent::traceDropped(const User& sender) {
+  std::uint32_t events = 0;
+  if (!m_droppedTrace.count(events)) return;
+  String line = "Dropped ";
+  line += events;
+  line += events == 1 ? " text" : " texts";
+  line += ", the last from ";
+  line += sender.toString();
+  line += ": that sender's queue is full";
+  xnf::base::Log::trace(kNodeId, "queue", line);
 }
 
 std::int32_t CYVComponent::getRecordCount() {
@@ -141,8 +187,7 @@ void CYVComponent::dispatch() {
   try {
     String text;
     message->readString(text);
-    queue(new CComponentRecord(getSender(message), text));
-    queued = true;
+    queued = queue(std::make_unique<CComponentRecord>(getSender(message), text));
   } catch (const xnf::base::Exception&) {
     // A message without its text: dropped.
   }
@@ -158,9 +203,9 @@ bool CYVComponent::analyze(xnf::base::Pipe* pipe) {
   // throws, and the acceptor counts the pipe as refused.
   auto record = std::make_unique<CComponentRecord>();
   pipe->readObject(*record);
-  const bool accepted = m_bAcceptRawPipes;
+  bool accepted = m_bAcceptRawPipes;
   if (accepted) {
-    queue(record.release());
+    accepted = queue(std::move(record));
   } else {
     xnf::base::Log::trace(kNodeId, "analyze", "text on a pipe of its own dropped");
   }

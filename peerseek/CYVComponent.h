@@ -2,14 +2,17 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "net/base/Mutex.h"
 #include "net/base/String.h"
+#include "net/base/TraceThrottle.h"
 #include "net/base/User.h"
 #include "net/services/DomainComponent.h"
 
@@ -21,6 +24,12 @@ class CYVComponentListener;
 /// message framed by the core) goes to every node logged in under a user's
 /// peer name, or to all; each text that arrives is queued with its sender
 /// and announced to the listener, which takes it with receive.
+///
+/// What one sender can have queued is bounded (kMaxQueuedTexts,
+/// kMaxQueuedBytes): its excess is dropped with a trace, one a second at
+/// most. The texts are taken one sender after the other, each sender's in
+/// the order they came: a sender that floods the node waits behind its own
+/// texts, not the others behind it.
 ///
 /// Texts also arrive on pipes of their own, whose first message is the
 /// String "CYVComponent" and a CComponentRecord. Such a pipe skips the
@@ -34,8 +43,20 @@ class CYVComponent : public xnf::framework::DomainComponent {
   /// The texts still queued are deleted at once.
   ~CYVComponent() override;
 
+  /// Texts one sender may have queued: about the answers one query of a
+  /// large base sends at once, each a text of its own.
+  static constexpr std::size_t kMaxQueuedTexts = 4096;
+  /// Their bytes: a text of the largest packet still passes when its
+  /// sender has nothing else queued.
+  static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
+
   /// "YV-" + community + "/" + identifier (the user id as text).
   static xnf::base::String getPeerName(const xnf::base::String& identifier, const xnf::base::String& community);
+  /// The user id of a sender's login "YV-<community>/<uid>"; ofCommunity
+  /// tells whether the community is that one. A login that is not of two
+  /// parts gives the whole login read as a number (0 for every "YV-..."
+  /// login), of the community.
+  static std::int32_t userIdOf(const xnf::base::User& sender, const xnf::base::String& community, bool& ofCommunity);
 
   /// Whether the user of that id in that community is the local user, or a
   /// user the Router has reported reachable and not reported gone since.
@@ -71,7 +92,16 @@ class CYVComponent : public xnf::framework::DomainComponent {
   std::int32_t getRecordCount();
 
  private:
-  void queue(CComponentRecord* record);
+  /// One sender's texts, oldest first, and their bytes.
+  struct SenderQueue {
+    std::deque<CComponentRecord*> records;
+    std::size_t bytes = 0;
+  };
+
+  /// Queues the record unless the listener refuses its text or its sender
+  /// has its fill; true when it was queued, false when it was deleted.
+  bool queue(std::unique_ptr<CComponentRecord> record);
+  void traceDropped(const xnf::base::User& sender);
 
   CYVComponentListener* const m_pListener;
   /// The users the Router reported and has not reported gone, and how many
@@ -79,8 +109,11 @@ class CYVComponent : public xnf::framework::DomainComponent {
   std::set<xnf::base::User> m_known;
   std::map<std::string, std::int32_t> m_logins;
   xnf::base::Mutex m_knownLock;
-  std::list<CComponentRecord*> m_lstRecords;
+  /// The senders with texts queued, the next to be taken first.
+  std::map<xnf::base::User, SenderQueue> m_queues;
+  std::deque<xnf::base::User> m_turns;
   std::int32_t m_nRecords = 0;
+  xnf::base::TraceThrottle m_droppedTrace;
   xnf::base::Mutex m_lock;
   std::atomic<bool> m_bAcceptRawPipes;
 };

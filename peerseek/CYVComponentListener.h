@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "net/base/String.h"
 #include "net/base/User.h"
 
 class CYVComponent;
@@ -17,6 +18,10 @@ class CYVComponentListener {
   virtual void onUserLeft(CYVComponent* component, const xnf::base::User& user) = 0;
   /// One more text is queued: take it with CYVComponent::receive, once.
   virtual void onReceived(CYVComponent* component) = 0;
+  /// Asked of each text before it is queued, on the thread that delivers
+  /// it: one refused is dropped there and never announced, so that a text
+  /// that could only be dropped costs no event of the listener's thread.
+  virtual bool acceptsText(CYVComponent*, const xnf::base::User&, const xnf::base::String&) { return true; }
   /// The number of users the Router knows, after each arrival and departure.
   virtual void onUserCount(CYVComponent* component, std::int32_t count) = 0;
 

@@ -78,8 +78,22 @@ bool readItemBody(CPeerItemMessage& record, CPeerBodyReader& in, bool second) {
 // ---------------------------------------------------------------- sons (53)
 
 void writePeerBody(CPeerPublicMessage2& record, CPeerBodyWriter& out) {
-  const std::size_t n = std::min({record.m_arSonIDs.size(), record.m_arSonTypes.size(), record.m_arSonHasSons.size(),
-                                  record.m_lstSonNames.size(), static_cast<std::size_t>(CPeerBodyWriter::kMaxN4)});
+  using Writer = CPeerBodyWriter;
+  std::size_t n = std::min({record.m_arSonIDs.size(), record.m_arSonTypes.size(), record.m_arSonHasSons.size(),
+                            record.m_lstSonNames.size()});
+  const std::size_t fields = 6 * Writer::kU8Size + Writer::kN4Size + Writer::kU8Size;
+  const std::size_t fit = out.entriesThatFit(n, static_cast<std::size_t>(Writer::kMaxN4), fields, Writer::kU8Size,
+                                             [&record](std::size_t i) {
+                                               return Writer::textSize(record.m_lstSonNames[i]) + 2 * Writer::kU8Size +
+                                                      Writer::kD1Size;
+                                             });
+  if (fit < n) {
+    Writer::cutLists(fit, n, record.m_nUncutCount, record.m_arSonIDs, record.m_arSonTypes, record.m_arSonHasSons,
+                     record.m_lstSonNames);
+    record.m_nSons = static_cast<std::int32_t>(fit);
+    record.m_nLastType = fit == 0 ? 0 : record.m_arSonTypes.back();
+    n = fit;
+  }
   out.writeU8(record.m_nRecipientUID);
   out.writeU8(record.m_nSenderUID);
   out.writeU8(record.m_nCategoryID);
@@ -96,6 +110,7 @@ void writePeerBody(CPeerPublicMessage2& record, CPeerBodyWriter& out) {
     out.writeD1(record.m_arSonHasSons[i]);
   }
   out.writeU8(record.m_hReplyWnd);
+  if (record.m_nUncutCount != 0) out.writeU8(record.m_nUncutCount);
 }
 
 bool readPeerBody(CPeerPublicMessage2& record, CPeerBodyReader& in) {
@@ -117,5 +132,5 @@ bool readPeerBody(CPeerPublicMessage2& record, CPeerBodyReader& in) {
     record.m_arSonHasSons.push_back(hasSons);
   }
   record.m_nSons = count;
-  return in.readU8(record.m_hReplyWnd);
+  return in.readU8(record.m_hReplyWnd) && in.readUncutCount(record.m_lstSonNames.size(), record.m_nUncutCount);
 }

@@ -28,8 +28,11 @@ inline bool readPeerBody(CPeerItemMessage& record, CPeerBodyReader& in) {
 /// Sons: recipient U8, sender U8, category U8, last type U8, passing user
 /// U8, passing item U8, son count N4, per son name TEXT, identifier I8,
 /// type I8, has sons D1; the reply window U8. The count written is that of
-/// the four lists (the shortest, should they differ), cut to what an N4
-/// carries.
+/// the four lists (the shortest, should they differ). A list longer than
+/// an N4 counts, or than one message holds, is cut to the sons that fit, in
+/// the record too (the last type then that of the last son left), and the
+/// body then ends with the whole list's count U8 (m_nUncutCount), after the
+/// reply window, where readers of the older form never look.
 void writePeerBody(CPeerPublicMessage2& record, CPeerBodyWriter& out);
 bool readPeerBody(CPeerPublicMessage2& record, CPeerBodyReader& in);
 

@@ -26,19 +26,32 @@ void replaceBlanks(std::string& text) {
 // ---------------------------------------------------------------- pushed items (22)
 
 void writePeerBody(CPeerPushMessage& record, CPeerBodyWriter& out) {
-  const std::size_t n = std::min({record.m_lstParents.size(), record.m_lstTypes.size(), record.m_lstIdents.size(),
-                                  record.m_lstNames.size()});
+  using Writer = CPeerBodyWriter;
+  std::size_t n = std::min({record.m_lstParents.size(), record.m_lstTypes.size(), record.m_lstIdents.size(),
+                            record.m_lstNames.size()});
+  // What one message cannot hold is cut off, and the body then ends with
+  // the whole list's count, after every field a reader of the older form
+  // looks at.
+  const std::size_t head = 2 * Writer::kU8Size + Writer::textSize(record.m_strSenderName) + Writer::kU8Size;
+  const std::size_t fit = out.entriesThatFit(n, Writer::kMaxU8, head, Writer::kU8Size, [&record](std::size_t i) {
+    return 2 * Writer::kU8Size + Writer::kN4Size + Writer::textSize(record.m_lstNames[i]);
+  });
+  if (fit < n) {
+    Writer::cutLists(fit, n, record.m_nUncutCount, record.m_lstParents, record.m_lstTypes, record.m_lstIdents,
+                     record.m_lstNames);
+    n = fit;
+  }
   out.writeU8(record.m_nRecipientUID);
   out.writeU8(record.m_nSenderUID);
   out.writeWord(record.m_strSenderName);
-  if (n > CPeerBodyWriter::kMaxU8) out.fail();
-  out.writeU8(static_cast<std::uint32_t>(std::min<std::size_t>(n, CPeerBodyWriter::kMaxU8)));
+  out.writeU8(static_cast<std::uint32_t>(n));
   for (std::size_t i = 0; i < n && out.ok(); ++i) {
     out.writeU8(record.m_lstParents[i]);
     out.writeN4(record.m_lstTypes[i]);
     out.writeU8(record.m_lstIdents[i]);
     out.writeText(record.m_lstNames[i]);
   }
+  if (record.m_nUncutCount != 0) out.writeU8(record.m_nUncutCount);
 }
 
 bool readPeerBody(CPeerPushMessage& record, CPeerBodyReader& in) {
@@ -58,7 +71,7 @@ bool readPeerBody(CPeerPushMessage& record, CPeerBodyReader& in) {
     record.m_lstIdents.push_back(ident);
     record.m_lstNames.push_back(std::move(name));
   }
-  return true;
+  return in.readUncutCount(record.m_lstNames.size(), record.m_nUncutCount);
 }
 
 // ---------------------------------------------------------------- chat (62)

@@ -13,7 +13,10 @@
 /// U8, type N4, identifier U8, name TEXT+ (an empty name rejects the body).
 /// The count written is that of the four lists (the shortest, should they
 /// differ); each item read checks the bytes left before it is read, so a
-/// large count sizes nothing.
+/// large count sizes nothing. A list that does not fit one message is cut
+/// to the items that do, in the record too, and the body then ends with the
+/// whole list's count U8 (m_nUncutCount), which readers of the older form
+/// never reach.
 void writePeerBody(CPeerPushMessage& record, CPeerBodyWriter& out);
 bool readPeerBody(CPeerPushMessage& record, CPeerBodyReader& in);
 

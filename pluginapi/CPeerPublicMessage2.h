@@ -35,4 +35,7 @@ class CPeerPublicMessage2 {
   std::uint32_t m_nRecipientUID = 0;
   /// The type code of the last son listed; 0 when none is.
   std::uint32_t m_nLastType = 0;
+  /// When the list was cut to what one message holds: how many sons the
+  /// whole list had (the lists above hold the first of them); 0 when whole.
+  std::uint32_t m_nUncutCount = 0;
 };

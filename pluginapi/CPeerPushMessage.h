@@ -27,4 +27,7 @@ class CPeerPushMessage {
   std::vector<std::int32_t> m_lstTypes;     ///< item type codes 1, 2, 4, 8
   std::vector<std::uint32_t> m_lstIdents;   ///< identifiers at the sender
   std::vector<std::uint32_t> m_lstParents;  ///< the pushed item this one is a son of; 0 for none
+  /// When the list was cut to what one message holds: how many items the
+  /// whole list had (the lists above hold the first of them); 0 when whole.
+  std::uint32_t m_nUncutCount = 0;
 };

@@ -21,6 +21,7 @@
 #include "peerseek/PeerPersonBodies.h"
 #include "pluginapi/CInfosClient.h"
 #include "tests/core/BaseFixture.h"
+#include "tests/net/DomainTestSupport.h"
 #include "tests/net/NetworkNamespace.h"
 #include "tests/net/PipeTestSupport.h"
 #include "tests/peerseek/CoreSupport.h"
@@ -349,7 +350,7 @@ std::unique_ptr<CPeerContactMessage2> gammasCard(std::uint32_t owner = 3, std::u
   return card;
 }
 
-TEST_F(Core, ACardIsFiledOnlyAsTheAnswerToARequestOfThisNodeOrForARunningQuery) {
+TEST_F(Core, ACardIsFiledOnlyAsTheAnswerToARequestOfThisNodeOrForARunningQueryItSent) {
   // Unsolicited, or from another sender than its owner: nothing.
   receive(3, *gammasCard());
   receive(5, *gammasCard());
@@ -372,13 +373,27 @@ TEST_F(Core, ACardIsFiledOnlyAsTheAnswerToARequestOfThisNodeOrForARunningQuery) 
                             "main LOG_TEXT R\xE9"
                             "cup\xE9ration d'un contact d\xE9j\xE0 connu..."}));
 
-  // A card for a query: taken while the query runs, from anyone.
+  // A card for a query: taken from anyone while the query runs, once this
+  // node sent it (to a contact of user 4); for another, nothing is filed
+  // and nothing said.
   clear();
+  CYVQuery* unsent = Query("Unsent", m_root);
+  unsent->m_nStatus = YVQUERY_RUNNING;
+  receive(3, *gammasCard(3, static_cast<std::uint32_t>(unsent->m_nIdent)));
+  EXPECT_EQ(m_base.m_arContacts.size(), 1u);
+  EXPECT_TRUE(notes().empty());
   CYVQuery* query = Query("BluesQ", m_root);
   query->m_nStatus = YVQUERY_RUNNING;
+  m_base.m_nEnergyQry = 100;
+  m_base.m_nNbCtcByQry = 3;
+  m_root->SonAttach(Contact(4, 31), true);
+  core->newQuery(query, &me, true, true, false);
+  settle();
+  ASSERT_EQ(sent(YVMSG_QUERY).size(), 1u);
+  clear();
   receive(3, *gammasCard(3, static_cast<std::uint32_t>(query->m_nIdent)));
-  ASSERT_EQ(m_base.m_arContacts.size(), 2u);
-  EXPECT_EQ(m_base.m_arContacts[1]->GetParent(0), query);
+  ASSERT_EQ(m_base.m_arContacts.size(), 3u);
+  EXPECT_EQ(m_base.m_arContacts[2]->GetParent(0), query);
   EXPECT_EQ(notes(), (Lines{"main LOG_TEXT Le nouveau contact [gamma(3):Blues] a \xE9t\xE9 ajout\xE9 \xE0 [BluesQ]"}));
 }
 
@@ -452,6 +467,7 @@ TEST_F(Core, PublicCategoriesAndSonsAreAnsweredAndAnOnLineContactPassesTheReques
 
   // gamma's category 21, on line here.
   CYVContact* gamma = Contact(3, 21);
+  m_root->SonAttach(gamma, true);
   gamma->m_bOnline = 1;
   auto sons = [&](std::int32_t category, std::uint32_t requester, std::uint32_t passing) {
     auto request = std::make_unique<CPeerGetPublicMessage2>();
@@ -578,6 +594,198 @@ TEST_F(Core, ChatsAndPushesFromTheirSenderReachTheMainWindowAndAreFreedWithoutOn
   receive(7, chat);
   receive(7, push);
   EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(Core, WhatTheHandlerWouldDropIsRefusedBeforeItIsQueued) {
+  CPeerChatWire chat(YVMSG_CHAT, YVMODE_REQUEST);
+  chat.record()->m_nSenderUID = 7;
+  chat.record()->m_strSenderName = "eta";
+  chat.record()->m_strRecipientName = "beta";
+  chat.record()->m_strText = "salut";
+  const std::string good = bodyOf(chat);
+  chat.record()->m_strText = std::string(2000, 'f');  // longer than a reader holds
+  const std::string tooLong = bodyOf(chat);
+  const std::string answered = bodyOf(*peertest::anAnswer(40, 7, "eta", "jazz.example/answer", "Answer", {"unheard"}));
+  struct Case {
+    const char* what;
+    const char* sender;
+    xnf::base::String text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a chat", "YV-lab/7", textOf(YVMSG_CHAT, good), true},
+      {"a query answer, read without the base", "YV-lab/7", textOf(YVMSG_QUERY_ANSWER, answered), true},
+      {"another community", "YV-other/7", textOf(YVMSG_CHAT, good), false},
+      {"a text too long for a field", "YV-lab/7", textOf(YVMSG_CHAT, tooLong), false},
+      {"a kind without a record", "YV-lab/7", textOf(30, good), false},
+      {"a body shorter than its header says", "YV-lab/7", xnf::base::String("00000001>\x01" "00000100abc"), false},
+      {"no mode", "YV-lab/7", textOf(YVMSG_CHAT, good, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(core->acceptsText(nullptr, nettest::makeUser(c.sender), c.text), c.accepted);
+  }
+  EXPECT_EQ(m_base.m_trie.FindWord("unheard"), nullptr);
+}
+
+// ---------------------------------------------------------------- one privacy rule on every road
+
+/// Every request a peer can make, asked by user 7 of every item of a base
+/// that holds, beside the fixture's public Jazz and private Journal: Open,
+/// public, with a page of its own kept private, a page shared with user 5
+/// only, and the private Closed below it; below Closed, the public Inner
+/// with a page, a query and an on-line contact, and a page that lies below
+/// Closed and below Open both. Everything withheld from 7 is named
+/// "marker"; nothing so named may leave, on any road, and the page below
+/// both still does.
+TEST_F(Core, NothingPrivateForTheAskerOrOnlyBelowWhatIsLeavesByAnyRequest) {
+  CYVContact* eta = Contact(7, 71);
+  eta->m_strName = "eta";
+  m_root->SonAttach(eta, true);
+  CYVCenterOfInterest* open = Category("Open");
+  Fill(open->m_pProfile, {{"jazz", 3}});
+  CYVDocument* own = Document("jazz swing", "own.example/marker", open);
+  own->m_strName = "Own marker";
+  own->m_nSharing = YVSHARE_PRIVATE;
+  CYVDocument* shared = Document("jazz swing", "shared.example/marker", open);
+  shared->m_strName = "Shared marker";
+  shared->m_nSharing = YVSHARE_LISTED;
+  shared->m_lstShared = {5};
+  CYVCenterOfInterest* closed = Category("Closed marker", open);
+  closed->m_bPrivate = 1;
+  CYVCenterOfInterest* inner = Category("Inner marker", closed);
+  Fill(inner->m_pProfile, {{"jazz", 3}});
+  Document("jazz swing", "deep.example/marker", inner)->m_strName = "Deep marker";
+  Query("Query marker", inner);
+  CYVContact* hidden = Contact(9, 91);
+  hidden->m_strName = "Hidden marker";
+  hidden->m_strLabel = "Label marker";
+  hidden->m_strPseudo = "marker";
+  hidden->m_strEmail = "marker@example.org";
+  hidden->m_bOnline = 1;
+  Fill(hidden->m_pProfile, {{"jazz", 2}});
+  inner->SonAttach(hidden, true);
+  Document("jazz swing", "journal.example/marker", journal)->m_strName = "Journal marker";
+  CYVDocument* both = Document("jazz swing", "both.example/public", closed);
+  both->m_strName = "Both";
+  open->SonAttach(both, true);
+  m_base.m_nEnergyQry = 100;
+  m_base.m_nNbCtcByQry = 3;
+
+  std::vector<std::uint32_t> idents;
+  std::vector<CYVItem*> everything;
+  for (CYVItem* item : m_base.m_arItems) {
+    idents.push_back(static_cast<std::uint32_t>(item->m_nIdent));
+    everything.push_back(item);
+  }
+  CPeerGetPublicMessage list;
+  receive(7, list);
+  for (const std::uint32_t id : idents) {
+    for (const int kind : {YVMSG_TAKE_CONTACT, YVMSG_TAKE_CONTACT2}) {
+      CPeerTakeContactMessage take(kind);
+      take.m_nElementID = id;
+      receive(7, take);
+    }
+    for (const int kind : {YVMSG_GET_ITEM, YVMSG_GET_ITEM2}) {
+      CPeerGetItemMessage details(kind);
+      details.m_nElementID = id;
+      receive(7, details);
+    }
+    CPeerGetPublicMessage2 sons;
+    sons.m_nCategoryID = id;
+    sons.m_nTypeMask = 15;
+    receive(7, sons);
+    for (const int kind : {YVMSG_QUERY, YVMSG_QUERY2}) receive(7, *peertest::jazzQuery(kind, 7, "eta", id));
+  }
+  core->pushCI(new std::vector<CYVItem*>(everything), new std::vector<CYVContact*>{eta}, 2, "beta");
+  settle();
+
+  std::string toEta;
+  for (const Sent& s : core->sent()) {
+    if (s.recipient == 7) toEta += s.body;
+  }
+  EXPECT_EQ(toEta.find("marker"), std::string::npos);
+  // What 7 may be shown did leave, by every road that shows it.
+  for (const int kind : {YVMSG_ITEM_INFO, YVMSG_ITEM_INFO2, YVMSG_PUBLIC_CI2, YVMSG_QUERY_ANSWER, YVMSG_PUSH_CI}) {
+    bool shown = false;
+    for (const Sent& s : sent(kind)) shown = shown || s.body.find("Both") != std::string::npos;
+    EXPECT_TRUE(shown) << kind;
+  }
+  ASSERT_EQ(sent(YVMSG_PUBLIC_CI).size(), 1u);
+  EXPECT_EQ(as<CPeerPublicMessage>(sent(YVMSG_PUBLIC_CI)[0].read())->m_lstNames, (Lines{"Racine", "Jazz", "Open"}));
+  ASSERT_EQ(sent(YVMSG_PUSH_CI).size(), 1u);
+}
+
+// ---------------------------------------------------------------- lists longer than a message
+
+TEST_F(Core, AListCutToWhatOneMessageHoldsIsSaidOnTheConsoleOfBothUsers) {
+  CYVContact* eta = Contact(7, 71);
+  eta->m_strName = "eta";
+  m_root->SonAttach(eta, true);
+  CYVCenterOfInterest* open = Category("Open");
+  const std::string longName(120, 'n');
+  std::vector<CYVItem*> pushed{open};
+  for (int i = 0; i < 3000; ++i) {
+    CYVDocument* page = Document("jazz", "open.example/" + std::to_string(i), open);
+    page->m_strName = longName + std::to_string(i);
+    pushed.push_back(page);
+  }
+  auto logLines = [this] {
+    Lines out;
+    for (const std::string& line : notes()) {
+      if (line.rfind("main LOG_TEXT ", 0) == 0) out.push_back(line.substr(14));
+    }
+    return out;
+  };
+
+  // The sending side: the push and the sons go out cut, and say so.
+  core->pushCI(new std::vector<CYVItem*>(pushed), new std::vector<CYVContact*>{eta}, 2, "beta");
+  settle();
+  CPeerGetPublicMessage2 sons;
+  sons.m_nCategoryID = static_cast<std::uint32_t>(open->m_nIdent);
+  sons.m_nTypeMask = 15;
+  receive(7, sons);
+  ASSERT_EQ(sent(YVMSG_PUSH_CI).size(), 1u);
+  ASSERT_EQ(sent(YVMSG_PUBLIC_CI2).size(), 1u);
+  const auto push = sent(YVMSG_PUSH_CI)[0].read();
+  const auto list = sent(YVMSG_PUBLIC_CI2)[0].read();
+  ASSERT_NE(recordOf<CPeerPushWire>(push), nullptr);
+  ASSERT_NE(recordOf<CPeerPublicWire2>(list), nullptr);
+  const std::size_t pushedNow = recordOf<CPeerPushWire>(push)->m_lstNames.size();
+  const std::size_t listedNow = recordOf<CPeerPublicWire2>(list)->m_lstSonNames.size();
+  EXPECT_LT(pushedNow, 3001u);
+  EXPECT_LT(listedNow, 3000u);
+  EXPECT_EQ(logLines(), (Lines{"Envoi coup\xE9 \xE0 ce que tient un message, \xE9l\xE9ments envoy\xE9s \xE0 eta (" +
+                                   std::to_string(pushedNow) + "/3001)",
+                               "Liste des fils coup\xE9" "e \xE0 ce que tient un message, envoy\xE9" "e \xE0 [7] (" +
+                                   std::to_string(listedNow) + "/3000)"}));
+
+  // The receiving side, for what it asked (the sons) and what it was sent.
+  clear();
+  core->getPublicCIEx(reply.Handle(), 7, 2, 11, 15);
+  settle();
+  CPeerPublicWire2 answer(YVMSG_PUBLIC_CI2, YVMODE_DEFAULT);
+  *answer.record() = *recordOf<CPeerPublicWire2>(list);
+  answer.record()->m_nSenderUID = 7;
+  answer.record()->m_hReplyWnd = reply.Handle();
+  receive(7, answer);
+  CPeerPushWire received(YVMSG_PUSH_CI, YVMODE_REQUEST);
+  *received.record() = *recordOf<CPeerPushWire>(push);
+  received.record()->m_nSenderUID = 7;
+  received.record()->m_strSenderName = "eta";
+  receive(7, received);
+  m_receiver.Pump();
+  EXPECT_EQ(logLines(), (Lines{"Liste des fils coup\xE9" "e \xE0 ce que tient un message, re\xE7u" "e de [7] (" +
+                                   std::to_string(listedNow) + "/3000)",
+                               "Envoi coup\xE9 \xE0 ce que tient un message, \xE9l\xE9ments re\xE7us de eta(7) (" +
+                                   std::to_string(pushedNow) + "/3001)"}));
+  std::size_t delivered = 0;
+  for (const std::string& line : notes()) {
+    if (line.rfind("reply CATEGORY_DETAILS from 7", 0) == 0 || line.rfind("main ITEMS_PUSHED from 7 eta", 0) == 0) {
+      ++delivered;
+    }
+  }
+  EXPECT_EQ(delivered, 2u);
 }
 
 }  // namespace

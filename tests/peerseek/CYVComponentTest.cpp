@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "net/base/Packet.h"
 #include "net/base/Pipe.h"
 #include "net/base/Recycle.h"
 #include "net/services/Domain.h"
+#include "net/services/MessageReader.h"
+#include "net/services/NodeID.h"
 #include "peerseek/CComponentRecord.h"
 #include "peerseek/CYVComponent.h"
 #include "tests/net/DomainTestSupport.h"
@@ -146,6 +149,60 @@ TEST(CYVComponent, TakingFromAnEmptyQueueGivesNoSenderAndNoText) {
   String text("left over");
   EXPECT_EQ(component.receive(text, "lab"), 0);
   EXPECT_EQ(text.length(), 0);
+}
+
+/// Counts the texts announced and takes none; refuses those that begin
+/// with "bad".
+class HoldingListener : public CYVComponentListener {
+ public:
+  void onUserArrived(CYVComponent*, const xnf::base::User&) override {}
+  void onUserLeft(CYVComponent*, const xnf::base::User&) override {}
+  void onReceived(CYVComponent*) override { ++announced; }
+  void onUserCount(CYVComponent*, std::int32_t) override {}
+  bool acceptsText(CYVComponent*, const xnf::base::User&, const String& text) override {
+    return text.toCString().rfind("bad", 0) != 0;
+  }
+  int announced = 0;
+};
+
+/// The text as the Router delivers it to the component, from that sender.
+void arrive(CYVComponent& component, const char* sender, const String& text) {
+  auto* packet = new xnf::base::Packet;
+  packet->writeObject(xnf::framework::NodeID::terminator);
+  packet->writeString(text);
+  component.receive(new xnf::framework::MessageReader(packet, makeUser(sender), makeUser("YVServer")));
+  packet->release();
+}
+
+TEST(CYVComponent, ASendersFloodIsBoundedAndEverySenderIsTakenInTurn) {
+  nettest::TraceTap trace;
+  HoldingListener listener;
+  CYVComponent component(&listener);
+  constexpr std::size_t kFlood = CYVComponent::kMaxQueuedTexts + 10;
+  for (std::size_t i = 0; i < kFlood; ++i) arrive(component, "YV-lab/66", String(("m" + std::to_string(i)).c_str()));
+  arrive(component, "YV-lab/2", "bad: dropped before it is queued");
+  arrive(component, "YV-lab/2", "b0");
+  arrive(component, "YV-lab/2", "b1");
+  const auto queued = static_cast<int>(CYVComponent::kMaxQueuedTexts) + 2;
+  EXPECT_EQ(component.getRecordCount(), queued);
+  EXPECT_EQ(listener.announced, queued);
+  EXPECT_EQ(trace.count("CYVComponent\tqueue\tDropped 1 text, the last from YV-lab/66"), 1);
+
+  // Each sender's oldest in turn: the flood does not hold the other back.
+  std::vector<std::string> taken;
+  for (int i = 0; i < 6; ++i) {
+    String text;
+    const std::int32_t uid = component.receive(text, "lab");
+    taken.push_back(std::to_string(uid) + ":" + text.toCString());
+  }
+  EXPECT_EQ(taken, (std::vector<std::string>{"66:m0", "2:b0", "66:m1", "2:b1", "66:m2", "66:m3"}));
+
+  // Bytes count too: a text of almost all they may be passes alone, and
+  // the next from its sender waits for room.
+  const std::string large(CYVComponent::kMaxQueuedBytes - 8, 'x');
+  arrive(component, "YV-lab/3", String(large.c_str()));
+  arrive(component, "YV-lab/3", "one byte too many");
+  EXPECT_EQ(component.getRecordCount(), queued - 6 + 1);
 }
 
 TEST(CYVComponent, TextsStillQueuedAreFreedWithTheComponent) {

@@ -21,6 +21,9 @@
 #include "net/services/Reconnection.h"
 #include "net/services/Route.h"
 #include "peerseek/CPeerGetItemMessage.h"
+#include "peerseek/CPeerGetPublicMessage.h"
+#include "peerseek/CPeerGetPublicMessage2.h"
+#include "peerseek/CPeerTakeContactMessage.h"
 #include "peerseek/PeerMessageKinds.h"
 #include "peerseek/PeerPersonBodies.h"
 #include "pluginapi/CPeerChatMessage.h"
@@ -46,14 +49,24 @@ constexpr const char* kServer = "10.78.1.1:5466:tcp";
 constexpr const char* kMarker = "marker";
 
 /// Alpha's base: a page for beta alone, a private one, a public one, and
-/// beta's category as a contact.
+/// beta's category as a contact; the private Hidden 6 and below it the
+/// public Inner 7 with a page, a query and a contact; the query AlphaQ 13
+/// and Idle 14, which alpha never sends.
 constexpr const char* kAlpha =
     "root Racine\n"
     "category 1 0 words=jazz:5 name=Jazz\n"
     "document 2 1 url=alpha.example/for-beta-marker sharing=2 shared=2 words=jazz:4 name=For beta\n"
     "document 3 1 url=alpha.example/private-marker sharing=1 words=jazz:4 name=Private\n"
     "document 4 1 url=alpha.example/public words=jazz:4 name=Public\n"
-    "contact 5 0 uid=2 ciid=11 label=Jazz pseudo=beta email=beta@example.org words=jazz:1 name=beta:Jazz\n";
+    "contact 5 0 uid=2 ciid=11 label=Jazz pseudo=beta email=beta@example.org words=jazz:1 name=beta:Jazz\n"
+    "category 6 0 private=1 words=jazz:5 name=Hidden-marker\n"
+    "category 7 6 words=jazz:5 name=Inner-marker\n"
+    "document 8 7 url=alpha.example/below-private-marker words=jazz:4 name=Below-marker\n"
+    "query 9 7 htm=1 name=Query-marker\n"
+    "contact 10 7 uid=3 ciid=31 label=Label-marker pseudo=marker email=marker@example.org words=jazz:1 "
+    "name=Contact-marker\n"
+    "query 13 1 text=jazz min=20 htm=1 peer=100 words=jazz:1 name=AlphaQ\n"
+    "query 14 1 htm=1 peer=100 name=Idle\n";
 constexpr const char* kBeta =
     "root Racine\n"
     "category 11 0 words=jazz:3 name=Jazz\n"
@@ -144,19 +157,27 @@ class HostilePeers : public ::testing::Test {
   }
 
   /// What every case ends with: a chat from beta reaches alpha, a request
-  /// of beta's is answered by alpha, and nothing of alpha's that is not
-  /// public reached the attacker.
-  void victimsStillAnswer(HostileNode* mallory) {
+  /// of beta's is answered by alpha (within the seconds, each), and nothing
+  /// of alpha's that is not public reached the attacker.
+  void victimsStillAnswer(HostileNode* mallory, int seconds = 20) {
     const std::string text = "honest-" + std::to_string(++m_rounds);
     beta->command("chat 1 alpha " + text);
-    EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 2 beta [" + text + "]")) << alpha->log();
+    EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 2 beta [" + text + "]", 1, seconds)) << alpha->log();
     const int answers = beta->count("reply PUBLIC_CATEGORIES from 1 [Racine:0,Jazz:1]");
     beta->command("publicci reply 1");
-    EXPECT_TRUE(beta->waitFor("reply PUBLIC_CATEGORIES from 1 [Racine:0,Jazz:1]", answers + 1)) << beta->log();
+    EXPECT_TRUE(beta->waitFor("reply PUBLIC_CATEGORIES from 1 [Racine:0,Jazz:1]", answers + 1, seconds))
+        << beta->log();
     for (CoreHost* host : {alpha.get(), beta.get()}) EXPECT_EQ(host->count("main P2P_DISCONNECTED "), 0) << host->log();
     if (mallory != nullptr) {
       EXPECT_EQ(mallory->received().find(kMarker), std::string::npos);
     }
+  }
+
+  /// A peer message from the attacker to the victim's node alone, as the
+  /// attacker's own.
+  static void toVictim(HostileNode& mallory, const User& victim, const String& text) {
+    mallory.send(peertest::toTargets(peertest::componentMessage("CYVComponent", text), {victim}, mallory.claimed(),
+                                     mallory.nextStamp()));
   }
 
   nodetest::NamespaceStar star;
@@ -245,29 +266,131 @@ TEST_F(HostilePeers, ATargetNamedThousandsOfTimesGetsOneCopyAndTooManyNamesNone)
   EXPECT_TRUE(server.waitFor("\tRouter\tthreadReceived\tProblem with a packet")) << server.log();
 }
 
+TEST_F(HostilePeers, NoRequestShowsTheAttackerWhatLiesBelowThePrivateCategory) {
+  User victim;
+  auto mallory = joinedAttacker(victim);
+  ASSERT_EQ(victim.getLogin(), String("YV-lab/1"));
+  // Every item of Hidden 6 and below it, by every kind that asks for one.
+  for (const std::uint32_t item : {6u, 7u, 8u, 9u, 10u}) {
+    for (const int kind : {YVMSG_TAKE_CONTACT, YVMSG_TAKE_CONTACT2}) {
+      CPeerTakeContactMessage take(kind, YVMODE_REQUEST);
+      take.m_nRequesterUID = 66;
+      take.m_nRecipientUID = 1;
+      take.m_nElementID = item;
+      toVictim(*mallory, victim, peertest::textOf(kind, peertest::bodyOf(take)));
+    }
+    for (const int kind : {YVMSG_GET_ITEM, YVMSG_GET_ITEM2}) {
+      CPeerGetItemMessage details(kind, YVMODE_REQUEST);
+      details.m_nRequesterUID = 66;
+      details.m_nRecipientUID = 1;
+      details.m_nElementID = item;
+      toVictim(*mallory, victim, peertest::textOf(kind, peertest::bodyOf(details)));
+    }
+    CPeerGetPublicMessage2 sons(YVMSG_GET_PUBLIC_CI2, YVMODE_REQUEST);
+    sons.m_nRecipientUID = 1;
+    sons.m_nRequesterUID = 66;
+    sons.m_nCategoryID = item;
+    sons.m_nTypeMask = 15;
+    toVictim(*mallory, victim, peertest::textOf(YVMSG_GET_PUBLIC_CI2, peertest::bodyOf(sons)));
+    for (const int kind : {YVMSG_QUERY, YVMSG_QUERY2}) {
+      const auto query = peertest::jazzQuery(kind, 66, "mallory", item, 0, YVMODE_REQUEST);
+      toVictim(*mallory, victim, peertest::textOf(kind, peertest::bodyOf(*query)));
+    }
+  }
+  CPeerGetPublicMessage list(YVMSG_GET_PUBLIC_CI, YVMODE_REQUEST);
+  list.m_nRecipientUID = 1;
+  list.m_nRequesterUID = 66;
+  toVictim(*mallory, victim, peertest::textOf(YVMSG_GET_PUBLIC_CI, peertest::bodyOf(list)));
+  // Then what the attacker may be shown: the public page's details. Its
+  // answer comes after every answer to the requests above.
+  toVictim(*mallory, victim, itemRequestText(66, 4));
+  bool answered = false;
+  for (int i = 0; i < 200 && !answered; ++i) {
+    answered = mallory->received().find("alpha.example/public") != std::string::npos;
+    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_NE(mallory->received().find("Racine"), std::string::npos);
+  victimsStillAnswer(mallory.get());
+}
+
+TEST_F(HostilePeers, AnswersToAQueryTheVictimDidNotSendAreDroppedWithoutAWord) {
+  // Alpha's AlphaQ goes to beta, whose page comes back under it.
+  alpha->command("query 13");
+  EXPECT_TRUE(alpha->waitFor("main DOCUMENT_INSERTED [AlphaQ] [Beta jazz] beta.example/jazz")) << alpha->log();
+  User victim;
+  auto mallory = joinedAttacker(victim);
+  ASSERT_EQ(victim.getLogin(), String("YV-lab/1"));
+  // Idle was never sent; 999 is no query at all.
+  for (const std::uint32_t query : {14u, 999u}) {
+    const auto answer = peertest::anAnswer(query, 66, "mallory", "evil.example/never-9", "Evil", {"jazz"});
+    toVictim(*mallory, victim, peertest::textOf(YVMSG_QUERY_ANSWER, peertest::bodyOf(*answer)));
+  }
+  // A chat after them is shown once they were handled.
+  toVictim(*mallory, victim, chatText(66, "mallory", 1, "after-the-answers"));
+  EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 66 mallory [after-the-answers]")) << alpha->log();
+  alpha->command("dump");
+  EXPECT_TRUE(alpha->waitFor("online 1")) << alpha->log();
+  EXPECT_EQ(alpha->log().find("evil.example"), std::string::npos) << alpha->log();
+  EXPECT_EQ(alpha->log().find("Evil"), std::string::npos) << alpha->log();
+  victimsStillAnswer(mallory.get());
+}
+
+/// Counts the lines of the log that begin with the text.
+int linesBeginning(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = log.find("\n" + text); at != std::string::npos; at = log.find("\n" + text, at + 1)) ++n;
+  return n;
+}
+
 TEST_F(HostilePeers, AFloodCostsItsSenderAndNoOtherUserLosesTheServer) {
   auto mallory = attacker(userAt("YV-lab/66", "10.78.1.1:6066:tcp"));
   ASSERT_TRUE(mallory->joined()) << server.log();
-  // Chats of 16 KB to everyone, as fast as the connection takes them: each
-  // a line for each victim's window.
-  const std::string filler(16 * 1024, 'f');
-  const String text = chatText(66, "mallory", 1, filler.c_str());
-  constexpr int kFlood = 20000;
-  std::atomic<int> sent{0};
+  // To everyone, as fast as the connection takes them, until the honest
+  // rounds are over: chats, each a line of each victim's window; chats too
+  // long to read, which the checks drop; and requests each victim answers.
+  const String texts[] = {chatText(66, "mallory", 1, std::string(100, 'f').c_str()),
+                          chatText(66, "mallory", 1, std::string(16 * 1024, 'f').c_str()), itemRequestText(66, 4),
+                          itemRequestText(66, 999)};
+  // A bound for the test's own sake only: the rounds end long before.
+  constexpr int kMostFlood = 2000000;
+  std::atomic<bool> stop{false};
   std::thread flooding([&] {
-    for (; sent < kFlood; ++sent) {
-      if (!mallory->send(peertest::asBroadcast(peertest::componentMessage("CYVComponent", text), mallory->claimed(),
-                                               mallory->nextStamp()))) {
-        break;
+    for (int i = 0; !stop && i < kMostFlood; ++i) {
+      while (!stop && !mallory->send(peertest::asBroadcast(
+                          peertest::componentMessage("CYVComponent", texts[i % 4]), mallory->claimed(),
+                          mallory->nextStamp()))) {
+        // Its own queue is full: the flood waits for its own room.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
   });
-  // Honest traffic during the flood, then after it.
-  for (int i = 0; i < 3 && sent < kFlood; ++i) victimsStillAnswer(mallory.get());
+  const std::string flood = "main CHAT_RECEIVED from 66 mallory [";
+  bool arriving = false;
+  for (int i = 0; i < 200 && !arriving; ++i) {
+    arriving = linesBeginning(alpha->log(), flood) > 0;
+    if (!arriving) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(arriving);
+  // Honest requests answered within a few seconds while the flood goes on:
+  // it still reaches alpha after each.
+  constexpr int kHonestSeconds = 10;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    victimsStillAnswer(mallory.get(), kHonestSeconds);
+    const int before = linesBeginning(alpha->log(), flood);
+    bool more = false;
+    for (int i = 0; i < 100 && !more; ++i) {
+      more = linesBeginning(alpha->log(), flood) > before;
+      if (!more) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(more) << "the flood had ended";
+  }
+  stop = true;
   flooding.join();
-  victimsStillAnswer(mallory.get());
+  // And after it.
+  victimsStillAnswer(mallory.get(), kHonestSeconds);
   EXPECT_EQ(server.count("Slow consumer"), 0) << server.log();
-  EXPECT_EQ(sent, kFlood);
 }
 
 }  // namespace

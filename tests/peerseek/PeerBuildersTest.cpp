@@ -181,6 +181,7 @@ TEST_F(Builders, CardsCarryUnitWeightsAndItemDetailsTheRealOnes) {
 
 TEST_F(Builders, ItemDetailsDescribeEachKindOfItemAndNothingPrivate) {
   CYVContact* gamma = Contact(3, 21);
+  m_root->SonAttach(gamma, true);
   gamma->m_strLabel = "Blues";
   gamma->m_strEmail = "gamma@example.org";
   gamma->m_strPseudo = "gamma";

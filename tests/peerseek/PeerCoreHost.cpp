@@ -26,7 +26,8 @@
 //   hello | stats | asleep | update  each request alone
 //   online <window>
 //   chat <uid> <name> <text...>
-//   push <category> <uid>...       the category and its sons, to each
+//   push <category> <uid>...       the category and its sons, to each (a contact
+//                                  "peer<uid>" made for a uid the base has none of)
 //   getcontact <category> <peer>
 //   getitem <window> <reference> <element> <owner>
 //   publicci <window> <peer>
@@ -338,6 +339,7 @@ int main(int argc, char** argv) {
         if (contact == nullptr) {
           contact = new CYVContact(base.get());
           contact->m_nUID = uid;
+          contact->m_strName = "peer" + std::to_string(uid);
           base->AddItem(contact);
         }
         targets->push_back(contact);

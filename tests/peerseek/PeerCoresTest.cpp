@@ -1,6 +1,8 @@
 /// @brief Cores as nodes of their own around the stand-in server: contacts taken, item details, public categories and sons, chats, pushes and online announcements between them.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ class PeerCores : public ::testing::Test {
     server = std::make_unique<Process>(folder, "server",
                                        std::vector<std::string>{YV_CENTRAL, "--listen", kServer, "--community", "lab"});
     ASSERT_TRUE(server->waitFor("user YVServer")) << server->log();
-    alpha = start("alpha", 1, {});
+    alpha = start("alpha", 1, {}, alphasExtra());
     beta = start("beta", 2, {"hide=address"}, {"contact 6 0 uid=3 ciid=1 label=Jazz pseudo=peer3 name=peer3:Jazz"});
     gamma = start("gamma", 3, {});
     ASSERT_TRUE(alpha && beta && gamma);
@@ -41,6 +43,8 @@ class PeerCores : public ::testing::Test {
   }
 
   std::vector<CoreHost*> hosts() { return {alpha.get(), beta.get(), gamma.get()}; }
+  /// Further lines of alpha's base.
+  virtual std::vector<std::string> alphasExtra() { return {}; }
 
   /// The base of every host: 0 Racine; 1 Jazz, a public category; under
   /// it 2 "Jazz page", a public document, 3 "Secret page", a private one,
@@ -133,14 +137,71 @@ TEST_F(PeerCores, ContactsItemDetailsPublicCategoriesAndSonsCrossBetweenNodes) {
 TEST_F(PeerCores, AChatAPushAndAnOnlineAnnouncementReachTheirWindows) {
   alpha->command("chat 2 beta bonjour tout le monde");
   EXPECT_TRUE(beta->waitFor("main CHAT_RECEIVED from 1 alpha [bonjour__tout__le__monde]")) << beta->log();
+  // The private page stays home, and alpha's console says so.
   alpha->command("push 1 2");
-  EXPECT_TRUE(beta->waitFor("main ITEMS_PUSHED from 1 alpha [Jazz:2:1:0,Jazz page:1:2:1,Secret page:1:3:1,"
-                            "JazzQ:4:5:1]"))
-      << beta->log();
+  EXPECT_TRUE(beta->waitFor("main ITEMS_PUSHED from 1 alpha [Jazz:2:1:0,Jazz page:1:2:1,JazzQ:4:5:1]")) << beta->log();
+  EXPECT_TRUE(alpha->waitFor("main LOG_TEXT \xC9l\xE9ments priv\xE9s pour ce contact, non envoy\xE9s \xE0 peer2 (1)"))
+      << alpha->log();
   alpha->command("online reply");
   EXPECT_TRUE(alpha->waitFor("reply ONLINE_USER beta (2)")) << alpha->log();
   EXPECT_TRUE(alpha->waitFor("reply ONLINE_USER gamma (3)")) << alpha->log();
   EXPECT_EQ(gamma->count("main CHAT_RECEIVED from 1 alpha [bonjour__tout__le__monde]"), 0);
+}
+
+/// Alpha's Large 100 holds 3,000 pages of short names (1000 to 3999); its
+/// Long 101 3,000 of long names (5000 to 7999), more than one message
+/// holds.
+class PeerCoresLargeCategories : public PeerCores {
+ protected:
+  std::vector<std::string> alphasExtra() override {
+    std::vector<std::string> lines{"category 100 0 name=Large", "category 101 0 name=Long"};
+    for (int i = 0; i < kPages; ++i) {
+      lines.push_back("document " + std::to_string(1000 + i) + " 100 url=large.example/" + std::to_string(i) +
+                      " name=" + shortName(i));
+      lines.push_back("document " + std::to_string(5000 + i) + " 101 url=long.example/" + std::to_string(i) +
+                      " name=" + longName(i));
+    }
+    return lines;
+  }
+  static std::string shortName(int i) { return "Page " + std::to_string(1000 + i); }
+  static std::string longName(int i) { return std::string(120, 'l') + std::to_string(i); }
+  static constexpr int kPages = 3000;
+};
+
+TEST_F(PeerCoresLargeCategories, ACategoryOfThousandsIsPushedAndBrowsedWholeAndOneTooLargeIsCutAndSaidSo) {
+  std::string pushed = "main ITEMS_PUSHED from 1 alpha [Large:2:100:0";
+  std::string sons = "reply CATEGORY_DETAILS from 1 category 100 passing 0/0 last 1 [";
+  for (int i = 0; i < kPages; ++i) {
+    const std::string id = std::to_string(1000 + i);
+    pushed += "," + shortName(i) + ":1:" + id + ":100";
+    sons += (i > 0 ? "," : "") + shortName(i) + ":" + id + ":1:0";
+  }
+  alpha->command("push 100 2");
+  EXPECT_TRUE(beta->waitFor(pushed + "]")) << beta->log().substr(0, 4000);
+  beta->command("publicciex reply 1 100 15");
+  EXPECT_TRUE(beta->waitFor(sons + "]")) << beta->log().substr(0, 4000);
+
+  // Too many bytes for one message: cut, and both consoles say how far.
+  alpha->command("push 101 2");
+  beta->command("publicciex reply 1 101 15");
+  const std::string cut = "coup\xE9";
+  for (CoreHost* host : {alpha.get(), beta.get()}) {
+    bool said = false;
+    for (int i = 0; i < 200 && !said; ++i) {
+      const std::string log = host->log();
+      said = log.find("main LOG_TEXT Envoi " + cut) != std::string::npos &&
+             log.find("main LOG_TEXT Liste des fils " + cut) != std::string::npos;
+      if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(said) << host->log().substr(0, 4000);
+  }
+  const std::string betaLog = beta->log();
+  const std::size_t received = betaLog.find("main ITEMS_PUSHED from 1 alpha [Long:2:101:0");
+  ASSERT_NE(received, std::string::npos);
+  const std::string line = betaLog.substr(received, betaLog.find('\n', received) - received);
+  // The first pages, in order, up to where the message was full.
+  EXPECT_NE(line.find("," + longName(0) + ":1:5000:101," + longName(1) + ":1:5001:101"), std::string::npos);
+  EXPECT_EQ(line.find(longName(kPages - 1)), std::string::npos);
 }
 
 }  // namespace

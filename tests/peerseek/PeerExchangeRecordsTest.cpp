@@ -11,8 +11,10 @@
 #include "peerseek/CPeerGetPublicMessage2.h"
 #include "peerseek/CPeerItemWire.h"
 #include "peerseek/CPeerPublicMessage.h"
+#include "peerseek/CPeerPushWire.h"
 #include "peerseek/CPeerTakeContactMessage.h"
 #include "peerseek/PeerExchangeBodies.h"
+#include "platform/Text.h"
 #include "tests/peerseek/PeerMessageSupport.h"
 
 namespace {
@@ -240,6 +242,93 @@ TEST(PeerExchangeRecords, BodiesAReceiverDrops) {
   std::string counted = bodyOf(sons);
   counted.replace(54, 4, "0002");
   EXPECT_EQ(received(YVMSG_PUBLIC_CI2, counted), nullptr);
+}
+
+/// A list of n entries named "<stem><i>" as a pushed-items or a sons body.
+std::unique_ptr<CPeerMessage> aLongList(int kind, std::size_t n, const std::string& stem) {
+  if (kind == YVMSG_PUSH_CI) {
+    auto push = std::make_unique<CPeerPushWire>(YVMSG_PUSH_CI, YVMODE_REQUEST);
+    push->record()->m_nSenderUID = 1;
+    push->record()->m_strSenderName = "alpha";
+    for (std::size_t i = 0; i < n; ++i) {
+      push->record()->m_lstNames.push_back(stem + std::to_string(i));
+      push->record()->m_lstTypes.push_back(i % 2 == 0 ? 1 : 2);
+      push->record()->m_lstIdents.push_back(static_cast<std::uint32_t>(i + 1));
+      push->record()->m_lstParents.push_back(0);
+    }
+    return push;
+  }
+  auto sons = std::make_unique<CPeerPublicWire2>(YVMSG_PUBLIC_CI2);
+  CPeerPublicMessage2& record = *sons->record();
+  for (std::size_t i = 0; i < n; ++i) {
+    record.m_lstSonNames.push_back(stem + std::to_string(i));
+    record.m_arSonTypes.push_back(i % 2 == 0 ? 1 : 2);
+    record.m_arSonIDs.push_back(static_cast<std::uint32_t>(i + 1));
+    record.m_arSonHasSons.push_back(0);
+  }
+  record.m_nSons = static_cast<std::int32_t>(n);
+  record.m_nLastType = record.m_arSonTypes.back();
+  return sons;
+}
+
+/// The names a pushed-items or sons record lists, its whole count, and
+/// for sons the last type.
+struct Listed {
+  std::vector<std::string> names;
+  std::uint32_t uncut = 0;
+  std::uint32_t lastType = 0;
+};
+Listed listedBy(const std::unique_ptr<CPeerMessage>& message) {
+  if (auto* push = recordOf<CPeerPushWire>(message)) return {push->m_lstNames, push->m_nUncutCount, 0};
+  if (auto* sons = recordOf<CPeerPublicWire2>(message)) return {sons->m_lstSonNames, sons->m_nUncutCount, sons->m_nLastType};
+  return {};
+}
+
+TEST(PeerExchangeRecords, AListLongerThanOneMessageHoldsIsCutToWhatFitsAndEndsWithItsWholeCount) {
+  struct Case {
+    const char* what;
+    int kind;
+    std::size_t entries;
+    std::string stem;
+    std::size_t kept;  // 0: as many as the buffer holds
+  };
+  const Case cases[] = {
+      {"pushed items beyond the buffer", YVMSG_PUSH_CI, 20000, "an item of the base ", 0},
+      {"sons beyond the buffer", YVMSG_PUBLIC_CI2, 20000, "a son of the category ", 0},
+      {"sons beyond what their N4 count holds", YVMSG_PUBLIC_CI2, 10500, "s", 9999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<CPeerMessage> list = aLongList(c.kind, c.entries, c.stem);
+    const std::string body = bodyOf(*list);
+    ASSERT_FALSE(body.empty());
+    EXPECT_LE(body.size(), CPeerMessage::kBodyBufferSize);
+    // Cut where the next entry would not have fitted.
+    if (c.kept == 0) EXPECT_GT(body.size() + 64, CPeerMessage::kBodyBufferSize);
+    // The record sent is what the body holds.
+    const Listed sent = listedBy(list);
+    const auto in = received(c.kind, body);
+    const Listed read = listedBy(in);
+    ASSERT_FALSE(read.names.empty());
+    EXPECT_LT(read.names.size(), c.entries);
+    if (c.kept != 0) EXPECT_EQ(read.names.size(), c.kept);
+    EXPECT_EQ(read.names, sent.names);
+    EXPECT_EQ(read.names.back(), c.stem + std::to_string(read.names.size() - 1));
+    EXPECT_EQ(read.uncut, c.entries);
+    EXPECT_EQ(sent.uncut, c.entries);
+    if (c.kind == YVMSG_PUBLIC_CI2) EXPECT_EQ(read.lastType, read.names.size() % 2 == 1 ? 1u : 2u);
+    // What a reader takes writes back to the same body.
+    EXPECT_EQ(bodyOf(*in), body);
+    // The whole count must say more than the list holds.
+    std::string understated = body;
+    understated.replace(understated.size() - 9, 8, yv::FormatC("%8.8u", static_cast<unsigned>(read.names.size())));
+    EXPECT_EQ(received(c.kind, understated), nullptr);
+    // A whole list ends with its last field, as the older form does.
+    const std::unique_ptr<CPeerMessage> whole = aLongList(c.kind, 3, c.stem);
+    const auto small = received(c.kind, bodyOf(*whole));
+    EXPECT_EQ(listedBy(small).names.size(), 3u);
+    EXPECT_EQ(listedBy(small).uncut, 0u);
+  }
 }
 
 }  // namespace

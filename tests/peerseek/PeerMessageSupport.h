@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "net/base/String.h"
+#include "core/CYVDocument.h"
 #include "peerseek/CPeerMessage.h"
+#include "peerseek/CPeerQueryAnswerMessage.h"
+#include "peerseek/CPeerQueryMessage.h"
 #include "peerseek/CPeerSearchCore.h"
 
 namespace peertest {
@@ -48,6 +51,46 @@ template <class Wire>
 auto* recordOf(const std::unique_ptr<CPeerMessage>& message) {
   auto* wire = dynamic_cast<Wire*>(message.get());
   return wire == nullptr ? nullptr : wire->record();
+}
+
+/// A query of the one word "jazz" from the asker, for web pages, that
+/// wants documents, contacts and what lies under queries, starting at the
+/// item (the force given).
+inline std::unique_ptr<CPeerQueryMessage> jazzQuery(int kind, std::uint32_t asker, const std::string& name,
+                                                    std::uint32_t start, std::int32_t force = 10,
+                                                    std::int32_t mode = YVMODE_DEFAULT) {
+  auto query = std::make_unique<CPeerQueryMessage>(kind, mode);
+  query->m_nQueryID = 40;
+  query->m_nAskerUID = asker;
+  query->m_strAskerName = name;
+  query->m_nStartItem = start;
+  query->m_nForce = force;
+  query->m_bContacts = 1;
+  query->m_bDocuments = 1;
+  query->m_bQueries = 1;
+  query->m_lstWords = {"jazz"};
+  query->m_arWeights = {1.0f};
+  query->m_nDocTypes = YVDOC_HTML;
+  return query;
+}
+
+/// One web page answering the query, from the sender, with the words
+/// given (weights 3 and then 1).
+inline std::unique_ptr<CPeerQueryAnswerMessage> anAnswer(std::uint32_t query, std::uint32_t sender,
+                                                         const std::string& name, const std::string& url,
+                                                         const std::string& title,
+                                                         const std::vector<std::string>& words) {
+  auto answer = std::make_unique<CPeerQueryAnswerMessage>();
+  answer->m_nQueryID = query;
+  answer->m_nSenderUID = sender;
+  answer->m_strSenderName = name;
+  answer->m_nDocType = YVDOC_HTML;
+  answer->m_nLength = 12;
+  answer->m_strURL = url;
+  answer->m_strTitle = title;
+  answer->m_lstWords = words;
+  for (std::size_t i = 0; i < words.size(); ++i) answer->m_arWeights.push_back(i == 0 ? 3.0f : 1.0f);
+  return answer;
 }
 
 }  // namespace peertest

@@ -94,18 +94,10 @@ class Routing : public yvtest::BaseFixture {
   /// A query from alice (uid 1) with the one word jazz.
   static std::unique_ptr<CPeerQueryMessage> Received(std::int32_t force, std::int32_t kind = YVMSG_QUERY,
                                                      std::int32_t mode = YVMODE_DEFAULT) {
-    auto query = std::make_unique<CPeerQueryMessage>(kind, mode);
-    query->m_nQueryID = 40;
-    query->m_nAskerUID = 1;
-    query->m_strAskerName = "alice";
-    query->m_nForce = force;
+    auto query = peertest::jazzQuery(kind, 1, "alice", 0, force, mode);
     query->m_nMinScore = 20;
-    query->m_bDocuments = 1;
-    query->m_bContacts = 1;
-    query->m_lstWords = {"jazz"};
-    query->m_arWeights = {1.0f};
+    query->m_bQueries = 0;
     query->m_strText = "jazz";
-    query->m_nDocTypes = YVDOC_HTML;
     return query;
   }
   /// A public page about jazz under the parent.
@@ -462,30 +454,35 @@ TEST_F(Routing, TheSecondFormIsAnsweredWithFullCardsAndPassedOnAsItself) {
 
 // ---------------------------------------------------------------- the answers
 
-TEST_F(Routing, AnAnswerIsInsertedOnceUnderItsRunningQueryAndTheProgramIsToldEachTime) {
-  CYVQuery* query = Query("JazzQ", Category("Jazz"));
+TEST_F(Routing, AnAnswerIsInsertedOnceUnderARunningQueryThisNodeSentAndOthersAreDroppedUntold) {
+  CYVCenterOfInterest* jazz = Category("Jazz");
+  CYVQuery* query = Query("JazzQ", jazz);
   query->m_nStatus = YVQUERY_RUNNING;
-  auto answer = [&](const std::string& url, std::uint32_t queryId, std::int32_t route = 3) {
-    CPeerQueryAnswerMessage message;
-    message.m_nQueryID = queryId;
-    message.m_nSenderUID = 3;
-    message.m_strSenderName = "bob";
-    message.m_nDocType = YVDOC_HTML;
-    message.m_nLength = 12;
-    message.m_strURL = url;
-    message.m_strTitle = "Jazz page";
-    message.m_lstWords = {"jazz", "swing"};
-    message.m_arWeights = {3.0f, 1.0f};
-    receive(route, message);
+  // Sent to the network: a contact gets its copy.
+  Contact(4, 1, 0);
+  core->newQuery(query, &me, true, false, false);
+  settle();
+  ASSERT_EQ(sent(YVMSG_QUERY).size(), 1u);
+  // Running too, but never sent.
+  CYVQuery* unsent = Query("Unsent", jazz);
+  unsent->m_nStatus = YVQUERY_RUNNING;
+  clear();
+  auto answer = [&](const std::string& url, std::uint32_t queryId, std::int32_t route = 3,
+                    const std::string& word = "swing") {
+    receive(route, *peertest::anAnswer(queryId, 3, "bob", url, "Jazz page", {"jazz", word}));
   };
   const std::uint32_t id = static_cast<std::uint32_t>(query->m_nIdent);
   answer("http://jazz.example/a", id);
   answer("jazz.example/a", id);        // known by now
   answer("jazz.example/\x01", id);     // refused by the document
-  answer("jazz.example/b", id + 100);  // no such query
-  answer("jazz.example/c", id, 5);     // the body names another sender than its route: dropped
+  // Dropped, and the program is not told: no such query, one this node
+  // never sent, a body that names another sender than its route, an
+  // answer that comes too late.
+  answer("jazz.example/b", id + 100, 3, "unheard");
+  answer("jazz.example/b", static_cast<std::uint32_t>(unsent->m_nIdent), 3, "unheard");
+  answer("jazz.example/c", id, 5, "unheard");
   query->m_nStatus = YVQUERY_STOPPED;
-  answer("jazz.example/d", id);  // too late
+  answer("jazz.example/d", id, 3, "unheard");
   settle();
 
   ASSERT_EQ(query->m_lstSons.size(), 1u);
@@ -499,12 +496,13 @@ TEST_F(Routing, AnAnswerIsInsertedOnceUnderItsRunningQueryAndTheProgramIsToldEac
   EXPECT_TRUE(inserted->m_bNew);
   EXPECT_EQ(Read(inserted->m_pProfile), (yvtest::Weights{{"jazz", 3}, {"swing", 1}}));
   EXPECT_EQ(m_base.m_arDocuments.size(), 1u);
+  EXPECT_TRUE(unsent->m_lstSons.empty());
   const std::string log = "LOG_TEXT R\xE9" "ception d'une r\xE9ponse de requ\xEAte de [bob(3)] : Jazz page";
   EXPECT_EQ(notes(), (Lines{"DOCUMENT_INSERTED [JazzQ] [Jazz page] jazz.example/a", log,
                             "DOCUMENT_INSERTED [JazzQ] [Jazz page] jazz.example/a", log,
-                            "DOCUMENT_INSERTED [JazzQ] [Jazz page] ", log,
-                            "DOCUMENT_INSERTED [] [Jazz page] jazz.example/b", log,
-                            "DOCUMENT_INSERTED [JazzQ] [Jazz page] jazz.example/d", log}));
+                            "DOCUMENT_INSERTED [JazzQ] [Jazz page] ", log}));
+  // Nothing of what was dropped entered the vocabulary.
+  EXPECT_EQ(m_base.m_trie.FindWord("unheard"), nullptr);
 }
 
 }  // namespace
