@@ -1,7 +1,6 @@
 /// @brief CDlgDocumentProps: the document properties dialog.
 #include "app/CDlgDocumentProps.h"
 
-#include "app/CDialogTools.h"
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
@@ -9,6 +8,7 @@
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CDialogTools.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

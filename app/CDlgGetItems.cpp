@@ -1,8 +1,8 @@
 /// @brief CDlgGetItems: its controls and the tree list's use.
 #include "app/CDlgGetItems.h"
 
-#include "app/CDialogTools.h"
 #include "views/CCtrlTreeList.h"
+#include "widgets/CDialogTools.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

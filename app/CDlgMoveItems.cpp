@@ -2,12 +2,12 @@
 #include "app/CDlgMoveItems.h"
 
 #include "app/CCtrlItemListBox.h"
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVItem.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CWndInfoMap.h"
+#include "widgets/CDialogTools.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 #include "app/CDlgNewContact.h"
 
 #include "app/CCtrlOnlineUserList.h"
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVContact.h"
 #include "views/CCtrlTreeListPeer.h"
 #include "views/CTreeListFrame.h"
+#include "widgets/CDialogTools.h"
 
 #include <QLabel>
 #include <QPushButton>

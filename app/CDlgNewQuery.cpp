@@ -1,7 +1,6 @@
 /// @brief CDlgNewQuery: the query dialog's controls, its start and its OK.
 #include "app/CDlgNewQuery.h"
 
-#include "app/CDialogTools.h"
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
@@ -10,6 +9,7 @@
 #include "platform/Text.h"
 #include "platform/UiHooks.h"
 #include "views/CCtrlCategoryCombo.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>

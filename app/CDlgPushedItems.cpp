@@ -1,11 +1,11 @@
 /// @brief CDlgPushedItems: its controls, its rows and the list of open ones.
 #include "app/CDlgPushedItems.h"
 
-#include "app/CDialogTools.h"
 #include "app/CDlgGetItems.h"
 #include "platform/Text.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "views/CCtrlTreeList.h"
+#include "widgets/CDialogTools.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,11 +3,9 @@
 /// the message boxes.
 #include "app/CMainFrame.h"
 
-#include "app/CAppStrings.h"
 #include "app/CCmdUI.h"
 #include "app/CCommandRouter.h"
 #include "app/CCommandState.h"
-#include "app/CommandIds.h"
 #include "app/CDlgAlert.h"
 #include "app/CDlgChat.h"
 #include "app/CDlgGetItems.h"
@@ -16,11 +14,9 @@
 #include "app/CDlgNewQuery.h"
 #include "app/CDlgPushedItems.h"
 #include "app/CFrameSplitter.h"
-#include "app/CIconRegistry.h"
 #include "app/CLogbookPlugin.h"
-#include "app/CMenuResources.h"
-#include "app/CModalRunner.h"
 #include "app/CYolvaneApp.h"
+#include "app/CommandIds.h"
 #include "canvas/cGraphicsTools.h"
 #include "core/CYVQuery.h"
 #include "platform/CYVRegistry.h"
@@ -34,6 +30,10 @@
 #include "views/CWndProperties.h"
 #include "views/CWndTopView.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CIconRegistry.h"
+#include "widgets/CMenuResources.h"
+#include "widgets/CModalRunner.h"
 
 #include <QAction>
 #include <QCloseEvent>

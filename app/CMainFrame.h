@@ -5,10 +5,10 @@
 /// boxes of the whole program.
 #pragma once
 
-#include "app/CMessageReceiver.h"
 #include "app/CTrayIcon.h"
 #include "platform/Types.h"
 #include "views/CPaneRefresh.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QMainWindow>
 #include <QMenu>

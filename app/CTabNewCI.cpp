@@ -2,11 +2,11 @@
 #include "app/CTabNewCI.h"
 
 #include "app/CCtrlColorCombo.h"
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CWndInfoMap.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,7 +1,8 @@
 /// @brief CYolvaneApp: start-up, shut-down and the application's services.
 #include "app/CYolvaneApp.h"
 
-#include "app/CAppStrings.h"
+#include "app/CCommandRouter.h"
+#include "app/CCommandState.h"
 #include "app/CDbSeekPlugin.h"
 #include "app/CDlgIntro.h"
 #include "app/CDlgLoadBase.h"
@@ -12,10 +13,7 @@
 #include "app/CInstanceLink.h"
 #include "app/CLocalSeekPlugin.h"
 #include "app/CLogbookPlugin.h"
-#include "app/CCommandRouter.h"
-#include "app/CCommandState.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CMultiSeekPlugin.h"
 #include "app/CPageSeekPlugin.h"
 #include "app/CPeerSeekPlugin.h"
@@ -39,6 +37,8 @@
 #include "views/CWndProperties.h"
 #include "views/CWndTopView.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CModalRunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -339,6 +339,11 @@ bool CYolvaneApp::InitInstance() {
 void CYolvaneApp::CreateAutomationObject() {
   if (g_pWebInterface != nullptr) return;
   g_pWebInterface = new CYVWebInterface(*this);
+  // A call that came while a modal window was open runs once the last one
+  // has closed.
+  CModalRunner::SetLastClosedHook([] {
+    if (g_pWebInterface != nullptr) g_pWebInterface->ScheduleHeldCalls();
+  });
   std::string why;
   if (!g_pWebInterface->Register(QDBusConnection::sessionBus(), &why)) {
     AddConsoleLine(why);
@@ -356,6 +361,7 @@ void CYolvaneApp::ReleaseAutomationObject() {
   if (g_pWebInterface == nullptr) return;
   g_pWebInterface->ClosingBegun();
   g_pWebInterface->Release();
+  CModalRunner::SetLastClosedHook({});
   delete g_pWebInterface;
   g_pWebInterface = nullptr;
 }

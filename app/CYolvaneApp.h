@@ -3,11 +3,11 @@
 /// offers the services the frame, the dialogs and the views call.
 #pragma once
 
-#include "app/CThemeHelper.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Library.h"
 #include "platform/Types.h"
 #include "pluginapi/CInfosClient.h"
+#include "widgets/CThemeHelper.h"
 
 #include <QFont>
 

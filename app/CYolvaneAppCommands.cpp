@@ -9,9 +9,7 @@
 #include "app/CDlgAbout.h"
 #include "app/CDlgAlert.h"
 #include "app/CDlgChat.h"
-#include "app/CDialogTools.h"
 #include "app/CDlgContactProps.h"
-#include "views/CDlgDocumentIndex.h"
 #include "app/CDlgDocumentProps.h"
 #include "app/CDlgExportItems.h"
 #include "app/CDlgGetItems.h"
@@ -26,7 +24,6 @@
 #include "app/CDlgShareDocument.h"
 #include "app/CFileChooser.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CPeerSeekPlugin.h"
 #include "app/CTabNewCI.h"
 #include "app/CommandIds.h"
@@ -40,10 +37,13 @@
 #include "platform/CYVRegistry.h"
 #include "platform/UiHooks.h"
 #include "views/CCtrlItemTree.h"
+#include "views/CDlgDocumentIndex.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
 #include "views/CWndProperties.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CDialogTools.h"
+#include "widgets/CModalRunner.h"
 
 #include <QDir>
 #include <QFile>

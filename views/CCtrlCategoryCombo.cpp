@@ -1,12 +1,12 @@
 /// @brief CCtrlCategoryCombo: the choice, the drop-down and the owner's notice.
 #include "views/CCtrlCategoryCombo.h"
 
-#include "app/CMessageReceiver.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Messages.h"
 #include "views/CCtrlCategoryDropTree.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -3,7 +3,6 @@
 
 #include "app/CDlgNewQuery.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
@@ -18,6 +17,7 @@
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CModalRunner.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

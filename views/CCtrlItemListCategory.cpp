@@ -1,11 +1,11 @@
 /// @brief CCtrlItemListCategory: cells, sorts, menu and double click.
 #include "views/CCtrlItemListCategory.h"
 
-#include "app/CIconRegistry.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVItem.h"
 #include "views/CListMenu.h"
 #include "views/CWndListItems.h"
+#include "widgets/CIconRegistry.h"
 
 namespace {
 /// The son types the columns 1 to 4 count.

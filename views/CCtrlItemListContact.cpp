@@ -1,12 +1,12 @@
 /// @brief CCtrlItemListContact: cells, sorts, menu and double click.
 #include "views/CCtrlItemListContact.h"
 
-#include "app/CIconRegistry.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVContact.h"
 #include "platform/Text.h"
 #include "views/CListMenu.h"
 #include "views/CWndListItems.h"
+#include "widgets/CIconRegistry.h"
 
 namespace {
 const CYVContact* contact(const CYVItem* item) {

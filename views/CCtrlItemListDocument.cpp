@@ -1,11 +1,11 @@
 /// @brief CCtrlItemListDocument: cells, sorts and menu.
 #include "views/CCtrlItemListDocument.h"
 
-#include "app/CIconRegistry.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVDocument.h"
 #include "views/CListMenu.h"
 #include "views/CWndListItems.h"
+#include "widgets/CIconRegistry.h"
 
 namespace {
 const CYVDocument* document(const CYVItem* item) {

@@ -1,11 +1,11 @@
 /// @brief CCtrlItemListQuery: cells, sorts and menu.
 #include "views/CCtrlItemListQuery.h"
 
-#include "app/CIconRegistry.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVQuery.h"
 #include "views/CListMenu.h"
 #include "views/CWndListItems.h"
+#include "widgets/CIconRegistry.h"
 
 namespace {
 const CYVQuery* query(const CYVItem* item) {

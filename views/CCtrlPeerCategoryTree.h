@@ -3,7 +3,7 @@
 /// it, unticking removes the subscription contact.
 #pragma once
 
-#include "app/CMessageReceiver.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QIcon>
 #include <QTreeWidget>

@@ -2,8 +2,8 @@
 /// documents and contacts, filled by the peer plug-in's answers.
 #pragma once
 
-#include "app/CMessageReceiver.h"
 #include "views/CCtrlTreeList.h"
+#include "widgets/CMessageReceiver.h"
 
 class CPeerPublicMessage2;
 class CYVContact;

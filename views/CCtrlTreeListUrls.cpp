@@ -3,12 +3,12 @@
 /// user-interface thread.
 #include "views/CCtrlTreeListUrls.h"
 
-#include "app/CAppStrings.h"
 #include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
 #include "core/CHttpQuery.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
+#include "widgets/CAppStrings.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,9 +1,9 @@
 /// @brief CDlgDocumentIndex: the document-index sheet and its three pages.
 #include "views/CDlgDocumentIndex.h"
 
-#include "app/CDialogTools.h"
 #include "views/CCtrlTreeList.h"
 #include "views/CTreeListFrame.h"
+#include "widgets/CDialogTools.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,6 @@
 /// @brief CItemDropTarget: the target under the point and the batches.
 #include "views/CItemDropTarget.h"
 
-#include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
@@ -12,6 +11,7 @@
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CAppStrings.h"
 
 #include <QDragEnterEvent>
 #include <QFile>

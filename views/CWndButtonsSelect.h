@@ -3,7 +3,7 @@
 /// of the type lie below the current item.
 #pragma once
 
-#include "app/CCtrlToggleButton.h"
+#include "widgets/CCtrlToggleButton.h"
 
 #include <QWidget>
 

@@ -1,7 +1,6 @@
 /// @brief CWndInfoMap: the map's drawing, its graphics and its window events.
 #include "views/CWndInfoMap.h"
 
-#include "app/CIconRegistry.h"
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "canvas/cGDIGraphicCore.h"
@@ -15,6 +14,7 @@
 #include "core/CYVWorkSpace.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,13 +1,13 @@
 /// @brief CWndPropCategory: the category's words and its card.
 #include "views/CWndPropCategory.h"
 
-#include "app/CIconRegistry.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Text.h"
 #include "views/CCtrlScoreList.h"
 #include "views/CWndProperties.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
 /// @brief CWndPropContact: the contact's lines, its peer tree and its card.
 #include "views/CWndPropContact.h"
 
-#include "app/CIconRegistry.h"
 #include "core/CYVContact.h"
 #include "platform/Text.h"
 #include "views/CCtrlPeerCategoryTree.h"
 #include "views/CWndProperties.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 /// @brief CWndPropDocument: the document's texts, its preview and its card.
 #include "views/CWndPropDocument.h"
 
-#include "app/CIconRegistry.h"
 #include "core/CYVDocument.h"
 #include "views/CWebThumbCtl.h"
 #include "views/CWndProperties.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QPainter>
 

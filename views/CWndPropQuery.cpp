@@ -1,12 +1,12 @@
 /// @brief CWndPropQuery: the query's words and its card.
 #include "views/CWndPropQuery.h"
 
-#include "app/CIconRegistry.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVQuery.h"
 #include "views/CCtrlScoreList.h"
 #include "views/CWndPropCategory.h"
 #include "views/CWndProperties.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QPainter>
 

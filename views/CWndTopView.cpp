@@ -2,12 +2,12 @@
 #include "views/CWndTopView.h"
 
 #include "app/CDlgNewQuery.h"
-#include "app/CModalRunner.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVItem.h"
 #include "core/CYVWorkSpace.h"
 #include "views/CPanePalette.h"
 #include "views/CWndInfoMap.h"
+#include "widgets/CModalRunner.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 /// item), "Global" (the query dialog) and the button up to the parent.
 #pragma once
 
-#include "app/CThemedButton.h"
+#include "widgets/CThemedButton.h"
 
 #include <QLineEdit>
 #include <QWidget>

@@ -10,7 +10,6 @@
 // compared. Targets: at most 1.5 times the rows' reference and 2 times the
 // nodes', since a refill runs each time the current item changes and a fill
 // after each load and filter change.
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/core/BenchSupport.h"
 #include "views/CCtrlItemListCategory.h"
@@ -19,6 +18,7 @@
 #include "views/CCtrlItemListQuery.h"
 #include "views/CCtrlItemTree.h"
 #include "views/CWndListItems.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 

@@ -6,10 +6,10 @@
 // QTreeWidgetItems as the list made rows inserted into a tree. Each round runs the operation then
 // its reference; the medians of the rounds are compared. Target: at most 3
 // times the reference, since the day and site rows are found through maps.
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/core/BenchSupport.h"
 #include "views/CCtrlTreeListHistory.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -6,12 +6,12 @@
 #include "app/CDlgLogin.h"
 #include "app/CDlgOptions.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CPeerSeekPlugin.h"
 #include "platform/CYVRegistry.h"
 #include "platform/Library.h"
 #include "platform/SecretStore.h"
 #include "views/CWndConsole.h"
+#include "widgets/CModalRunner.h"
 
 #include <QDesktopServices>
 #include <QListWidget>

@@ -1,10 +1,10 @@
 // The category chooser: what it takes as a choice, a choice in move mode and
 // the owner's notice, the keys, and showing and hiding its drop-down.
-#include "app/CMessageReceiver.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CCtrlCategoryDropTree.h"
 #include "views/CTreeHit.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <gtest/gtest.h>
 

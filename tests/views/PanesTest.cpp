@@ -1,7 +1,6 @@
 // The panes' layouts and looks: the list pane's stacking and columns, the
 // type buttons with and without the peer plug-in, the search bar's geometry
 // and commands, the console's time stamps and colours.
-#include "app/CCtrlToggleButton.h"
 #include "app/CDlgNewQuery.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlItemListCategory.h"
@@ -11,6 +10,7 @@
 #include "views/CWndButtonsSelect.h"
 #include "views/CWndConsole.h"
 #include "views/CWndTopView.h"
+#include "widgets/CCtrlToggleButton.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "views/CPaneRefresh.h"
 
 #include "app/CFrameSplitter.h"
-#include "app/CModalRunner.h"
 #include "platform/CYVRegistry.h"
 #include "tests/support/ProgramRun.h"
 #include "views/CTreeHit.h"
+#include "widgets/CModalRunner.h"
 
 #include <QAction>
 #include <QApplication>
