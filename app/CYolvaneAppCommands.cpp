@@ -394,11 +394,9 @@ void CYolvaneApp::OnProperties(CYVItem* item) {
       CModalRunner::Run(sheet);
       break;
     }
-    case YVITEM_QUERY: {
-      CDlgNewQuery dialog(m_pMainWnd, static_cast<CYVQuery*>(one));
-      CModalRunner::Run(dialog);
+    case YVITEM_QUERY:
+      OpenQuery(static_cast<CYVQuery*>(one));
       break;
-    }
     case YVITEM_CONTACT: {
       CDlgContactProps dialog(m_pMainWnd, static_cast<CYVContact*>(one));
       CModalRunner::Run(dialog);
@@ -537,8 +535,16 @@ void CYolvaneApp::OnShare(CYVItem*) {
 
 // Queries ---------------------------------------------------------------------------------------------
 
-void CYolvaneApp::OnNewQuery() {
+void CYolvaneApp::OnNewQuery() { OpenNewQuery({}); }
+
+void CYolvaneApp::OpenQuery(CYVQuery* query) {
+  CDlgNewQuery dialog(m_pMainWnd, query);
+  CModalRunner::Run(dialog);
+}
+
+void CYolvaneApp::OpenNewQuery(const std::string& keywords) {
   CDlgNewQuery dialog(nullptr, nullptr);
+  dialog.m_strPresetKeywords = keywords;
   CModalRunner::Run(dialog);
 }
 
