@@ -28,7 +28,7 @@ CDlgDocumentProps::CDlgDocumentProps(QWidget* parent, CYVDocument* document) : Q
   setWindowTitle(CDialogTools::Pick("Propri\xE9t\xE9s d'un document", "Document properties"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  m_cboCategory = new CCtrlCategoryCombo(nullptr, this);
+  m_cboCategory = new CCtrlCategoryCombo(theApp, nullptr, this);
   m_cboCategory->setObjectName(QStringLiteral("ctl_1036"));
   form->addRow(CDialogTools::Pick("Cat\xE9gorie", "Category"), m_cboCategory);
   m_editName = new QLineEdit(this);

@@ -22,7 +22,7 @@ CDlgMoveItems::CDlgMoveItems(QWidget* parent) : QDialog(parent) {
   m_list = new CCtrlItemListBox(this);
   m_list->setObjectName(QStringLiteral("ctl_1208"));
   layout->addWidget(m_list);
-  m_cboTarget = new CCtrlCategoryCombo(nullptr, this);
+  m_cboTarget = new CCtrlCategoryCombo(theApp, nullptr, this);
   m_cboTarget->setObjectName(QStringLiteral("ctl_1209"));
   layout->addWidget(m_cboTarget);
   auto* radios = new QHBoxLayout;

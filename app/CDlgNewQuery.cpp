@@ -80,7 +80,7 @@ CDlgNewQuery::CDlgNewQuery(QWidget* parent, CYVQuery* query)
     m_pQuery = CDialogTools::NewOutsideBase(base, [&base] { return base.NewQuery(); });
   }
 
-  m_cboCategory = named(new CCtrlCategoryCombo(nullptr, this), 1036);
+  m_cboCategory = named(new CCtrlCategoryCombo(theApp, nullptr, this), 1036);
   connect(m_cboCategory, &CCtrlCategoryCombo::CategoryChosen, this, &CDlgNewQuery::OnCategoryChosen);
   m_editKeywords->setMaxLength(kMaxKeywords);
   m_cboPeriod->addItem(CDialogTools::Pick("Jour(s)", "Days"));

@@ -2,6 +2,7 @@
 #include "app/CDlgPushedItems.h"
 
 #include "app/CDlgGetItems.h"
+#include "app/CYolvaneApp.h"
 #include "platform/Text.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "views/CCtrlTreeList.h"
@@ -20,7 +21,7 @@ CDialogTools::OpenList<CDlgPushedItems>& pushed() {
 }
 }  // namespace
 
-CDlgPushedItems::CDlgPushedItems() : m_editFrom(new QLineEdit(this)) {
+CDlgPushedItems::CDlgPushedItems() : m_wndTreeList(theApp), m_editFrom(new QLineEdit(this)) {
   CDialogTools::Name(this, IDD);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(CDialogTools::Pick("R\xE9" "ception d'\xE9l\xE9ments du contact", "Elements pushed from a contact"));

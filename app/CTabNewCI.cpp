@@ -27,7 +27,7 @@ CYVWorkSpace* appBase() {
 CTabNewCIGeneral::CTabNewCIGeneral(CTabNewCI* sheet) : m_pSheet(sheet) {
   setObjectName(QStringLiteral("dlg_%1").arg(IDD));
   auto* form = new QFormLayout(this);
-  m_cboParent = new CCtrlCategoryCombo(nullptr, this);
+  m_cboParent = new CCtrlCategoryCombo(theApp, nullptr, this);
   m_cboParent->setObjectName(QStringLiteral("ctl_1190"));
   form->addRow(CDialogTools::Pick("Parent de la cat\xE9gorie", "Category's parent"), m_cboParent);
   m_editName = new QLineEdit(this);

@@ -150,7 +150,7 @@ void CYolvaneApp::RegisterCommands(bool on) {
       {ID_CATEGORIES_OPEN, [this] { OnOpenCategory(); }},
       {ID_DOCUMENTS_INDEX,
        [this] {
-         CDlgDocumentIndex sheet(m_pMainWnd);
+         CDlgDocumentIndex sheet(this, m_pMainWnd);
          CModalRunner::Run(sheet);
        }},
       {ID_DOCUMENTS_HYPERLINKS, [this] { OnIndexHyperlinks(); }},

@@ -12,7 +12,7 @@ class CCtrlTreeListPeer : public CCtrlTreeList {
   Q_OBJECT
 
  public:
-  explicit CCtrlTreeListPeer(QWidget* parent = nullptr);
+  explicit CCtrlTreeListPeer(IViewHost* host, QWidget* parent = nullptr);
 
   using CCtrlTreeList::Fill;
   /// The peer kind is filled from a contact only.

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   registry.SetDWord("", "bHideIntro", 1);
   registry.SetDWord("P2P", "bOnlineAtStart", 0);
   registry.SetString("", "Current Base", g_basePath);
-  CMainFrame::PaneFactories().infoMap = [](QWidget* parent) { return new TimedMap(parent); };
+  CMainFrame::PaneFactories().infoMap = [](IViewHost* host, QWidget* parent) { return new TimedMap(host, parent); };
 
   int result = yvbench::RunAndSummarise(argc, argv, [](const yvbench::RecordingReporter& r) {
     double ours = r.Time("BM_StartUpAndShutDown");

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   QTemporaryDir folder;
   g_places = folder.path().toStdString() + "/places.sqlite";
   MakePlaces(g_places);
-  CCtrlTreeListHistory list;
+  CCtrlTreeListHistory list(&app);
   list.InsertColumn(0, "Item", 0, 150);
   list.InsertColumn(1, "Profile", 0, 100);
   list.InsertColumn(2, "Destination Category", 1, 100);

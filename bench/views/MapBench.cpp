@@ -480,7 +480,7 @@ int main(int argc, char** argv) {
   BuildBase(app.m_workspace, 20000);
 
   CWndInfoMap::SetCoreFactory([] { return new RecordingCore(); });
-  CWndInfoMap map;
+  CWndInfoMap map(&app);
   map.resize(kWidth, kHeight);
   map.show();
   map.InitMap();

@@ -108,7 +108,7 @@ void AppObjectTest::TearDown() {
 }
 
 CYolvaneApp& AppObjectTest::MakeApp(std::vector<std::string> arguments) {
-  m_app = m_appFactory ? m_appFactory() : std::make_unique<CYolvaneApp>();
+  m_app = std::make_unique<CYolvaneApp>();
   m_app->SetCommandLine(std::move(arguments));
   return *m_app;
 }
