@@ -1,7 +1,7 @@
 /// @brief CColorChooser: QColorDialog behind a replaceable function.
 #include "app/CColorChooser.h"
 
-#include "app/CModalRunner.h"
+#include "widgets/CModalRunner.h"
 
 #include <QColorDialog>
 

@@ -1,7 +1,7 @@
 /// @brief CCtrlChatList: its model, its row drawing and its appends.
 #include "app/CCtrlChatList.h"
 
-#include "app/CDialogTools.h"
+#include "widgets/CDialogTools.h"
 
 #include <QAbstractListModel>
 #include <QPainter>

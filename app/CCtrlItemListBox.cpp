@@ -2,8 +2,8 @@
 /// text 16 pixels to its right.
 #include "app/CCtrlItemListBox.h"
 
-#include "app/CIconRegistry.h"
 #include "core/CYVItem.h"
+#include "widgets/CIconRegistry.h"
 
 CCtrlItemListBox::CCtrlItemListBox(QWidget* parent)
     : QListWidget(parent),

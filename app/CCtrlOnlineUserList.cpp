@@ -1,12 +1,12 @@
 /// @brief CCtrlOnlineUserList: the rows, their drawing and the answers.
 #include "app/CCtrlOnlineUserList.h"
 
-#include "app/CDialogTools.h"
-#include "app/CIconRegistry.h"
 #include "app/CPeerSeekPlugin.h"
 #include "app/CYolvaneApp.h"
 #include "platform/Text.h"
 #include "pluginapi/CPeerOnlineMessage.h"
+#include "widgets/CDialogTools.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>

@@ -3,7 +3,7 @@
 /// holds as a contact; each row's data is the user identifier.
 #pragma once
 
-#include "app/CMessageReceiver.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QIcon>
 #include <QListWidget>

@@ -2,8 +2,8 @@
 /// close when the window goes.
 #include "app/CDlgAbout.h"
 
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
+#include "widgets/CDialogTools.h"
 
 #include <QEvent>
 #include <QLabel>

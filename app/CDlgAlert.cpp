@@ -1,10 +1,10 @@
 /// @brief CDlgAlert: the alert's window and the list of open alerts.
 #include "app/CDlgAlert.h"
 
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QLabel>

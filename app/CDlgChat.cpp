@@ -2,12 +2,12 @@
 #include "app/CDlgChat.h"
 
 #include "app/CCtrlChatList.h"
-#include "app/CDialogTools.h"
 #include "app/CPeerSeekPlugin.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVContact.h"
 #include "platform/Text.h"
 #include "pluginapi/CPeerChatMessage.h"
+#include "widgets/CDialogTools.h"
 
 #include <QLineEdit>
 #include <QListWidget>

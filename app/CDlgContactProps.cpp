@@ -1,8 +1,8 @@
 /// @brief CDlgContactProps: fifteen read-only fields; nothing is written back.
 #include "app/CDlgContactProps.h"
 
-#include "app/CDialogTools.h"
 #include "core/CYVContact.h"
+#include "widgets/CDialogTools.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,6 @@
 /// @brief CDlgDocumentProps: the document properties dialog.
 #include "app/CDlgDocumentProps.h"
 
-#include "app/CDialogTools.h"
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
@@ -9,6 +8,7 @@
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CDialogTools.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -28,7 +28,7 @@ CDlgDocumentProps::CDlgDocumentProps(QWidget* parent, CYVDocument* document) : Q
   setWindowTitle(CDialogTools::Pick("Propri\xE9t\xE9s d'un document", "Document properties"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  m_cboCategory = new CCtrlCategoryCombo(nullptr, this);
+  m_cboCategory = new CCtrlCategoryCombo(theApp, nullptr, this);
   m_cboCategory->setObjectName(QStringLiteral("ctl_1036"));
   form->addRow(CDialogTools::Pick("Cat\xE9gorie", "Category"), m_cboCategory);
   m_editName = new QLineEdit(this);

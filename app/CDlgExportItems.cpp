@@ -1,7 +1,6 @@
 /// @brief CDlgExportItems: the tree and the pushing.
 #include "app/CDlgExportItems.h"
 
-#include "app/CDialogTools.h"
 #include "app/CPeerSeekPlugin.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
@@ -9,6 +8,7 @@
 #include "core/CYVWorkSpace.h"
 #include "platform/Text.h"
 #include "views/CCtrlWorkspaceTree.h"
+#include "widgets/CDialogTools.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

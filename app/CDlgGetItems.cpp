@@ -1,8 +1,9 @@
 /// @brief CDlgGetItems: its controls and the tree list's use.
 #include "app/CDlgGetItems.h"
 
-#include "app/CDialogTools.h"
+#include "app/CYolvaneApp.h"
 #include "views/CCtrlTreeList.h"
+#include "widgets/CDialogTools.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -22,7 +23,8 @@ CDlgGetItems::CDlgGetItems(QWidget* parent)
     : QDialog(parent),
       m_btnClose(new QPushButton(CDialogTools::Pick("Annuler", "Cancel"), this)),
       m_btnInsert(new QPushButton(CDialogTools::Pick("Ins\xE9r\xE9r les \xE9l\xE9ments dans la base", "Add item to workspace"),
-                                  this)) {
+                                  this)),
+      m_wndTreeList(theApp) {
   CDialogTools::Name(this, IDD);
   setWindowTitle(CDialogTools::Pick("R\xE9" "cup\xE9rer des \xE9l\xE9ments d'un contact", "Get Items from Contacts"));
   m_btnClose->setObjectName(QStringLiteral("ctl_1"));

@@ -2,7 +2,7 @@
 /// query, each deleting itself when closed.
 #include "app/CDlgImportStats.h"
 
-#include "app/CDialogTools.h"
+#include "widgets/CDialogTools.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

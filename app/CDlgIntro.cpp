@@ -1,10 +1,10 @@
 /// @brief CDlgIntro: the notice's texts and buttons.
 #include "app/CDlgIntro.h"
 
-#include "app/CDialogTools.h"
 #include "app/AppUrls.h"
 #include "app/CYolvaneApp.h"
 #include "platform/CYVRegistry.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

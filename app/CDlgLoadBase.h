@@ -2,7 +2,7 @@
 /// log lines and progress meanwhile.
 #pragma once
 
-#include "app/CMessageReceiver.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

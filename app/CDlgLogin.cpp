@@ -1,12 +1,12 @@
 /// @brief CDlgLogin: its controls and OnOK.
 #include "app/CDlgLogin.h"
 
-#include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "platform/CYVRegistry.h"
 #include "platform/SecretStore.h"
 #include "pluginapi/CInfosClient.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CModalRunner.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -2,12 +2,12 @@
 #include "app/CDlgMoveItems.h"
 
 #include "app/CCtrlItemListBox.h"
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVItem.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CWndInfoMap.h"
+#include "widgets/CDialogTools.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ CDlgMoveItems::CDlgMoveItems(QWidget* parent) : QDialog(parent) {
   m_list = new CCtrlItemListBox(this);
   m_list->setObjectName(QStringLiteral("ctl_1208"));
   layout->addWidget(m_list);
-  m_cboTarget = new CCtrlCategoryCombo(nullptr, this);
+  m_cboTarget = new CCtrlCategoryCombo(theApp, nullptr, this);
   m_cboTarget->setObjectName(QStringLiteral("ctl_1209"));
   layout->addWidget(m_cboTarget);
   auto* radios = new QHBoxLayout;

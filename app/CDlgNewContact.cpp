@@ -2,11 +2,11 @@
 #include "app/CDlgNewContact.h"
 
 #include "app/CCtrlOnlineUserList.h"
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVContact.h"
 #include "views/CCtrlTreeListPeer.h"
 #include "views/CTreeListFrame.h"
+#include "widgets/CDialogTools.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -30,7 +30,7 @@ CDlgNewContact::CDlgNewContact(QWidget* parent) : QDialog(parent) {
   m_btnChat->setObjectName(QStringLiteral("ctl_1218"));
   m_btnClose = new QPushButton(CDialogTools::Pick("Fermer", "Close"), this);
   m_btnClose->setObjectName(QStringLiteral("ctl_2"));
-  m_pFrame = new CTreeListFrame;
+  m_pFrame = new CTreeListFrame(theApp);
   if (m_pFrame->SubclassDlgItem(1286, this, 1)) {
     CCtrlTreeListPeer* list = TreeList();
     list->SetTypeMask(2);

@@ -1,7 +1,6 @@
 /// @brief CDlgNewQuery: the query dialog's controls, its start and its OK.
 #include "app/CDlgNewQuery.h"
 
-#include "app/CDialogTools.h"
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
@@ -10,6 +9,7 @@
 #include "platform/Text.h"
 #include "platform/UiHooks.h"
 #include "views/CCtrlCategoryCombo.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,7 +80,7 @@ CDlgNewQuery::CDlgNewQuery(QWidget* parent, CYVQuery* query)
     m_pQuery = CDialogTools::NewOutsideBase(base, [&base] { return base.NewQuery(); });
   }
 
-  m_cboCategory = named(new CCtrlCategoryCombo(nullptr, this), 1036);
+  m_cboCategory = named(new CCtrlCategoryCombo(theApp, nullptr, this), 1036);
   connect(m_cboCategory, &CCtrlCategoryCombo::CategoryChosen, this, &CDlgNewQuery::OnCategoryChosen);
   m_editKeywords->setMaxLength(kMaxKeywords);
   m_cboPeriod->addItem(CDialogTools::Pick("Jour(s)", "Days"));

@@ -1,8 +1,6 @@
 /// @brief CDlgOptions: the pages, ApplyOptions and SendUserInfo.
 #include "app/CDlgOptions.h"
 
-#include "app/CAppStrings.h"
-#include "app/CDialogTools.h"
 #include "app/CDlgProxy.h"
 #include "app/CLaunchAtStart.h"
 #include "app/CMainFrame.h"
@@ -14,6 +12,8 @@
 #include "platform/CYVRegistry.h"
 #include "platform/RequestEvent.h"
 #include "pluginapi/CInfosClient.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CDialogTools.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -8,8 +8,8 @@
 /// ctl_1, Cancel ctl_2, Apply ctl_12321.
 #pragma once
 
-#include "app/CMessageReceiver.h"
 #include "platform/Types.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QDialog>
 

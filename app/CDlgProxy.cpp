@@ -1,11 +1,11 @@
 /// @brief CDlgProxy: loading and storing the proxy settings.
 #include "app/CDlgProxy.h"
 
-#include "app/CDialogTools.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "platform/CYVRegistry.h"
 #include "platform/SecretStore.h"
+#include "widgets/CDialogTools.h"
+#include "widgets/CModalRunner.h"
 
 #include <QPushButton>
 #include <QCheckBox>

@@ -1,11 +1,12 @@
 /// @brief CDlgPushedItems: its controls, its rows and the list of open ones.
 #include "app/CDlgPushedItems.h"
 
-#include "app/CDialogTools.h"
 #include "app/CDlgGetItems.h"
+#include "app/CYolvaneApp.h"
 #include "platform/Text.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "views/CCtrlTreeList.h"
+#include "widgets/CDialogTools.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +21,7 @@ CDialogTools::OpenList<CDlgPushedItems>& pushed() {
 }
 }  // namespace
 
-CDlgPushedItems::CDlgPushedItems() : m_editFrom(new QLineEdit(this)) {
+CDlgPushedItems::CDlgPushedItems() : m_wndTreeList(theApp), m_editFrom(new QLineEdit(this)) {
   CDialogTools::Name(this, IDD);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(CDialogTools::Pick("R\xE9" "ception d'\xE9l\xE9ments du contact", "Elements pushed from a contact"));

@@ -2,13 +2,13 @@
 #include "app/CDlgRemoveItems.h"
 
 #include "app/CCtrlItemListBox.h"
-#include "app/CDialogTools.h"
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVItem.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QProgressBar>

@@ -1,8 +1,8 @@
 /// @brief CDlgSendMail: its controls and the sending.
 #include "app/CDlgSendMail.h"
 
-#include "app/CDialogTools.h"
 #include "app/CMapiMail.h"
+#include "widgets/CDialogTools.h"
 
 #include <QFormLayout>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 /// @brief CDlgShareDocument: the document sharing dialog.
 #include "app/CDlgShareDocument.h"
 
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
+#include "widgets/CDialogTools.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 /// @brief The start-up window.
 #include "app/CDlgSplash.h"
 
-#include "app/CIconRegistry.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QGuiApplication>
 #include <QLabel>

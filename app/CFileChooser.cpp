@@ -1,7 +1,7 @@
 /// @brief CFileChooser: QFileDialog behind a replaceable function.
 #include "app/CFileChooser.h"
 
-#include "app/CModalRunner.h"
+#include "widgets/CModalRunner.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -3,11 +3,9 @@
 /// the message boxes.
 #include "app/CMainFrame.h"
 
-#include "app/CAppStrings.h"
 #include "app/CCmdUI.h"
 #include "app/CCommandRouter.h"
 #include "app/CCommandState.h"
-#include "app/CommandIds.h"
 #include "app/CDlgAlert.h"
 #include "app/CDlgChat.h"
 #include "app/CDlgGetItems.h"
@@ -16,11 +14,9 @@
 #include "app/CDlgNewQuery.h"
 #include "app/CDlgPushedItems.h"
 #include "app/CFrameSplitter.h"
-#include "app/CIconRegistry.h"
 #include "app/CLogbookPlugin.h"
-#include "app/CMenuResources.h"
-#include "app/CModalRunner.h"
 #include "app/CYolvaneApp.h"
+#include "app/CommandIds.h"
 #include "canvas/cGraphicsTools.h"
 #include "core/CYVQuery.h"
 #include "platform/CYVRegistry.h"
@@ -34,6 +30,10 @@
 #include "views/CWndProperties.h"
 #include "views/CWndTopView.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CIconRegistry.h"
+#include "widgets/CMenuResources.h"
+#include "widgets/CModalRunner.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -75,10 +75,12 @@ CMainFrame::Clock& localClock() {
   return c;
 }
 
+/// The panes' host: the application object (none in a frame made without one).
 template <class Pane>
-Pane* Make(const std::function<Pane*(QWidget*)>& factory, QWidget* parent) {
-  Pane* pane = factory ? factory(parent) : nullptr;
-  if (pane == nullptr) pane = new Pane(parent);
+Pane* Make(const CPaneFactory<Pane>& factory, QWidget* parent) {
+  IViewHost* host = theApp;
+  Pane* pane = factory ? factory(host, parent) : nullptr;
+  if (pane == nullptr) pane = new Pane(host, parent);
   return pane;
 }
 
@@ -106,10 +108,13 @@ UINT commandOf(const QAction* action) { return action->data().toUInt(); }
 // Construction ----------------------------------------------------------------------------------
 
 CPaneFactories CMainFrame::DefaultPaneFactories() {
-  return {[](QWidget* p) { return new CWndTopView(p); },   [](QWidget* p) { return new CWndConsole(p); },
-          [](QWidget* p) { return new CWndTreeItems(p); }, [](QWidget* p) { return new CWndProperties(p); },
-          [](QWidget* p) { return new CWndButtonsSelect(p); }, [](QWidget* p) { return new CWndInfoMap(p); },
-          [](QWidget* p) { return new CWndListItems(p); }};
+  return {[](IViewHost* h, QWidget* p) { return new CWndTopView(h, p); },
+          [](IViewHost* h, QWidget* p) { return new CWndConsole(h, p); },
+          [](IViewHost* h, QWidget* p) { return new CWndTreeItems(h, p); },
+          [](IViewHost* h, QWidget* p) { return new CWndProperties(h, p); },
+          [](IViewHost* h, QWidget* p) { return new CWndButtonsSelect(h, p); },
+          [](IViewHost* h, QWidget* p) { return new CWndInfoMap(h, p); },
+          [](IViewHost* h, QWidget* p) { return new CWndListItems(h, p); }};
 }
 
 CPaneFactories& CMainFrame::PaneFactories() {

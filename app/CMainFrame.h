@@ -5,10 +5,10 @@
 /// boxes of the whole program.
 #pragma once
 
-#include "app/CMessageReceiver.h"
 #include "app/CTrayIcon.h"
 #include "platform/Types.h"
 #include "views/CPaneRefresh.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -50,19 +50,23 @@ class CWndTreeItems;
 class CYVDocument;
 class CYVItem;
 class CYVQuery;
+class IViewHost;
 struct CMenuItem;
 
-/// How the frame makes its seven panes, each given its parent: the form
+/// How the frame makes its seven panes, each given the views' host (the
+/// application object, null when there is none) and its parent: the form
 /// here of creating a pane by its run-time class. The defaults make the
-/// panes of views/; tests put recording subclasses here.
+/// panes of views/; tests put recording subclasses or hosts here.
+template <class Pane>
+using CPaneFactory = std::function<Pane*(IViewHost*, QWidget*)>;
 struct CPaneFactories {
-  std::function<CWndTopView*(QWidget*)> topView;
-  std::function<CWndConsole*(QWidget*)> console;
-  std::function<CWndTreeItems*(QWidget*)> treeItems;
-  std::function<CWndProperties*(QWidget*)> properties;
-  std::function<CWndButtonsSelect*(QWidget*)> buttonsSelect;
-  std::function<CWndInfoMap*(QWidget*)> infoMap;
-  std::function<CWndListItems*(QWidget*)> listItems;
+  CPaneFactory<CWndTopView> topView;
+  CPaneFactory<CWndConsole> console;
+  CPaneFactory<CWndTreeItems> treeItems;
+  CPaneFactory<CWndProperties> properties;
+  CPaneFactory<CWndButtonsSelect> buttonsSelect;
+  CPaneFactory<CWndInfoMap> infoMap;
+  CPaneFactory<CWndListItems> listItems;
 };
 
 /// Everything here runs on the user-interface thread. The notifications

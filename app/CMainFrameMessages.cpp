@@ -2,7 +2,6 @@
 /// the chat dispatch and the item-details answers.
 #include "app/CMainFrame.h"
 
-#include "app/CAppStrings.h"
 #include "app/CDlgAlert.h"
 #include "app/CDlgChat.h"
 #include "app/CDlgGetItems.h"
@@ -11,7 +10,6 @@
 #include "app/CDlgPushedItems.h"
 #include "app/CDlgSendMail.h"
 #include "app/CLogbookPlugin.h"
-#include "app/CModalRunner.h"
 #include "app/CPeerSeekPlugin.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVContact.h"
@@ -20,17 +18,19 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/UiHooks.h"
-#include "views/CCtrlTreeList.h"
 #include "pluginapi/CPeerChatMessage.h"
 #include "pluginapi/CPeerItemMessage.h"
 #include "pluginapi/CPeerPushMessage.h"
-#include "views/CWndButtonsSelect.h"
 #include "views/CCtrlItemList.h"
+#include "views/CCtrlTreeList.h"
+#include "views/CWndButtonsSelect.h"
 #include "views/CWndConsole.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTopView.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CModalRunner.h"
 
 #include <QLabel>
 #include <QScreen>

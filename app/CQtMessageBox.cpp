@@ -2,10 +2,10 @@
 #include "app/CQtMessageBox.h"
 
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
-#include "app/CQtDispatcher.h"
 #include "platform/Event.h"
 #include "platform/UiHooks.h"
+#include "widgets/CModalRunner.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

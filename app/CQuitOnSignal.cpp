@@ -1,8 +1,8 @@
 /// @brief CQuitOnSignal: the self-pipe and its notifier.
 #include "app/CQuitOnSignal.h"
 
-#include "app/CModalRunner.h"
 #include "app/CYolvaneApp.h"
+#include "widgets/CModalRunner.h"
 
 #include <QApplication>
 #include <QDialog>

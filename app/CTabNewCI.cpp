@@ -2,11 +2,11 @@
 #include "app/CTabNewCI.h"
 
 #include "app/CCtrlColorCombo.h"
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CWndInfoMap.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -27,7 +27,7 @@ CYVWorkSpace* appBase() {
 CTabNewCIGeneral::CTabNewCIGeneral(CTabNewCI* sheet) : m_pSheet(sheet) {
   setObjectName(QStringLiteral("dlg_%1").arg(IDD));
   auto* form = new QFormLayout(this);
-  m_cboParent = new CCtrlCategoryCombo(nullptr, this);
+  m_cboParent = new CCtrlCategoryCombo(theApp, nullptr, this);
   m_cboParent->setObjectName(QStringLiteral("ctl_1190"));
   form->addRow(CDialogTools::Pick("Parent de la cat\xE9gorie", "Category's parent"), m_cboParent);
   m_editName = new QLineEdit(this);

@@ -1,8 +1,8 @@
 /// @brief CTabOptionsGeneral: its controls and loading.
 #include "app/CTabOptionsGeneral.h"
 
-#include "app/CDialogTools.h"
 #include "platform/CYVRegistry.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 /// @brief CTabOptionsP2P: its controls, loading and validation.
 #include "app/CTabOptionsP2P.h"
 
-#include "app/CDialogTools.h"
 #include "app/CDlgProxy.h"
 #include "app/CMainFrame.h"
 #include "platform/CYVRegistry.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,9 +1,9 @@
 /// @brief CTabOptionsUser: its controls, loading and registered state.
 #include "app/CTabOptionsUser.h"
 
-#include "app/CDialogTools.h"
 #include "app/CYolvaneApp.h"
 #include "platform/Text.h"
+#include "widgets/CDialogTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 /// @brief CTrayIcon: the state and the system's icon.
 #include "app/CTrayIcon.h"
 
-#include "app/CIconRegistry.h"
 #include "platform/Messages.h"
+#include "widgets/CIconRegistry.h"
 
 CTrayIcon::CTrayIcon() = default;
 

@@ -2,9 +2,7 @@
 /// program is busy, the clients, and the browser's call-backs.
 #include "app/CYVWebInterface.h"
 
-#include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
 #include "core/CHttpQuery.h"
@@ -12,6 +10,8 @@
 #include "core/CYVDocument.h"
 #include "core/CYVItem.h"
 #include "core/CYVWorkSpace.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CModalRunner.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

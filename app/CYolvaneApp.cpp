@@ -1,7 +1,8 @@
 /// @brief CYolvaneApp: start-up, shut-down and the application's services.
 #include "app/CYolvaneApp.h"
 
-#include "app/CAppStrings.h"
+#include "app/CCommandRouter.h"
+#include "app/CCommandState.h"
 #include "app/CDbSeekPlugin.h"
 #include "app/CDlgIntro.h"
 #include "app/CDlgLoadBase.h"
@@ -12,10 +13,7 @@
 #include "app/CInstanceLink.h"
 #include "app/CLocalSeekPlugin.h"
 #include "app/CLogbookPlugin.h"
-#include "app/CCommandRouter.h"
-#include "app/CCommandState.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CMultiSeekPlugin.h"
 #include "app/CPageSeekPlugin.h"
 #include "app/CPeerSeekPlugin.h"
@@ -39,6 +37,8 @@
 #include "views/CWndProperties.h"
 #include "views/CWndTopView.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CModalRunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -339,6 +339,11 @@ bool CYolvaneApp::InitInstance() {
 void CYolvaneApp::CreateAutomationObject() {
   if (g_pWebInterface != nullptr) return;
   g_pWebInterface = new CYVWebInterface(*this);
+  // A call that came while a modal window was open runs once the last one
+  // has closed.
+  CModalRunner::SetLastClosedHook([] {
+    if (g_pWebInterface != nullptr) g_pWebInterface->ScheduleHeldCalls();
+  });
   std::string why;
   if (!g_pWebInterface->Register(QDBusConnection::sessionBus(), &why)) {
     AddConsoleLine(why);
@@ -356,6 +361,7 @@ void CYolvaneApp::ReleaseAutomationObject() {
   if (g_pWebInterface == nullptr) return;
   g_pWebInterface->ClosingBegun();
   g_pWebInterface->Release();
+  CModalRunner::SetLastClosedHook({});
   delete g_pWebInterface;
   g_pWebInterface = nullptr;
 }
@@ -607,14 +613,25 @@ void CYolvaneApp::EnsureVisibleInList(CYVItem* item) {
   if (m_pMainWnd != nullptr) m_pMainWnd->GetListItems()->EnsureVisible(item);
 }
 
-bool CYolvaneApp::IsTypeListShown(CYVItem* item) const {
-  if (item == nullptr) return false;
-  switch (item->m_nType) {
+bool CYolvaneApp::IsTypeListShown(CYVItem* item) const { return item != nullptr && IsListShown(item->m_nType); }
+
+bool CYolvaneApp::IsListShown(int type) const {
+  switch (type) {
     case YVITEM_DOCUMENT: return m_bListDoc;
     case YVITEM_CATEGORY: return m_bListCat;
     case YVITEM_QUERY: return m_bListQry;
     case YVITEM_CONTACT: return m_bListCtc;
     default: return false;
+  }
+}
+
+void CYolvaneApp::SetListShown(int type, bool shown) {
+  switch (type) {
+    case YVITEM_DOCUMENT: m_bListDoc = shown; break;
+    case YVITEM_CATEGORY: m_bListCat = shown; break;
+    case YVITEM_QUERY: m_bListQry = shown; break;
+    case YVITEM_CONTACT: m_bListCtc = shown; break;
+    default: break;
   }
 }
 
@@ -639,6 +656,33 @@ void CYolvaneApp::ResetTypeButton(int type) {
 }
 
 CWndInfoMap* CYolvaneApp::GetInfoMap() const { return m_pMainWnd != nullptr ? m_pMainWnd->GetInfoMap() : nullptr; }
+
+QWidget* CYolvaneApp::MainWindow() const { return m_pMainWnd; }
+
+CWndTreeItems* CYolvaneApp::GetTreeItems() const {
+  return m_pMainWnd != nullptr ? m_pMainWnd->GetTreeItems() : nullptr;
+}
+
+CWndListItems* CYolvaneApp::GetListItems() const {
+  return m_pMainWnd != nullptr ? m_pMainWnd->GetListItems() : nullptr;
+}
+
+void CYolvaneApp::WithdrawItemRequest(const CYVItem* item) {
+  if (m_pMainWnd != nullptr) m_pMainWnd->WithdrawItemRequest(item);
+}
+
+int CYolvaneApp::ShowMessageText(const std::string& text, UINT type) { return CMainFrame::ShowMessageText(text, type); }
+
+std::time_t CYolvaneApp::Now() const { return CMainFrame::Now(); }
+
+bool CYolvaneApp::PeerGetPublicCIEx(HWND reply, std::uint32_t peerUID, std::uint32_t category,
+                                    std::uint32_t typeMask) {
+  return m_pPeerSeek->fGetPublicCIEx(reply, peerUID, m_user.m_nUID, category, typeMask);
+}
+
+bool CYolvaneApp::PeerGetContact(std::uint32_t category, std::uint32_t peerUID) {
+  return m_pPeerSeek->fGetContact(category, m_user.m_nUID, peerUID);
+}
 
 int CYolvaneApp::GetMapToolMode() const {
   if (m_pMainWnd == nullptr) return 0;

@@ -3,11 +3,12 @@
 /// offers the services the frame, the dialogs and the views call.
 #pragma once
 
-#include "app/CThemeHelper.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Library.h"
 #include "platform/Types.h"
 #include "pluginapi/CInfosClient.h"
+#include "views/IViewHost.h"
+#include "widgets/CThemeHelper.h"
 
 #include <QFont>
 
@@ -54,8 +55,10 @@ struct CPluginPages {
 /// calls InitInstance, runs the loop when it answered true, then
 /// ExitInstance, whose answer is the exit code, and destroys the object.
 ///
+/// It is the views' host: they reach the program only through IViewHost.
+///
 /// Everything here runs on the user-interface thread.
-class CYolvaneApp {
+class CYolvaneApp : public IViewHost {
  public:
   /// The base, the user record and the seven wrappers, each entry point a
   /// stub. Registers the freeing of the two records that change hands with a
@@ -64,7 +67,7 @@ class CYolvaneApp {
   /// Deletes the wrappers (each frees its library) in the order YVPeerSeek,
   /// YVMultiSeek, YVLogbook, YVPageSeek, YVDbSeek, YVLocalSeek, YVHubSeek;
   /// then the fonts, the user record and the base go, in that order.
-  virtual ~CYolvaneApp();
+  ~CYolvaneApp() override;
   CYolvaneApp(const CYolvaneApp&) = delete;
   CYolvaneApp& operator=(const CYolvaneApp&) = delete;
 
@@ -90,12 +93,40 @@ class CYolvaneApp {
   /// The lock file's name in the runtime folder.
   static constexpr const char* kInstanceLockName = "YOLVANE-KESTROVA2002.lock";
 
+  // What the views ask of the program (IViewHost) ----------------------------------------
+
+  CYVWorkSpace& WorkSpace() override { return m_workspace; }
+  const CInfosClient& User() const override { return m_user; }
+  bool IsReaderMode() const override { return m_bReaderMode; }
+  bool IsPeerSeekLoaded() const override { return m_bPeerSeekLoaded; }
+  bool IsOnlyNewItems() const override { return m_bOnlyNewItems; }
+  /// m_bListCat, m_bListDoc, m_bListQry or m_bListCtc.
+  bool IsListShown(int type) const override;
+  void SetListShown(int type, bool shown) override;
+  const QFont& NormalFont() const override { return m_fontNormal; }
+  const QFont& SmallFont() const override { return m_fontSmall; }
+  const QFont& LargeFont() const override { return m_fontLarge; }
+  const QFont& PropertiesFont() const override { return m_fontProperties; }
+  CThemeHelper* Theme() override { return &m_theme; }
+  QWidget* MainWindow() const override;
+  CWndTreeItems* GetTreeItems() const override;
+  CWndListItems* GetListItems() const override;
+  void WithdrawItemRequest(const CYVItem* item) override;
+  /// CMainFrame::ShowMessageText.
+  int ShowMessageText(const std::string& text, UINT type) override;
+  /// CMainFrame::Now.
+  std::time_t Now() const override;
+  void OpenQuery(CYVQuery* query) override;
+  void OpenNewQuery(const std::string& keywords) override;
+  bool PeerGetPublicCIEx(HWND reply, std::uint32_t peerUID, std::uint32_t category, std::uint32_t typeMask) override;
+  bool PeerGetContact(std::uint32_t category, std::uint32_t peerUID) override;
+
   // Services -------------------------------------------------------------------------------
 
-  void OpenDocument(CYVDocument* document);
+  void OpenDocument(CYVDocument* document) override;
   /// Opens an address or a local file with the desktop (see the .cpp for
   /// what is opened and what is refused). The address is adjusted in place.
-  void OpenUrl(std::string& address);
+  void OpenUrl(std::string& address) override;
   /// Serves every event until the event is signalled or 5000 ms have passed;
   /// true when it was signalled. On the time-out the event is abandoned.
   bool WaitWithMessages(yv::RequestEvent* event);
@@ -110,22 +141,23 @@ class CYolvaneApp {
   /// A console line that names the central server a request could not reach.
   void TellServerTried(const std::string& server);
 
-  void AddConsoleLine(const std::string& line);
-  void ShowProperties(CYVItem* item);
-  void Refresh();
-  void UpdateViews(CYVItem* item);
-  void EnsureVisibleInList(CYVItem* item);
+  void AddConsoleLine(const std::string& line) override;
+  void ShowProperties(CYVItem* item) override;
+  void Refresh() override;
+  void UpdateViews(CYVItem* item) override;
+  void EnsureVisibleInList(CYVItem* item) override;
+  /// The list flag of the item's type (false for null).
   bool IsTypeListShown(CYVItem* item) const;
-  void ShowItemList(int type, bool add);
-  void UpdateTypeCounts();
-  void ResetTypeButton(int type);
-  CWndInfoMap* GetInfoMap() const;
+  void ShowItemList(int type, bool add) override;
+  void UpdateTypeCounts() override;
+  void ResetTypeButton(int type) override;
+  CWndInfoMap* GetInfoMap() const override;
   /// The map's tool: 1 while "Mode Zoom" (33075) is pressed, plus 2 while
   /// "Mode Selection" (33076) is; 0 is translation.
-  int GetMapToolMode() const;
+  int GetMapToolMode() const override;
   /// True when the survey-box mode is off; otherwise only for an item whose
   /// survey box is clear. The lists and the map show only visible items.
-  bool IsItemVisible(CYVItem* item) const;
+  bool IsItemVisible(CYVItem* item) const override;
 
   void SendQuery(CYVQuery* query);
   void NewPluginParams(CYVQuery* query);
@@ -144,7 +176,7 @@ class CYolvaneApp {
   /// True only when the base was written (an empty path runs the save-as).
   bool SaveBase(const std::string& path);
   void UpdateTitle(const std::string& path);
-  bool GetSelectedItems(std::vector<CYVItem*>& list, int mask);
+  bool GetSelectedItems(std::vector<CYVItem*>& list, int mask) override;
   /// Loads the base at path in place of the current one; false when refused
   /// or not done (the base then stays as it was).
   bool LoadBase(const std::string& path);
@@ -180,25 +212,24 @@ class CYolvaneApp {
   static bool IsFileSaveEnabled(const std::string& basePath) { return !basePath.empty(); }
   void OnResetNewItems();
 
-  // Item commands. The views call them directly with the item under the
-  // mouse; a null item means the selection (GetSelectedItems). Virtual, so
-  // that the views' tests can record the calls.
-  virtual void OnMoveItem(CYVItem* item);
-  virtual void OnDeleteItem(CYVItem* item);
-  virtual void OnProperties(CYVItem* item);
+  // Item commands. The views call them (through IViewHost) with the item
+  // under the mouse; a null item means the selection (GetSelectedItems).
+  void OnMoveItem(CYVItem* item) override;
+  void OnDeleteItem(CYVItem* item) override;
+  void OnProperties(CYVItem* item) override;
   /// The selection is filed under the new category.
-  virtual void OnNewCategory(CYVItem* item);
-  virtual void OnCategoryColor(CYVItem* item);
-  virtual void OnShare(CYVItem* item);
-  virtual void OnChatToContacts(CYVItem* item);
-  virtual void OnLaunchQuery(CYVItem* item);
-  virtual void OnSendEmail(CYVItem* item);
+  void OnNewCategory(CYVItem* item) override;
+  void OnCategoryColor(CYVItem* item) override;
+  void OnShare(CYVItem* item) override;
+  void OnChatToContacts(CYVItem* item) override;
+  void OnLaunchQuery(CYVItem* item) override;
+  void OnSendEmail(CYVItem* item) override;
   // The commands without an item, which act on the selection.
-  virtual void OnMergeCategories();
-  virtual void OnOpen();
-  virtual void OnImportItems();
-  virtual void OnExportItems();
-  virtual void OnOpenCategory();
+  void OnMergeCategories() override;
+  void OnOpen() override;
+  void OnImportItems() override;
+  void OnExportItems() override;
+  void OnOpenCategory() override;
   /// Save under a new name, chosen in the save dialog: a base (".yvs")
   /// becomes the current base; a reader export (".yvr") is written beside it.
   /// True only when the base was written there.

@@ -9,9 +9,7 @@
 #include "app/CDlgAbout.h"
 #include "app/CDlgAlert.h"
 #include "app/CDlgChat.h"
-#include "app/CDialogTools.h"
 #include "app/CDlgContactProps.h"
-#include "views/CDlgDocumentIndex.h"
 #include "app/CDlgDocumentProps.h"
 #include "app/CDlgExportItems.h"
 #include "app/CDlgGetItems.h"
@@ -26,7 +24,6 @@
 #include "app/CDlgShareDocument.h"
 #include "app/CFileChooser.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CPeerSeekPlugin.h"
 #include "app/CTabNewCI.h"
 #include "app/CommandIds.h"
@@ -40,10 +37,13 @@
 #include "platform/CYVRegistry.h"
 #include "platform/UiHooks.h"
 #include "views/CCtrlItemTree.h"
+#include "views/CDlgDocumentIndex.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
 #include "views/CWndProperties.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CDialogTools.h"
+#include "widgets/CModalRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +150,7 @@ void CYolvaneApp::RegisterCommands(bool on) {
       {ID_CATEGORIES_OPEN, [this] { OnOpenCategory(); }},
       {ID_DOCUMENTS_INDEX,
        [this] {
-         CDlgDocumentIndex sheet(m_pMainWnd);
+         CDlgDocumentIndex sheet(this, m_pMainWnd);
          CModalRunner::Run(sheet);
        }},
       {ID_DOCUMENTS_HYPERLINKS, [this] { OnIndexHyperlinks(); }},
@@ -394,11 +394,9 @@ void CYolvaneApp::OnProperties(CYVItem* item) {
       CModalRunner::Run(sheet);
       break;
     }
-    case YVITEM_QUERY: {
-      CDlgNewQuery dialog(m_pMainWnd, static_cast<CYVQuery*>(one));
-      CModalRunner::Run(dialog);
+    case YVITEM_QUERY:
+      OpenQuery(static_cast<CYVQuery*>(one));
       break;
-    }
     case YVITEM_CONTACT: {
       CDlgContactProps dialog(m_pMainWnd, static_cast<CYVContact*>(one));
       CModalRunner::Run(dialog);
@@ -537,8 +535,16 @@ void CYolvaneApp::OnShare(CYVItem*) {
 
 // Queries ---------------------------------------------------------------------------------------------
 
-void CYolvaneApp::OnNewQuery() {
+void CYolvaneApp::OnNewQuery() { OpenNewQuery({}); }
+
+void CYolvaneApp::OpenQuery(CYVQuery* query) {
+  CDlgNewQuery dialog(m_pMainWnd, query);
+  CModalRunner::Run(dialog);
+}
+
+void CYolvaneApp::OpenNewQuery(const std::string& keywords) {
   CDlgNewQuery dialog(nullptr, nullptr);
+  dialog.m_strPresetKeywords = keywords;
   CModalRunner::Run(dialog);
 }
 

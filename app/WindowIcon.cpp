@@ -1,6 +1,6 @@
 /// @brief A build tool: writes the frame's window icon (drawn by the icon
 /// registry) as the PNG file that the install puts among the desktop's icons.
-#include "app/CIconRegistry.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QGuiApplication>
 

@@ -1,9 +1,6 @@
 /// @brief The program's entry point: the application, its set-up, the
 /// application object's start-up, the event loop and the shut-down.
-#include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
-#include "app/CMessageReceiver.h"
-#include "app/CQtDispatcher.h"
 #include "app/CQtMessageBox.h"
 #include "app/CQuitOnSignal.h"
 #include "app/CSecretServiceStore.h"
@@ -11,6 +8,9 @@
 #include "app/CYolvaneQtApp.h"
 #include "platform/SecretStore.h"
 #include "platform/UiHooks.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CMessageReceiver.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <memory>
 

@@ -1,30 +1,28 @@
 /// @brief CCtrlCategoryCombo: the choice, the drop-down and the owner's notice.
 #include "views/CCtrlCategoryCombo.h"
 
-#include "app/CMessageReceiver.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Messages.h"
 #include "views/CCtrlCategoryDropTree.h"
+#include "views/IViewHost.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
-CYVWorkSpace* base() {
-  return theApp != nullptr ? &theApp->m_workspace : nullptr;
-}
 bool isChoice(const CYVItem* item) {
   return item != nullptr && (item->m_nType == YVITEM_CATEGORY || item->m_nType == YVITEM_QUERY);
 }
 }  // namespace
 
-CCtrlCategoryCombo::CCtrlCategoryCombo(CYVItem* defaultCategory, QWidget* parent)
-    : QComboBox(parent), m_pDropTree(new CCtrlCategoryDropTree(base())) {
+CCtrlCategoryCombo::CCtrlCategoryCombo(IViewHost* host, CYVItem* defaultCategory, QWidget* parent)
+    : QComboBox(parent), m_pBase(host != nullptr ? &host->WorkSpace() : nullptr) {
+  m_pDropTree = new CCtrlCategoryDropTree(m_pBase);
   m_pCategory = defaultCategory;
-  if (m_pCategory == nullptr && base() != nullptr) m_pCategory = base()->m_pRoot;
+  if (m_pCategory == nullptr && m_pBase != nullptr) m_pCategory = m_pBase->m_pRoot;
   m_pDropTree->m_pCombo = this;
   ShowChoice();
 }
@@ -49,7 +47,7 @@ void CCtrlCategoryCombo::CreateDropDown(int width, int height) {
 }
 
 void CCtrlCategoryCombo::SelectCategory(CYVItem* item) {
-  CYVItem* choice = isChoice(item) ? item : base() != nullptr ? base()->m_pRoot : nullptr;
+  CYVItem* choice = isChoice(item) ? item : m_pBase != nullptr ? m_pBase->m_pRoot : nullptr;
   if (choice == nullptr) return;
   m_pCategory = choice;
   ShowChoice();
@@ -125,7 +123,7 @@ void CCtrlCategoryCombo::OnChoose(CYVItem* choice) {
   if (choice == nullptr) return;
   CYVItem* item = m_pItem;  // a move may take its row away, and the chooser's item with it
   if (m_bMoveMode && choice != m_pCategory && item != nullptr) {
-    if (item->Move(choice, true) && base() != nullptr) base()->UpdateCIProfile();
+    if (item->Move(choice, true) && m_pBase != nullptr) m_pBase->UpdateCIProfile();
   }
   m_pCategory = choice;
   if (item != nullptr) item->m_pBestCI = dynamic_cast<CYVCenterOfInterest*>(choice);

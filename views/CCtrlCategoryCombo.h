@@ -7,6 +7,8 @@
 
 class CCtrlCategoryDropTree;
 class CYVItem;
+class CYVWorkSpace;
+class IViewHost;
 
 /// After every choice its owner (the parent widget) is told: with
 /// WM_YV_CATEGORY_CHOSEN when the owner is a window that receives
@@ -16,8 +18,9 @@ class CCtrlCategoryCombo : public QComboBox {
   Q_OBJECT
 
  public:
-  /// defaultCategory: the first choice; without one the base's root.
-  explicit CCtrlCategoryCombo(CYVItem* defaultCategory = nullptr, QWidget* parent = nullptr);
+  /// The choices are the host's base (none without a host); defaultCategory:
+  /// the first choice, without one the base's root.
+  explicit CCtrlCategoryCombo(IViewHost* host, CYVItem* defaultCategory = nullptr, QWidget* parent = nullptr);
   ~CCtrlCategoryCombo() override;
 
   /// Makes the drop-down ready: width below 1 is the combo's width, height
@@ -63,5 +66,6 @@ class CCtrlCategoryCombo : public QComboBox {
 
  private:
   void ShowChoice();
+  CYVWorkSpace* m_pBase;
   bool m_bCreated = false;
 };

@@ -1,10 +1,6 @@
 /// @brief CCtrlItemList: rows, selection, sorts, drawing and clicks.
 #include "views/CCtrlItemList.h"
 
-#include "app/CDlgNewQuery.h"
-#include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVItem.h"
@@ -18,6 +14,7 @@
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTreeItems.h"
+#include "views/IViewHost.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -182,7 +179,8 @@ class CItemListDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-CCtrlItemList::CCtrlItemList(int type, QWidget* parent) : QTreeWidget(parent), m_nType(type) {
+CCtrlItemList::CCtrlItemList(IViewHost* host, int type, QWidget* parent)
+    : QTreeWidget(parent), m_pHost(host), m_nType(type) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -198,7 +196,7 @@ CCtrlItemList::CCtrlItemList(int type, QWidget* parent) : QTreeWidget(parent), m
   header()->setSectionsClickable(true);
   header()->setStretchLastSection(false);
   CPanePalette::ApplyColors(this);
-  if (theApp != nullptr) setFont(theApp->m_fontSmall);
+  if (m_pHost != nullptr) setFont(m_pHost->SmallFont());
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { OnHeaderClick(column); });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CCtrlItemList::OnSelectionChanged);
 }
@@ -211,7 +209,7 @@ CYVItem* CCtrlItemList::ItemOf(const QTreeWidgetItem* row) {
 }
 
 CYVWorkSpace* CCtrlItemList::Base() const {
-  return theApp != nullptr ? &theApp->m_workspace : nullptr;
+  return m_pHost != nullptr ? &m_pHost->WorkSpace() : nullptr;
 }
 
 CWndListItems* CCtrlItemList::Pane() const {
@@ -221,7 +219,7 @@ CWndListItems* CCtrlItemList::Pane() const {
 }
 
 void CCtrlItemList::Tell(const char* text) {
-  CMainFrame::ShowMessageText(text, MB_OK);
+  if (m_pHost != nullptr) m_pHost->ShowMessageText(text, MB_OK);
 }
 
 int CCtrlItemList::DirectSons(CYVItem* item, int type) {
@@ -260,7 +258,7 @@ void CCtrlItemList::SetColumns(const std::vector<const char*>& titles) {
 
 void CCtrlItemList::OpenSelected() {
   const std::vector<CYVItem*> selected = SelectedItems();
-  if (selected.size() != 1 || theApp == nullptr) {
+  if (selected.size() != 1 || m_pHost == nullptr) {
     Tell("S\xE9lectionner un seul item");
     return;
   }
@@ -268,19 +266,17 @@ void CCtrlItemList::OpenSelected() {
   switch (item->m_nType) {
     case YVITEM_DOCUMENT: {
       std::string address = static_cast<CYVDocument*>(item)->m_strURL;
-      theApp->OpenUrl(address);
+      m_pHost->OpenUrl(address);
       break;
     }
     case YVITEM_CATEGORY:
-      theApp->UpdateViews(item);
+      m_pHost->UpdateViews(item);
       break;
-    case YVITEM_QUERY: {
-      CDlgNewQuery dialog(theApp->m_pMainWnd, static_cast<CYVQuery*>(item));
-      CModalRunner::Run(dialog);
+    case YVITEM_QUERY:
+      m_pHost->OpenQuery(static_cast<CYVQuery*>(item));
       break;
-    }
     case YVITEM_CONTACT:
-      theApp->OnChatToContacts(nullptr);
+      m_pHost->OnChatToContacts(nullptr);
       break;
     default:
       break;
@@ -288,9 +284,9 @@ void CCtrlItemList::OpenSelected() {
 }
 
 void CCtrlItemList::MakeChooser() {
-  m_pChooser = new CCtrlCategoryCombo(nullptr, this);
+  m_pChooser = new CCtrlCategoryCombo(m_pHost, nullptr, this);
   m_pChooser->setObjectName(QStringLiteral("ctl_148"));
-  if (theApp != nullptr) m_pChooser->setFont(theApp->m_fontSmall);
+  if (m_pHost != nullptr) m_pChooser->setFont(m_pHost->SmallFont());
   m_pChooser->m_bMoveMode = true;
   m_pChooser->CreateDropDown(-1, -1);
   m_pChooser->hide();
@@ -312,12 +308,12 @@ void CCtrlItemList::FillFromSons(CYVItem* item, bool onlyNew) {
   }
   if (item == nullptr) item = base->m_pRoot;
   if (item != nullptr) {
-    const bool newOnly = onlyNew && theApp->m_bOnlyNewItems;
+    const bool newOnly = onlyNew && m_pHost->IsOnlyNewItems();
     // An item met again through another parent has given its subtree already.
     std::unordered_set<CYVItem*> walked;
     std::function<void(CYVItem*)> walk = [&](CYVItem* parent) {
       for (CYVItem* son : parent->m_lstSons) {
-        if (theApp->IsItemVisible(son) && (!newOnly || son->m_bNew)) AddItem(son);
+        if (m_pHost->IsItemVisible(son) && (!newOnly || son->m_bNew)) AddItem(son);
         if (!son->m_lstSons.empty() && walked.insert(son).second) walk(son);
       }
     };
@@ -529,8 +525,8 @@ void CCtrlItemList::DeselectAll(bool redrawMap) {
     clearSelection();
   }
   for (auto& [item, row] : m_rows) item->m_bSelected = 0;
-  if (redrawMap && theApp != nullptr)
-    if (CWndInfoMap* map = theApp->GetInfoMap()) map->Redraw();
+  if (redrawMap && m_pHost != nullptr)
+    if (CWndInfoMap* map = m_pHost->GetInfoMap()) map->Redraw();
 }
 
 void CCtrlItemList::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -544,12 +540,12 @@ void CCtrlItemList::OnSelectionChanged(const QItemSelection& selected, const QIt
   };
   mark(deselected, 0);
   mark(selected, 1);
-  if (theApp != nullptr && theApp->m_pMainWnd != nullptr) {
-    theApp->m_pMainWnd->GetTreeItems()->update();
-    theApp->m_pMainWnd->GetTreeItems()->m_pTree->viewport()->update();
+  if (CWndTreeItems* tree = m_pHost != nullptr ? m_pHost->GetTreeItems() : nullptr) {
+    tree->update();
+    tree->m_pTree->viewport()->update();
     // The map's picture shows the marks: painted again as it was, it would
     // keep the old ones (a selection made with the keyboard).
-    theApp->m_pMainWnd->GetInfoMap()->Redraw();
+    if (CWndInfoMap* map = m_pHost->GetInfoMap()) map->Redraw();
   }
 }
 
@@ -702,7 +698,7 @@ QTreeWidgetItem* CCtrlItemList::ChooserRow() const {
 
 void CCtrlItemList::PlaceChooser() {
   // 6. Outside reader mode, over column 3 of the one selected row.
-  const bool reader = theApp == nullptr || theApp->m_bReaderMode;
+  const bool reader = m_pHost == nullptr || m_pHost->IsReaderMode();
   const QModelIndexList rows = selectionModel()->selectedRows();
   QTreeWidgetItem* row = rows.size() == 1 ? itemFromIndex(rows.front()) : nullptr;
   if (reader || ItemOf(row) == nullptr) {
@@ -762,7 +758,7 @@ void CCtrlItemList::mousePressEvent(QMouseEvent* event) {
   }
   // The press is one action for the map, whatever the panes it goes through
   // ask of it: one redraw at its end.
-  CWndInfoMap::CRedrawBatch batch(theApp != nullptr ? theApp->GetInfoMap() : nullptr);
+  CWndInfoMap::CRedrawBatch batch(m_pHost != nullptr ? m_pHost->GetInfoMap() : nullptr);
   if (event->button() == Qt::LeftButton && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
     if (CWndListItems* pane = Pane()) {
       pane->DeselectAll();
@@ -773,14 +769,14 @@ void CCtrlItemList::mousePressEvent(QMouseEvent* event) {
   QTreeWidget::mousePressEvent(event);
   if (event->button() != Qt::LeftButton) return;
   if (CYVItem* item = ItemOf(itemAt(event->position().toPoint())))
-    if (theApp != nullptr) theApp->ShowProperties(item);
+    if (m_pHost != nullptr) m_pHost->ShowProperties(item);
 }
 
 void CCtrlItemList::mouseReleaseEvent(QMouseEvent* event) {
   QTreeWidget::mouseReleaseEvent(event);
   // The map zooms onto the marked items.
-  if (event->button() == Qt::LeftButton && theApp != nullptr)
-    if (CWndInfoMap* map = theApp->GetInfoMap()) map->ZoomToItem(nullptr);
+  if (event->button() == Qt::LeftButton && m_pHost != nullptr)
+    if (CWndInfoMap* map = m_pHost->GetInfoMap()) map->ZoomToItem(nullptr);
 }
 
 void CCtrlItemList::mouseDoubleClickEvent(QMouseEvent* event) {

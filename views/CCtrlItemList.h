@@ -18,6 +18,7 @@ class CCtrlCategoryCombo;
 class CWndListItems;
 class CYVItem;
 class CYVWorkSpace;
+class IViewHost;
 
 /// A flat list in report style whose rows keep the item they show. Qt's own
 /// sorting is off: the lists sort with the rules of their columns. Abstract:
@@ -27,8 +28,9 @@ class CCtrlItemList : public QTreeWidget {
   Q_OBJECT
 
  public:
-  /// type: the item type of the list's rows (1, 2, 4 or 8).
-  CCtrlItemList(int type, QWidget* parent);
+  /// type: the item type of the list's rows (1, 2, 4 or 8); the rows are
+  /// items of the host's base (none without a host).
+  CCtrlItemList(IViewHost* host, int type, QWidget* parent);
   ~CCtrlItemList() override;
 
   /// The item a row shows (null for none).
@@ -130,7 +132,7 @@ class CCtrlItemList : public QTreeWidget {
   CWndListItems* Pane() const;
   CYVWorkSpace* Base() const;
   /// "Sélectionner un item" and its like.
-  static void Tell(const char* text);
+  void Tell(const char* text);
   /// The direct sons of the item of that type (under the base lock).
   static int DirectSons(CYVItem* item, int type);
   /// The name of the item's first parent, empty for none.
@@ -150,6 +152,8 @@ class CCtrlItemList : public QTreeWidget {
   void paintEvent(QPaintEvent* event) override;
   /// A cell whose text does not fit shows it whole in a tool tip.
   bool viewportEvent(QEvent* event) override;
+
+  IViewHost* m_pHost;
 
  private:
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);

@@ -1,21 +1,21 @@
 /// @brief CCtrlItemListCategory: cells, sorts, menu and double click.
 #include "views/CCtrlItemListCategory.h"
 
-#include "app/CIconRegistry.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVItem.h"
 #include "views/CListMenu.h"
 #include "views/CWndListItems.h"
+#include "views/IViewHost.h"
+#include "widgets/CIconRegistry.h"
 
 namespace {
 /// The son types the columns 1 to 4 count.
 constexpr int kCountedTypes[] = {YVITEM_CATEGORY, YVITEM_DOCUMENT, YVITEM_QUERY, YVITEM_CONTACT};
 }  // namespace
 
-CCtrlItemListCategory::CCtrlItemListCategory(QWidget* parent) : CCtrlItemList(YVITEM_CATEGORY, parent) {
+CCtrlItemListCategory::CCtrlItemListCategory(IViewHost* host, QWidget* parent) : CCtrlItemList(host, YVITEM_CATEGORY, parent) {
   m_imageList = {CIconRegistry::Icon(310)};
   std::vector<const char*> titles = {"Nom", "# cat\xE9gories", "# documents", "# requ\xEAtes"};
-  if (theApp != nullptr && theApp->m_bPeerSeekLoaded) titles.push_back("# contacts");
+  if (m_pHost != nullptr && m_pHost->IsPeerSeekLoaded()) titles.push_back("# contacts");
   SetColumns(titles);
 }
 
@@ -41,7 +41,7 @@ void CCtrlItemListCategory::OnHeaderClick(int column) {
 }
 
 void CCtrlItemListCategory::OnContextMenu(const QPoint& point) {
-  if (theApp == nullptr) return;
+  if (m_pHost == nullptr) return;
   const int n = SelectedCount();
   std::set<UINT> off;
   if (n == 0) {
@@ -58,22 +58,22 @@ void CCtrlItemListCategory::OnContextMenu(const QPoint& point) {
       if (CWndListItems* pane = Pane()) pane->SortCategories();
       break;
     case CListMenu::ID_ONLISTCI_OPEN:
-      theApp->OnOpenCategory();
+      m_pHost->OnOpenCategory();
       break;
     case CListMenu::ID_ONLISTCI_PROPERTIES:
-      theApp->OnProperties(nullptr);
+      m_pHost->OnProperties(nullptr);
       break;
     case CListMenu::ID_ONLISTCI_MOVE:
-      theApp->OnMoveItem(nullptr);
+      m_pHost->OnMoveItem(nullptr);
       break;
     case CListMenu::ID_ONLISTCI_MERGECATEGORIES:
-      theApp->OnMergeCategories();
+      m_pHost->OnMergeCategories();
       break;
     case CListMenu::ID_ONLISTCI_DELETE:
-      theApp->OnDeleteItem(nullptr);
+      m_pHost->OnDeleteItem(nullptr);
       break;
     case CListMenu::ID_ONLISTCI_CATEGORYCOLOR:
-      theApp->OnCategoryColor(nullptr);
+      m_pHost->OnCategoryColor(nullptr);
       break;
     default:
       break;
@@ -82,9 +82,9 @@ void CCtrlItemListCategory::OnContextMenu(const QPoint& point) {
 
 void CCtrlItemListCategory::OnDoubleClick() {
   const std::vector<CYVItem*> selected = SelectedItems();
-  if (selected.size() != 1 || theApp == nullptr) {
+  if (selected.size() != 1 || m_pHost == nullptr) {
     Tell("S\xE9lectionner un item");
     return;
   }
-  theApp->UpdateViews(selected.front());
+  m_pHost->UpdateViews(selected.front());
 }

@@ -10,7 +10,7 @@ class CCtrlItemListCategory : public CCtrlItemList {
  public:
   /// Columns "Nom", "# catégories", "# documents", "# requêtes" and, with
   /// the peer plug-in, "# contacts".
-  explicit CCtrlItemListCategory(QWidget* parent = nullptr);
+  explicit CCtrlItemListCategory(IViewHost* host, QWidget* parent = nullptr);
 
   void FillFrom(CYVItem* item) override { FillFromSons(item, false); }
   void AddItem(CYVItem* item) override { AddRow(item); }

@@ -1,12 +1,13 @@
 /// @brief CCtrlItemListContact: cells, sorts, menu and double click.
 #include "views/CCtrlItemListContact.h"
 
-#include "app/CIconRegistry.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVContact.h"
+#include "core/CYVWorkSpace.h"
 #include "platform/Text.h"
 #include "views/CListMenu.h"
 #include "views/CWndListItems.h"
+#include "views/IViewHost.h"
+#include "widgets/CIconRegistry.h"
 
 namespace {
 const CYVContact* contact(const CYVItem* item) {
@@ -17,7 +18,7 @@ QString latin1(const std::string& text) {
 }
 }  // namespace
 
-CCtrlItemListContact::CCtrlItemListContact(QWidget* parent) : CCtrlItemList(YVITEM_CONTACT, parent) {
+CCtrlItemListContact::CCtrlItemListContact(IViewHost* host, QWidget* parent) : CCtrlItemList(host, YVITEM_CONTACT, parent) {
   m_imageList = {CIconRegistry::Icon(273), CIconRegistry::Icon(277)};
   SetColumns({"Pseudo", "UID", "e_mail", "Parent", "Profil"});
   MakeChooser();
@@ -68,7 +69,7 @@ void CCtrlItemListContact::OnHeaderClick(int column) {
       });
       break;
     case 4:
-      if (theApp != nullptr) SortByDistance(theApp->m_workspace.m_pSelected);
+      if (m_pHost != nullptr) SortByDistance(m_pHost->WorkSpace().m_pSelected);
       break;
     default:
       break;
@@ -76,10 +77,10 @@ void CCtrlItemListContact::OnHeaderClick(int column) {
 }
 
 void CCtrlItemListContact::OnContextMenu(const QPoint& point) {
-  if (theApp == nullptr) return;
+  if (m_pHost == nullptr) return;
   // The contacts the commands would take: the marked ones, or the current item.
   std::vector<CYVItem*> contacts;
-  theApp->GetSelectedItems(contacts, YVITEM_CONTACT);
+  m_pHost->GetSelectedItems(contacts, YVITEM_CONTACT);
   const std::size_t n = contacts.size();
   bool online = false;
   for (CYVItem* item : contacts) online = online || contact(item)->m_bOnline != 0;
@@ -98,25 +99,25 @@ void CCtrlItemListContact::OnContextMenu(const QPoint& point) {
       if (CWndListItems* pane = Pane()) pane->SortContacts();
       break;
     case CListMenu::ID_ONLISTCONTACT_PROPERTIES:
-      theApp->OnProperties(nullptr);
+      m_pHost->OnProperties(nullptr);
       break;
     case CListMenu::ID_ONLISTCONTACT_MOVE:
-      theApp->OnMoveItem(nullptr);
+      m_pHost->OnMoveItem(nullptr);
       break;
     case CListMenu::ID_ONLISTCONTACT_DELETE:
-      theApp->OnDeleteItem(nullptr);
+      m_pHost->OnDeleteItem(nullptr);
       break;
     case CListMenu::ID_ONLISTCONTACT_CHAT:
-      theApp->OnChatToContacts(nullptr);
+      m_pHost->OnChatToContacts(nullptr);
       break;
     case CListMenu::ID_ONLISTCONTACT_EMAIL:
-      theApp->OnSendEmail(nullptr);
+      m_pHost->OnSendEmail(nullptr);
       break;
     case CListMenu::ID_ONLISTCONTACT_GETITEMSFROMCONTACT:
-      theApp->OnImportItems();
+      m_pHost->OnImportItems();
       break;
     case CListMenu::ID_ONLISTCONTACT_PUSHITEMSTOCONTACT:
-      theApp->OnExportItems();
+      m_pHost->OnExportItems();
       break;
     default:
       break;
@@ -124,9 +125,9 @@ void CCtrlItemListContact::OnContextMenu(const QPoint& point) {
 }
 
 void CCtrlItemListContact::OnDoubleClick() {
-  if (SelectedCount() != 1 || theApp == nullptr) {
+  if (SelectedCount() != 1 || m_pHost == nullptr) {
     Tell("S\xE9lectionner un item");
     return;
   }
-  theApp->OnImportItems();
+  m_pHost->OnImportItems();
 }

@@ -10,7 +10,7 @@ class CCtrlItemListContact : public CCtrlItemList {
 
  public:
   /// Columns "Pseudo", "UID", "e_mail", "Parent", "Profil".
-  explicit CCtrlItemListContact(QWidget* parent = nullptr);
+  explicit CCtrlItemListContact(IViewHost* host, QWidget* parent = nullptr);
 
   void FillFrom(CYVItem* item) override { FillFromSons(item, false); }
   void AddItem(CYVItem* item) override { AddRow(item); }

@@ -1,11 +1,12 @@
 /// @brief CCtrlItemListDocument: cells, sorts and menu.
 #include "views/CCtrlItemListDocument.h"
 
-#include "app/CIconRegistry.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVDocument.h"
+#include "core/CYVWorkSpace.h"
 #include "views/CListMenu.h"
 #include "views/CWndListItems.h"
+#include "views/IViewHost.h"
+#include "widgets/CIconRegistry.h"
 
 namespace {
 const CYVDocument* document(const CYVItem* item) {
@@ -16,7 +17,7 @@ QString latin1(const std::string& text) {
 }
 }  // namespace
 
-CCtrlItemListDocument::CCtrlItemListDocument(QWidget* parent) : CCtrlItemList(YVITEM_DOCUMENT, parent) {
+CCtrlItemListDocument::CCtrlItemListDocument(IViewHost* host, QWidget* parent) : CCtrlItemList(host, YVITEM_DOCUMENT, parent) {
   for (int id : {308, 306, 309, 397, 398}) m_imageList.push_back(CIconRegistry::Icon(id));
   SetColumns({"Nom", "URL", "Origine", "Parent", "Profil", "Date"});
   MakeChooser();
@@ -78,7 +79,7 @@ void CCtrlItemListDocument::OnHeaderClick(int column) {
       });
       break;
     case 4:
-      if (theApp != nullptr) SortByDistance(theApp->m_workspace.m_pSelected);
+      if (m_pHost != nullptr) SortByDistance(m_pHost->WorkSpace().m_pSelected);
       break;
     default:
       break;  // "Date" does not sort
@@ -86,7 +87,7 @@ void CCtrlItemListDocument::OnHeaderClick(int column) {
 }
 
 void CCtrlItemListDocument::OnContextMenu(const QPoint& point) {
-  if (theApp == nullptr) return;
+  if (m_pHost == nullptr) return;
   const int n = SelectedCount();
   std::set<UINT> off = {CListMenu::ID_ONLISTDOC_SHARE};
   if (n == 0) {
@@ -100,22 +101,22 @@ void CCtrlItemListDocument::OnContextMenu(const QPoint& point) {
       if (CWndListItems* pane = Pane()) pane->SortDocuments();
       break;
     case CListMenu::ID_ONLISTDOC_OPEN:
-      theApp->OnOpen();
+      m_pHost->OnOpen();
       break;
     case CListMenu::ID_ONLISTDOC_PROPERTIES:
-      theApp->OnProperties(nullptr);
+      m_pHost->OnProperties(nullptr);
       break;
     case CListMenu::ID_ONLISTDOC_MOVE:
-      theApp->OnMoveItem(nullptr);
+      m_pHost->OnMoveItem(nullptr);
       break;
     case CListMenu::ID_ONLISTDOC_DELETE:
-      theApp->OnDeleteItem(nullptr);
+      m_pHost->OnDeleteItem(nullptr);
       break;
     case CListMenu::ID_ONLISTDOC_SHARE:
-      theApp->OnShare(nullptr);
+      m_pHost->OnShare(nullptr);
       break;
     case CListMenu::ID_ONLISTDOC_CREATECATEGORY:
-      theApp->OnNewCategory(nullptr);
+      m_pHost->OnNewCategory(nullptr);
       break;
     default:
       break;

@@ -10,7 +10,7 @@ class CCtrlItemListDocument : public CCtrlItemList {
 
  public:
   /// Columns "Nom", "URL", "Origine", "Parent", "Profil", "Date".
-  explicit CCtrlItemListDocument(QWidget* parent = nullptr);
+  explicit CCtrlItemListDocument(IViewHost* host, QWidget* parent = nullptr);
 
   /// Only the new documents while the application shows new items only.
   void FillFrom(CYVItem* item) override { FillFromSons(item, true); }

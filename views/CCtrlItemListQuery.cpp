@@ -1,11 +1,11 @@
 /// @brief CCtrlItemListQuery: cells, sorts and menu.
 #include "views/CCtrlItemListQuery.h"
 
-#include "app/CIconRegistry.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVQuery.h"
 #include "views/CListMenu.h"
 #include "views/CWndListItems.h"
+#include "views/IViewHost.h"
+#include "widgets/CIconRegistry.h"
 
 namespace {
 const CYVQuery* query(const CYVItem* item) {
@@ -16,7 +16,7 @@ QString latin1(const std::string& text) {
 }
 }  // namespace
 
-CCtrlItemListQuery::CCtrlItemListQuery(QWidget* parent) : CCtrlItemList(YVITEM_QUERY, parent) {
+CCtrlItemListQuery::CCtrlItemListQuery(IViewHost* host, QWidget* parent) : CCtrlItemList(host, YVITEM_QUERY, parent) {
   m_imageList = {CIconRegistry::Icon(375), CIconRegistry::Icon(399)};
   SetColumns({"Nom", "Mots cl\xE9s", "Categorie", "# Documents", "# Contacts"});
 }
@@ -68,7 +68,7 @@ void CCtrlItemListQuery::OnHeaderClick(int column) {
 }
 
 void CCtrlItemListQuery::OnContextMenu(const QPoint& point) {
-  if (theApp == nullptr) return;
+  if (m_pHost == nullptr) return;
   const std::vector<CYVItem*> selected = SelectedItems();
   const std::size_t n = selected.size();
   std::set<UINT> off;
@@ -86,22 +86,22 @@ void CCtrlItemListQuery::OnContextMenu(const QPoint& point) {
     // The query becomes the current item, as "Ouvrir" does in the tree (the
     // command that opens documents has nothing to open here).
     case CListMenu::ID_ONLISTQUERY_OPEN:
-      if (n == 1) theApp->UpdateViews(selected.front());
+      if (n == 1) m_pHost->UpdateViews(selected.front());
       break;
     case CListMenu::ID_ONLISTQUERY_PROPERTIES:
-      theApp->OnProperties(nullptr);
+      m_pHost->OnProperties(nullptr);
       break;
     case CListMenu::ID_ONLISTQUERY_MOVE:
-      theApp->OnMoveItem(nullptr);
+      m_pHost->OnMoveItem(nullptr);
       break;
     case CListMenu::ID_ONLISTQUERY_DELETE:
-      theApp->OnDeleteItem(nullptr);
+      m_pHost->OnDeleteItem(nullptr);
       break;
     case CListMenu::ID_ONLISTQUERY_LAUNCH:
-      theApp->OnLaunchQuery(nullptr);
+      m_pHost->OnLaunchQuery(nullptr);
       break;
     case CListMenu::ID_ONLISTQUERY_QUERYCOLOR:
-      theApp->OnCategoryColor(nullptr);
+      m_pHost->OnCategoryColor(nullptr);
       break;
     default:
       break;

@@ -9,7 +9,7 @@ class CCtrlItemListQuery : public CCtrlItemList {
 
  public:
   /// Columns "Nom", "Mots clés", "Categorie", "# Documents", "# Contacts".
-  explicit CCtrlItemListQuery(QWidget* parent = nullptr);
+  explicit CCtrlItemListQuery(IViewHost* host, QWidget* parent = nullptr);
 
   void FillFrom(CYVItem* item) override { FillFromSons(item, false); }
   void AddItem(CYVItem* item) override { AddRow(item); }

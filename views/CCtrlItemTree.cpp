@@ -1,8 +1,6 @@
 /// @brief CCtrlItemTree: drawing, clicks, the drag, the menus, renaming.
 #include "views/CCtrlItemTree.h"
 
-#include "app/CMainFrame.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVWorkSpace.h"
@@ -11,6 +9,7 @@
 #include "views/CTreeHit.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
+#include "views/IViewHost.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -48,12 +47,12 @@ class CItemTreeDelegate : public QStyledItemDelegate {
   CCtrlItemTree* m_pTree;
 };
 
-CWndListItems* listPane() {
-  return theApp != nullptr && theApp->m_pMainWnd != nullptr ? theApp->m_pMainWnd->GetListItems() : nullptr;
+CWndListItems* listPane(IViewHost* host) {
+  return host != nullptr ? host->GetListItems() : nullptr;
 }
 
-CWndInfoMap* map() {
-  return theApp != nullptr ? theApp->GetInfoMap() : nullptr;
+CWndInfoMap* map(IViewHost* host) {
+  return host != nullptr ? host->GetInfoMap() : nullptr;
 }
 
 QString latin1(const std::string& text) {
@@ -62,11 +61,8 @@ QString latin1(const std::string& text) {
 
 }  // namespace
 
-CCtrlItemTree::CCtrlItemTree(QWidget* parent, CYVWorkSpace* base)
-    : CCtrlWorkspaceTree(base != nullptr     ? base
-                         : theApp != nullptr ? &theApp->m_workspace
-                                             : nullptr,
-                         parent) {
+CCtrlItemTree::CCtrlItemTree(IViewHost* host, QWidget* parent)
+    : CCtrlWorkspaceTree(host != nullptr ? &host->WorkSpace() : nullptr, parent), m_pHost(host) {
   setItemDelegate(new CItemTreeDelegate(this));
   setIconSize(QSize(16, 16));
   CPanePalette::ApplyColors(this);
@@ -94,7 +90,7 @@ Qt::ItemFlags CCtrlItemTree::NodeFlags() const {
 }
 
 void CCtrlItemTree::InitFilters() {
-  const bool reader = theApp != nullptr && theApp->m_bReaderMode;
+  const bool reader = m_pHost != nullptr && m_pHost->IsReaderMode();
   m_bShowDocuments = 0;
   m_bShowContacts = reader ? 0 : 1;
   m_bShowQueries = reader ? 0 : 1;
@@ -246,18 +242,18 @@ bool CCtrlItemTree::viewportEvent(QEvent* event) {
 void CCtrlItemTree::OnCheckBoxClick(QTreeWidgetItem* node, bool checked) {
   SetCheck(node, checked);
   CYVItem* item = ItemOf(node);
-  if (item == nullptr || theApp == nullptr) return;
+  if (item == nullptr || m_pHost == nullptr) return;
   // 4. The follow-up box.
   item->m_bChecked = checked;
-  if (CWndListItems* list = listPane()) {
-    if (!theApp->IsItemVisible(item)) {
+  if (CWndListItems* list = listPane(m_pHost)) {
+    if (!m_pHost->IsItemVisible(item)) {
       list->RemoveItem(item);
     } else {
       CYVItem* current = m_pWorkSpace != nullptr ? m_pWorkSpace->m_pSelected : nullptr;
       if (current != nullptr && item->IsSonOf(current)) list->AddItem(item);
     }
   }
-  if (CWndInfoMap* m = map()) m->ComputeLayout();
+  if (CWndInfoMap* m = map(m_pHost)) m->ComputeLayout();
 }
 
 void CCtrlItemTree::mousePressEvent(QMouseEvent* event) {
@@ -281,9 +277,9 @@ void CCtrlItemTree::mousePressEvent(QMouseEvent* event) {
   m_ptPress = point;
   if (hit.where == CTreeHit::CheckBox && m_bCheckBoxes) {
     OnCheckBoxClick(hit.node, hit.node->checkState(0) != Qt::Checked);
-  } else if ((hit.where == CTreeHit::Icon || hit.where == CTreeHit::Label) && theApp != nullptr) {
+  } else if ((hit.where == CTreeHit::Icon || hit.where == CTreeHit::Label) && m_pHost != nullptr) {
     // 5. The item becomes the current item of every view.
-    theApp->UpdateViews(item);
+    m_pHost->UpdateViews(item);
   }
   // 6.
   viewport()->update();
@@ -358,12 +354,12 @@ void CCtrlItemTree::mouseReleaseEvent(QMouseEvent* event) {
       m_pDropTarget = static_cast<CYVCenterOfInterest*>(target);
       if (dragged->Move(target, true) && m_pWorkSpace != nullptr) {
         m_pWorkSpace->UpdateCIProfile();
-        if (CWndInfoMap* m = map()) m->ComputeLayout();
+        if (CWndInfoMap* m = map(m_pHost)) m->ComputeLayout();
       }
       m_pDropTarget = nullptr;
     }
     // 4. The list pane is refilled, wherever the button went up.
-    if (theApp != nullptr) theApp->Refresh();
+    if (m_pHost != nullptr) m_pHost->Refresh();
     return;
   }
   CCtrlWorkspaceTree::mouseReleaseEvent(event);
@@ -376,7 +372,7 @@ void CCtrlItemTree::OnRightPress(QMouseEvent* event) {
   m_pDragItem = nullptr;
   m_hPressed = nullptr;
   CYVItem* item = ItemOf(node);
-  if (item == nullptr || theApp == nullptr) return;
+  if (item == nullptr || m_pHost == nullptr) return;
   // 2. Every mark of the base cleared, under its lock: workers add items
   //    meanwhile.
   if (m_pWorkSpace != nullptr) {
@@ -388,8 +384,8 @@ void CCtrlItemTree::OnRightPress(QMouseEvent* event) {
   clearSelection();
   setCurrentItem(node);
   item->m_bSelected = 1;
-  theApp->Refresh();
-  if (CWndInfoMap* m = map()) m->ZoomToItem(item);
+  m_pHost->Refresh();
+  if (CWndInfoMap* m = map(m_pHost)) m->ZoomToItem(item);
   viewport()->update();
   // 4. The popup of the item's type.
   m_pMenuItem = item;
@@ -428,57 +424,57 @@ void CCtrlItemTree::OnRightPress(QMouseEvent* event) {
 
 void CCtrlItemTree::OnContextCommand(UINT id) {
   CYVItem* item = m_pMenuItem;
-  if (theApp == nullptr) return;
+  if (m_pHost == nullptr) return;
   switch (id) {
     case CListMenu::ID_ONLISTCI_OPEN:
     case CListMenu::ID_ONLISTDOC_OPEN:
     case CListMenu::ID_ONLISTQUERY_OPEN:
-      theApp->UpdateViews(item);
+      m_pHost->UpdateViews(item);
       break;
     case CListMenu::ID_ONLISTCI_PROPERTIES:
     case CListMenu::ID_ONLISTDOC_PROPERTIES:
     case CListMenu::ID_ONLISTCONTACT_PROPERTIES:
     case CListMenu::ID_ONLISTQUERY_PROPERTIES:
-      theApp->OnProperties(item);
+      m_pHost->OnProperties(item);
       break;
     case CListMenu::ID_ONLISTCI_MOVE:
     case CListMenu::ID_ONLISTDOC_MOVE:
     case CListMenu::ID_ONLISTCONTACT_MOVE:
     case CListMenu::ID_ONLISTQUERY_MOVE:
-      theApp->OnMoveItem(item);
+      m_pHost->OnMoveItem(item);
       break;
     case CListMenu::ID_ONLISTCI_DELETE:
     case CListMenu::ID_ONLISTDOC_DELETE:
     case CListMenu::ID_ONLISTCONTACT_DELETE:
     case CListMenu::ID_ONLISTQUERY_DELETE:
       // The root is never deleted: its sons would be filed under nothing.
-      if (m_pWorkSpace == nullptr || item != static_cast<CYVItem*>(m_pWorkSpace->m_pRoot)) theApp->OnDeleteItem(item);
+      if (m_pWorkSpace == nullptr || item != static_cast<CYVItem*>(m_pWorkSpace->m_pRoot)) m_pHost->OnDeleteItem(item);
       break;
     case CListMenu::ID_ONLISTCI_CATEGORYCOLOR:
     case CListMenu::ID_ONLISTQUERY_QUERYCOLOR:
-      theApp->OnCategoryColor(item);
+      m_pHost->OnCategoryColor(item);
       break;
     case CListMenu::ID_ONLISTDOC_CREATECATEGORY:
-      theApp->OnNewCategory(item);
+      m_pHost->OnNewCategory(item);
       break;
     case CListMenu::ID_ONLISTDOC_SHARE:
-      theApp->OnShare(item);
+      m_pHost->OnShare(item);
       break;
     case CListMenu::ID_ONLISTCONTACT_CHAT:
-      theApp->OnChatToContacts(item);
+      m_pHost->OnChatToContacts(item);
       break;
     case CListMenu::ID_ONLISTCONTACT_EMAIL:
-      theApp->OnSendEmail(item);
+      m_pHost->OnSendEmail(item);
       break;
     case CListMenu::ID_ONLISTQUERY_LAUNCH:
-      theApp->OnLaunchQuery(item);
+      m_pHost->OnLaunchQuery(item);
       break;
     // The selected contacts, which the right click reduced to this one.
     case CListMenu::ID_ONLISTCONTACT_GETITEMSFROMCONTACT:
-      theApp->OnImportItems();
+      m_pHost->OnImportItems();
       break;
     case CListMenu::ID_ONLISTCONTACT_PUSHITEMSTOCONTACT:
-      theApp->OnExportItems();
+      m_pHost->OnExportItems();
       break;
     default:
       break;  // "Sort Items" and "Merge Categories" do nothing in the tree
@@ -501,6 +497,6 @@ void CCtrlItemTree::OnEndLabelEdit(QTreeWidgetItem* node, const QString& text) {
     m_pWorkSpace->m_bModified = true;
     m_pWorkSpace->Unlock();
   }
-  if (CWndInfoMap* m = map()) m->ComputeLayout();
-  if (CWndListItems* list = listPane()) list->update();
+  if (CWndInfoMap* m = map(m_pHost)) m->ComputeLayout();
+  if (CWndListItems* list = listPane(m_pHost)) list->update();
 }

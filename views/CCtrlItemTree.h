@@ -13,6 +13,7 @@
 class CYVCenterOfInterest;
 class CYVItem;
 class CYVWorkSpace;
+class IViewHost;
 class QLabel;
 
 /// User-interface thread only. The tree never holds the base lock while it
@@ -25,8 +26,8 @@ class CCtrlItemTree : public CCtrlWorkspaceTree {
   /// The drag image's hot spot lies this far left of and above its corner.
   static constexpr int kDragHotSpot = 15;
 
-  /// base: the base shown; by default the application's.
-  explicit CCtrlItemTree(QWidget* parent = nullptr, CYVWorkSpace* base = nullptr);
+  /// Shows the host's base (none without a host).
+  explicit CCtrlItemTree(IViewHost* host, QWidget* parent = nullptr);
   ~CCtrlItemTree() override;
 
   /// A node for the item under every node from start down (null: the whole
@@ -74,6 +75,8 @@ class CCtrlItemTree : public CCtrlWorkspaceTree {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+
+  IViewHost* m_pHost;
 
  private:
   void OnRightPress(QMouseEvent* event);

@@ -1,8 +1,6 @@
 /// @brief CCtrlPeerCategoryTree: requests, answers and subscriptions.
 #include "views/CCtrlPeerCategoryTree.h"
 
-#include "app/CPeerSeekPlugin.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVContact.h"
 #include "core/CYVItem.h"
 #include "core/CYVWorkSpace.h"
@@ -10,6 +8,7 @@
 #include "views/CCtrlWorkspaceTree.h"
 #include "views/CTreeHit.h"
 #include "views/CWndInfoMap.h"
+#include "views/IViewHost.h"
 
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -35,8 +34,8 @@ int depthOf(const QTreeWidgetItem* node) {
 
 }  // namespace
 
-CCtrlPeerCategoryTree::CCtrlPeerCategoryTree(QWidget* parent)
-    : QTreeWidget(parent), m_receiver(this, [this](UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); }) {
+CCtrlPeerCategoryTree::CCtrlPeerCategoryTree(IViewHost* host, QWidget* parent)
+    : QTreeWidget(parent), m_pHost(host), m_receiver(this, [this](UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); }) {
   setHeaderHidden(true);
   setColumnCount(1);
   setIconSize(QSize(16, 16));
@@ -65,9 +64,9 @@ void CCtrlPeerCategoryTree::SetPeer(std::uint32_t peerUID, std::uint32_t categor
 }
 
 void CCtrlPeerCategoryTree::RequestCategories(std::uint32_t peerUID, std::uint32_t categoryID) {
-  if (theApp == nullptr) return;
+  if (m_pHost == nullptr) return;
   // A false answer (no plug-in core) leaves the tree as it is.
-  if (theApp->m_pPeerSeek->fGetPublicCIEx(Handle(), peerUID, theApp->m_user.m_nUID, categoryID, m_nTypeMask))
+  if (m_pHost->PeerGetPublicCIEx(Handle(), peerUID, categoryID, m_nTypeMask))
     m_asked.insert(categoryID);
 }
 
@@ -90,7 +89,7 @@ LRESULT CCtrlPeerCategoryTree::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
 
 void CCtrlPeerCategoryTree::OnCategoryDetails(const CPeerPublicMessage2& record) {
   // 1. Only the peer shown answers, for any request made for it.
-  if (record.m_nSenderUID != m_nPeerUID || theApp == nullptr) return;
+  if (record.m_nSenderUID != m_nPeerUID || m_pHost == nullptr) return;
   QTreeWidgetItem* parent = FindNode(record.m_nCategoryID);
   const int depth = depthOf(parent) + 1;
   // The walk covers the shortest of the count and the lists.
@@ -126,7 +125,7 @@ void CCtrlPeerCategoryTree::OnCategoryDetails(const CPeerPublicMessage2& record)
     if (image >= 0 && image < static_cast<int>(m_imageList.size()))
       node->setIcon(0, m_imageList[static_cast<std::size_t>(image)]);
     // 2. A category subscribed to already is ticked.
-    const bool subscribed = theApp->m_workspace.FindContactOfUIDandCIID(m_nPeerUID, id) != nullptr;
+    const bool subscribed = m_pHost->WorkSpace().FindContactOfUIDandCIID(m_nPeerUID, id) != nullptr;
     node->setCheckState(0, subscribed ? Qt::Checked : Qt::Unchecked);
     if (parent != nullptr) {
       parent->addChild(node);
@@ -159,16 +158,16 @@ void CCtrlPeerCategoryTree::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const bool ticking = hit.node->checkState(0) != Qt::Checked;
-  if (m_bAllowCheck && theApp != nullptr) {
+  if (m_bAllowCheck && m_pHost != nullptr) {
     // 4. Before the box changes: subscribe, or remove the subscription.
     const std::uint32_t id = IdentifierOf(hit.node);
-    CYVWorkSpace& base = theApp->m_workspace;
+    CYVWorkSpace& base = m_pHost->WorkSpace();
     if (ticking) {
-      if (!theApp->m_pPeerSeek->fGetContact(id, theApp->m_user.m_nUID, m_nPeerUID)) return;
+      if (!m_pHost->PeerGetContact(id, m_nPeerUID)) return;
     } else if (CYVContact* contact = base.FindContactOfUIDandCIID(m_nPeerUID, id)) {
       base.DeleteItem(contact, 0);
       base.UpdateCIProfile();
-      if (CWndInfoMap* map = theApp->GetInfoMap()) map->ComputeColors();
+      if (CWndInfoMap* map = m_pHost->GetInfoMap()) map->ComputeColors();
     }
   }
   hit.node->setCheckState(0, ticking ? Qt::Checked : Qt::Unchecked);

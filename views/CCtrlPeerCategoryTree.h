@@ -3,7 +3,7 @@
 /// it, unticking removes the subscription contact.
 #pragma once
 
-#include "app/CMessageReceiver.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <QIcon>
 #include <QTreeWidget>
@@ -14,6 +14,7 @@
 #include <vector>
 
 class CPeerPublicMessage2;
+class IViewHost;
 
 /// Each node's data is the category's identifier at the peer. The tree is a
 /// window that receives notifications: its handle is the reply window of
@@ -33,7 +34,8 @@ class CCtrlPeerCategoryTree : public QTreeWidget {
   /// Nodes kept; answers past them are dropped, for the same reason.
   static constexpr int kMaxNodes = 2000;
 
-  explicit CCtrlPeerCategoryTree(QWidget* parent = nullptr);
+  /// The requests go to the host's peer plug-in (none without a host).
+  explicit CCtrlPeerCategoryTree(IViewHost* host, QWidget* parent = nullptr);
 
   /// The images (the workspace trees' eleven), as the tree's own.
   void CreateImageList();
@@ -69,5 +71,6 @@ class CCtrlPeerCategoryTree : public QTreeWidget {
   std::unordered_map<std::uint32_t, QTreeWidgetItem*> m_nodes;
   /// The categories asked for already.
   std::unordered_set<std::uint32_t> m_asked;
+  IViewHost* m_pHost;
   CMessageReceiver m_receiver;  // last: unregistered before the nodes go
 };

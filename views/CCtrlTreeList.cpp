@@ -2,18 +2,19 @@
 /// tree lists; the icon cache of files and folders.
 #include "views/CCtrlTreeList.h"
 
-#include "app/CMainFrame.h"
-#include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
+#include "core/CYVWorkSpace.h"
+#include "pluginapi/CInfosClient.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CCtrlTreeListUrls.h"
 #include "views/CCtrlWorkspaceTree.h"
 #include "views/CTreeHit.h"
 #include "views/CTreeListFrame.h"
+#include "views/IViewHost.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -125,7 +126,7 @@ class CTreeListDelegate : public QStyledItemDelegate {
     const bool words = CCtrlTreeList::ProfileHasWords(&item);
     painter.fillRect(cell, words ? QColor(Qt::black) : QColor(kGrey));
     if (item.m_nStepTotal == 0) {
-      CYVWorkSpace* base = CCtrlTreeList::Base();
+      CYVWorkSpace* base = m_list->Base();
       const std::int64_t max = base != nullptr ? base->m_nMaxDocScore : 0;
       if (max == 0) return;
       item.Lock();
@@ -255,8 +256,12 @@ void CCtrlTreeList::SetGoUpdate(GoUpdateFn fn) {
     goUpdate() = std::move(fn);
 }
 
-CYVWorkSpace* CCtrlTreeList::Base() {
-  return theApp != nullptr ? &theApp->m_workspace : nullptr;
+CYVWorkSpace* CCtrlTreeList::Base() const {
+  return m_pHost != nullptr ? &m_pHost->WorkSpace() : nullptr;
+}
+
+std::string CCtrlTreeList::LocalLogin() const {
+  return m_pHost != nullptr ? m_pHost->User().m_strLogin : std::string();
 }
 
 bool CCtrlTreeList::ProfileHasWords(CYVItem* item) {
@@ -267,7 +272,8 @@ bool CCtrlTreeList::ProfileHasWords(CYVItem* item) {
   return words;
 }
 
-CCtrlTreeList::CCtrlTreeList(QWidget* parent) : QTreeWidget(parent), m_header(new CTreeListHeader(this)) {
+CCtrlTreeList::CCtrlTreeList(IViewHost* host, QWidget* parent)
+    : QTreeWidget(parent), m_header(new CTreeListHeader(this)), m_pHost(host) {
   setObjectName(QStringLiteral("ctl_373"));
   setHeader(m_header);
   setColumnCount(0);
@@ -280,7 +286,7 @@ CCtrlTreeList::CCtrlTreeList(QWidget* parent) : QTreeWidget(parent), m_header(ne
   m_pHiddenRoot = new CYVCenterOfInterest(Base());
   m_pHiddenRoot->m_nOriginUID = 0xFFFFFFFFU;
   m_pHiddenRoot->m_nOriginID = 0xFFFFFFFFU;
-  m_combo = new CCtrlCategoryCombo(nullptr, viewport());
+  m_combo = new CCtrlCategoryCombo(m_pHost, nullptr, viewport());
   m_combo->setObjectName(QStringLiteral("ctl_148"));
   m_combo->m_bMoveMode = false;
   m_combo->CreateDropDown(0, 0);
@@ -311,7 +317,7 @@ void CCtrlTreeList::OnExpandRow(QTreeWidgetItem*) {}
 void CCtrlTreeList::Fill(CYVContact*) {}
 
 void CCtrlTreeList::WithdrawRequest(const CYVItem* item) {
-  if (theApp != nullptr && theApp->m_pMainWnd != nullptr) theApp->m_pMainWnd->WithdrawItemRequest(item);
+  if (m_pHost != nullptr) m_pHost->WithdrawItemRequest(item);
 }
 
 int CCtrlTreeList::InsertColumn(int index, const std::string& text, int format, int width) {
@@ -346,7 +352,7 @@ bool CCtrlTreeList::SetSystemImageList() {
   m_sysImageList.FolderOpenIndex();
   if (!m_sysImageList.HasThemeIcons()) {
     // Rows then show the drawn fall-backs.
-    CMainFrame::ShowMessageText("Cannot retrieve the Handle of SystemImageList!", 0);
+    if (m_pHost != nullptr) m_pHost->ShowMessageText("Cannot retrieve the Handle of SystemImageList!", 0);
     return false;
   }
   return true;
@@ -770,8 +776,8 @@ void CCtrlTreeList::mouseDoubleClickEvent(QMouseEvent* event) {
     else
       ToggleRow(hit.node);
     CYVItem* item = GetRowItem(hit.node);
-    if (item != nullptr && item != m_pHiddenRoot && item->m_nType == YVITEM_DOCUMENT && theApp != nullptr)
-      theApp->OpenDocument(static_cast<CYVDocument*>(item));
+    if (item != nullptr && item != m_pHiddenRoot && item->m_nType == YVITEM_DOCUMENT && m_pHost != nullptr)
+      m_pHost->OpenDocument(static_cast<CYVDocument*>(item));
   }
   if (m_pFrame != nullptr) m_pFrame->RecalcLayout();
   setFocus();

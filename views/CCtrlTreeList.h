@@ -23,6 +23,7 @@ class CYVCenterOfInterest;
 class CYVContact;
 class CYVItem;
 class CYVWorkSpace;
+class IViewHost;
 
 /// The header of a tree list: clickable, hot-tracking, painted plainly.
 class CTreeListHeader : public QHeaderView {
@@ -85,7 +86,8 @@ class CCtrlTreeList : public QTreeWidget {
     bool bReplaced = false;
   };
 
-  explicit CCtrlTreeList(QWidget* parent = nullptr);
+  /// The rows' items are made for the host's base (for none without a host).
+  explicit CCtrlTreeList(IViewHost* host, QWidget* parent = nullptr);
   ~CCtrlTreeList() override;
 
   // The kinds' three operations.
@@ -160,7 +162,10 @@ class CCtrlTreeList : public QTreeWidget {
   /// is neither in the base nor a row's item any more.
   CYVItem* ValidBestCategory(CYVItem* item) const;
   /// The base rows are made for.
-  static CYVWorkSpace* Base();
+  CYVWorkSpace* Base() const;
+  IViewHost* Host() const { return m_pHost; }
+  /// The login of the local user, the origin of the documents the sources make.
+  std::string LocalLogin() const;
   /// The item's own profile holds a word (under the profile's lock).
   static bool ProfileHasWords(CYVItem* item);
 
@@ -198,7 +203,7 @@ class CCtrlTreeList : public QTreeWidget {
   void ToggleRow(QTreeWidgetItem* row);
   friend class CTreeListDelegate;
   void FreeRecords(QTreeWidgetItem* row);
-  static void WithdrawRequest(const CYVItem* item);
+  void WithdrawRequest(const CYVItem* item);
   QTreeWidgetItem* FindIn(QTreeWidgetItem* start, bool recursive,
                           const std::function<bool(const CYVItem*)>& match) const;
   bool ItemOfAnyRow(const CYVItem* item) const;
@@ -206,4 +211,5 @@ class CCtrlTreeList : public QTreeWidget {
   void ApplyImage(QTreeWidgetItem* row, int image, int selectedImage);
   std::vector<int> m_formats;
   bool m_bSettingChecks = false;
+  IViewHost* m_pHost;
 };

@@ -1,13 +1,13 @@
 /// @brief CCtrlTreeListFavorites: the favourites folder, one level at a time.
 #include "views/CCtrlTreeListFavorites.h"
 
-#include "app/CMainFrame.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/CYVRegistry.h"
 #include "views/CBrowserFiles.h"
 #include "views/CCtrlTreeListUrls.h"
+#include "views/IViewHost.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -63,7 +63,7 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
-CCtrlTreeListFavorites::CCtrlTreeListFavorites(QWidget* parent) : CCtrlTreeList(parent) {}
+CCtrlTreeListFavorites::CCtrlTreeListFavorites(IViewHost* host, QWidget* parent) : CCtrlTreeList(host, parent) {}
 
 std::string CCtrlTreeListFavorites::ExpandVariables(const std::string& text) {
   std::string out;
@@ -144,7 +144,7 @@ void CCtrlTreeListFavorites::Fill(const std::string&) {
   if (isDirectory(folder))
     ListFolder(folder, nullptr);
   else if (fromSetting)
-    CMainFrame::ShowMessageText("Favorites folder not found\n", 0);
+    if (Host() != nullptr) Host()->ShowMessageText("Favorites folder not found\n", 0);
   // Then the browsers' bookmarks, where there are any.
   m_folders.clear();
   const std::string profile = CBrowserFiles::FirefoxProfile();

@@ -11,7 +11,7 @@ class CCtrlTreeListFavorites : public CCtrlTreeList {
   Q_OBJECT
 
  public:
-  explicit CCtrlTreeListFavorites(QWidget* parent = nullptr);
+  explicit CCtrlTreeListFavorites(IViewHost* host, QWidget* parent = nullptr);
 
   using CCtrlTreeList::Fill;
   /// argument: unused. The folder of the "Options" "Favorites" setting.

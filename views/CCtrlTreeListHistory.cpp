@@ -84,7 +84,7 @@ std::vector<CCtrlTreeListHistory::CHistoryEntry> sorted(CDayMap& days) {
 
 }  // namespace
 
-CCtrlTreeListHistory::CCtrlTreeListHistory(QWidget* parent) : CCtrlTreeList(parent) {}
+CCtrlTreeListHistory::CCtrlTreeListHistory(IViewHost* host, QWidget* parent) : CCtrlTreeList(host, parent) {}
 
 std::vector<CCtrlTreeListHistory::CHistoryEntry> CCtrlTreeListHistory::ReadFirefox(const std::string& places) {
   CDayMap days;

@@ -20,7 +20,7 @@ class CCtrlTreeListHistory : public CCtrlTreeList {
     std::time_t tExpires = 0;
   };
 
-  explicit CCtrlTreeListHistory(QWidget* parent = nullptr);
+  explicit CCtrlTreeListHistory(IViewHost* host, QWidget* parent = nullptr);
 
   using CCtrlTreeList::Fill;
   /// argument: unused. Reads both browsers' history, then makes the rows.

@@ -2,16 +2,16 @@
 /// its import, which can turn categories into subscription contacts.
 #include "views/CCtrlTreeListPeer.h"
 
-#include "app/CPeerSeekPlugin.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
+#include "core/CYVWorkSpace.h"
 #include "pluginapi/CPeerPublicMessage2.h"
+#include "views/IViewHost.h"
 
 #include <algorithm>
 
-CCtrlTreeListPeer::CCtrlTreeListPeer(QWidget* parent)
-    : CCtrlTreeList(parent), m_receiver(this, [this](UINT msg, WPARAM wParam, LPARAM) -> LRESULT {
+CCtrlTreeListPeer::CCtrlTreeListPeer(IViewHost* host, QWidget* parent)
+    : CCtrlTreeList(host, parent), m_receiver(this, [this](UINT msg, WPARAM wParam, LPARAM) -> LRESULT {
         if (msg == WM_YV_CATEGORY_DETAILS && wParam != 0)
           OnCategoryDetails(*reinterpret_cast<const CPeerPublicMessage2*>(wParam));
         return 0;
@@ -32,8 +32,7 @@ void CCtrlTreeListPeer::FillFromContact(CYVContact* contact, std::uint32_t categ
 }
 
 bool CCtrlTreeListPeer::RequestCategories(std::uint32_t userID, std::uint32_t categoryID) {
-  if (theApp == nullptr) return false;
-  return theApp->m_pPeerSeek->fGetPublicCIEx(Handle(), userID, theApp->m_user.m_nUID, categoryID, m_nTypeMask);
+  return Host() != nullptr && Host()->PeerGetPublicCIEx(Handle(), userID, categoryID, m_nTypeMask);
 }
 
 void CCtrlTreeListPeer::OnCategoryDetails(const CPeerPublicMessage2& record) {

@@ -2,8 +2,8 @@
 /// documents and contacts, filled by the peer plug-in's answers.
 #pragma once
 
-#include "app/CMessageReceiver.h"
 #include "views/CCtrlTreeList.h"
+#include "widgets/CMessageReceiver.h"
 
 class CPeerPublicMessage2;
 class CYVContact;
@@ -12,7 +12,7 @@ class CCtrlTreeListPeer : public CCtrlTreeList {
   Q_OBJECT
 
  public:
-  explicit CCtrlTreeListPeer(QWidget* parent = nullptr);
+  explicit CCtrlTreeListPeer(IViewHost* host, QWidget* parent = nullptr);
 
   using CCtrlTreeList::Fill;
   /// The peer kind is filled from a contact only.

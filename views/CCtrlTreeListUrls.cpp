@@ -3,12 +3,13 @@
 /// user-interface thread.
 #include "views/CCtrlTreeListUrls.h"
 
-#include "app/CAppStrings.h"
-#include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
 #include "core/CHttpQuery.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
+#include "core/CYVWorkSpace.h"
+#include "views/IViewHost.h"
+#include "widgets/CAppStrings.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -73,17 +74,13 @@ void ShowFailure(CCtrlTreeList& list, QTreeWidgetItem* row, const std::string& a
   }
   row->setData(0, Qt::CheckStateRole, QVariant());
   list.viewport()->update();
-  if (theApp != nullptr) theApp->AddConsoleLine(CAppStrings::Load(kNotIndexed) + " (" + reason + ") : " + address);
+  if (IViewHost* host = list.Host()) host->AddConsoleLine(CAppStrings::Load(kNotIndexed) + " (" + reason + ") : " + address);
 }
 
 }  // namespace
 
-std::string LocalLogin() {
-  return theApp != nullptr ? theApp->m_user.m_strLogin : std::string();
-}
-
 bool LocalImportRow(CCtrlTreeList& list, CYVItem* item, CCtrlTreeList::CImportResult& result) {
-  CYVWorkSpace* base = CCtrlTreeList::Base();
+  CYVWorkSpace* base = list.Base();
   if (item == nullptr || base == nullptr || item->m_pBestCI == nullptr) return false;
   CYVItem* best = item->m_pBestCI;
   base->AddItem(item);
@@ -99,7 +96,7 @@ int CCtrlTreeListUrls::RunningWorkers() {
 
 void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
                      std::function<void(CCtrlTreeList*, const std::string&)> done) {
-  CYVWorkSpace* base = CCtrlTreeList::Base();
+  CYVWorkSpace* base = list->Base();
   QPointer<CCtrlTreeList> guard(list);
   ++g_nWorkers;
   // The pin keeps the document from the base's purge until the answer was handled.
@@ -124,7 +121,7 @@ void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
   }
 }
 
-CCtrlTreeListUrls::CCtrlTreeListUrls(QWidget* parent) : CCtrlTreeList(parent) {}
+CCtrlTreeListUrls::CCtrlTreeListUrls(IViewHost* host, QWidget* parent) : CCtrlTreeList(host, parent) {}
 
 void CCtrlTreeListUrls::Fill(const std::string& address) {
   AddUrl(address, nullptr);
@@ -147,7 +144,7 @@ void CCtrlTreeListUrls::AddUrl(const std::string& address, QTreeWidgetItem* pare
         if (list->IsImported(list->topLevelItem(i)) && list->GetRowPath(list->topLevelItem(i)) == known->m_strURL &&
             list->topLevelItem(i)->childCount() == 0)
           marked = list->topLevelItem(i);
-      if (marked != nullptr && CCtrlTreeList::Base() != nullptr && CCtrlTreeList::Base()->IsKnownItem(known))
+      if (marked != nullptr && list->Base() != nullptr && list->Base()->IsKnownItem(known))
         list->AddLinkRows(marked, known->m_lstLinks);
       list->viewport()->update();
     });

@@ -9,7 +9,7 @@ class CCtrlTreeListUrls : public CCtrlTreeList {
   Q_OBJECT
 
  public:
-  explicit CCtrlTreeListUrls(QWidget* parent = nullptr);
+  explicit CCtrlTreeListUrls(IViewHost* host, QWidget* parent = nullptr);
 
   using CCtrlTreeList::Fill;
   /// One address row at the top level.
@@ -29,8 +29,6 @@ class CCtrlTreeListUrls : public CCtrlTreeList {
 /// The local import shared by the kinds of typed addresses, favourites and
 /// history: an item with a best category enters the base under it.
 bool LocalImportRow(CCtrlTreeList& list, CYVItem* item, CCtrlTreeList::CImportResult& result);
-/// The login of the local user, the origin of the documents the sources make.
-std::string LocalLogin();
 /// Refreshes a document on a worker that holds the base's token and a pin
 /// of it, first checking that the address answers when bCheck; done runs
 /// on the user-interface thread with why it did not (empty when it did),

@@ -1,13 +1,13 @@
 /// @brief CCtrlWorkspaceTree: nodes, filters and check boxes.
 #include "views/CCtrlWorkspaceTree.h"
 
-#include "app/CIconRegistry.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "views/CNameOrder.h"
 #include "views/CTreeHit.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

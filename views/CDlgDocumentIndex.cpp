@@ -1,9 +1,9 @@
 /// @brief CDlgDocumentIndex: the document-index sheet and its three pages.
 #include "views/CDlgDocumentIndex.h"
 
-#include "app/CDialogTools.h"
 #include "views/CCtrlTreeList.h"
 #include "views/CTreeListFrame.h"
+#include "widgets/CDialogTools.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-CDlgDocumentIndexPage::CDlgDocumentIndexPage(int idd, int kind, bool fill)
-    : m_pFrame(new CTreeListFrame), m_pHolder(new QWidget(this)), m_nKind(kind), m_bFill(fill) {
+CDlgDocumentIndexPage::CDlgDocumentIndexPage(IViewHost* host, int idd, int kind, bool fill)
+    : m_pFrame(new CTreeListFrame(host)), m_pHolder(new QWidget(this)), m_nKind(kind), m_bFill(fill) {
   setObjectName(QStringLiteral("dlg_%1").arg(idd));
   m_pHolder->setObjectName(QStringLiteral("ctl_1285"));
 }
@@ -51,11 +51,11 @@ void CDlgDocumentIndexPage::Layout() {
   m_pHolder->setGeometry(0, 0, width(), std::max(0, height() - 20));
 }
 
-CDlgDocumentIndexTabIE::CDlgDocumentIndexTabIE() : CDlgDocumentIndexPage(IDD, 4, true) {}
+CDlgDocumentIndexTabIE::CDlgDocumentIndexTabIE(IViewHost* host) : CDlgDocumentIndexPage(host, IDD, 4, true) {}
 
-CDlgDocumentIndexTabHistory::CDlgDocumentIndexTabHistory() : CDlgDocumentIndexPage(IDD, 5, true) {}
+CDlgDocumentIndexTabHistory::CDlgDocumentIndexTabHistory(IViewHost* host) : CDlgDocumentIndexPage(host, IDD, 5, true) {}
 
-CDlgDocumentIndexTabURL::CDlgDocumentIndexTabURL() : CDlgDocumentIndexPage(IDD, 3, false) {
+CDlgDocumentIndexTabURL::CDlgDocumentIndexTabURL(IViewHost* host) : CDlgDocumentIndexPage(host, IDD, 3, false) {
   auto* label = new QLabel(QStringLiteral("URL"), this);
   label->setGeometry(0, 0, 60, 20);
   m_editURL = new QLineEdit(this);
@@ -78,7 +78,8 @@ void CDlgDocumentIndexTabURL::Layout() {
   m_pHolder->setGeometry(0, 20, w, std::max(0, height() - 20));
 }
 
-CDlgDocumentIndex::CDlgDocumentIndex(QWidget* parent) : QDialog(parent) {
+CDlgDocumentIndex::CDlgDocumentIndex(IViewHost* host, QWidget* parent)
+    : QDialog(parent), m_pageIE(host), m_pageHistory(host), m_pageURL(host) {
   setObjectName(QStringLiteral("dlg_DocumentIndex"));
   setSizeGripEnabled(true);
   m_tabs = new QTabWidget(this);

@@ -10,6 +10,7 @@
 
 class CCtrlTreeList;
 class CTreeListFrame;
+class IViewHost;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -19,7 +20,7 @@ class CDlgDocumentIndexPage : public QWidget {
   Q_OBJECT
 
  public:
-  CDlgDocumentIndexPage(int idd, int kind, bool fill);
+  CDlgDocumentIndexPage(IViewHost* host, int idd, int kind, bool fill);
 
   /// At the first show: the tree list attached, mask 15, the columns, filled.
   virtual void OnInitDialog();
@@ -47,7 +48,7 @@ class CDlgDocumentIndexTabIE : public CDlgDocumentIndexPage {
 
  public:
   static constexpr int IDD = 504;
-  CDlgDocumentIndexTabIE();
+  explicit CDlgDocumentIndexTabIE(IViewHost* host);
 };
 
 class CDlgDocumentIndexTabHistory : public CDlgDocumentIndexPage {
@@ -55,7 +56,7 @@ class CDlgDocumentIndexTabHistory : public CDlgDocumentIndexPage {
 
  public:
   static constexpr int IDD = 507;
-  CDlgDocumentIndexTabHistory();
+  explicit CDlgDocumentIndexTabHistory(IViewHost* host);
 };
 
 class CDlgDocumentIndexTabURL : public CDlgDocumentIndexPage {
@@ -63,7 +64,7 @@ class CDlgDocumentIndexTabURL : public CDlgDocumentIndexPage {
 
  public:
   static constexpr int IDD = 506;
-  CDlgDocumentIndexTabURL();
+  explicit CDlgDocumentIndexTabURL(IViewHost* host);
 
   /// "Ajouter": the edit's address as one row.
   void OnAdd();
@@ -82,7 +83,8 @@ class CDlgDocumentIndex : public QDialog {
  public:
   static constexpr int kApplyId = 12321;
   static constexpr int kTimerMs = 2000;
-  explicit CDlgDocumentIndex(QWidget* parent = nullptr);
+  /// The pages import into the host's base (nowhere without a host).
+  explicit CDlgDocumentIndex(IViewHost* host, QWidget* parent = nullptr);
   ~CDlgDocumentIndex() override;
 
   /// Page 0 shown and initialised, the layout made once, the timer started.

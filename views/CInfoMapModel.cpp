@@ -1,7 +1,6 @@
 /// @brief CInfoMapModel: the map's geometry, pointer rules and placement.
 #include "views/CInfoMapModel.h"
 
-#include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
@@ -42,9 +41,9 @@ void CMapBox::Add(float x, float y) {
 }
 
 CInfoMapModel::CInfoMapModel() {
-  m_typeShown = [](CYVItem* item) { return theApp == nullptr || theApp->IsTypeListShown(item); };
-  m_itemVisible = [](CYVItem* item) { return theApp == nullptr || theApp->IsItemVisible(item); };
-  m_onlyNewItems = [] { return theApp != nullptr && theApp->m_bOnlyNewItems; };
+  m_typeShown = [](CYVItem*) { return true; };
+  m_itemVisible = [](CYVItem*) { return true; };
+  m_onlyNewItems = [] { return false; };
   InitGrid();
 }
 

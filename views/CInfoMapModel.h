@@ -67,9 +67,9 @@ class CInfoMapModel {
   void SetBase(CYVWorkSpace* base) { m_pBase = base; }
   CYVWorkSpace* GetBase() const { return m_pBase; }
 
-  /// What the application says about an item: its type's list is shown,
-  /// it is visible (survey boxes), and whether only new items are shown.
-  /// By default the application object's answers (everything when there is none).
+  /// What the program says about an item: its type's list is shown, it is
+  /// visible (survey boxes), and whether only new items are shown. By
+  /// default everything is shown; the map pane asks its host.
   std::function<bool(CYVItem*)> m_typeShown;
   std::function<bool(CYVItem*)> m_itemVisible;
   std::function<bool()> m_onlyNewItems;

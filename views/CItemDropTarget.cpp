@@ -1,17 +1,18 @@
 /// @brief CItemDropTarget: the target under the point and the batches.
 #include "views/CItemDropTarget.h"
 
-#include "app/CAppStrings.h"
-#include "app/CMainFrame.h"
-#include "app/CYolvaneApp.h"
 #include "core/CAddDocuments.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
+#include "core/CYVWorkSpace.h"
+#include "pluginapi/CInfosClient.h"
 #include "views/CCtrlItemListCategory.h"
 #include "views/CCtrlItemTree.h"
 #include "views/CWndInfoMap.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTreeItems.h"
+#include "views/IViewHost.h"
+#include "widgets/CAppStrings.h"
 
 #include <QDragEnterEvent>
 #include <QFile>
@@ -48,13 +49,13 @@ bool isWebName(const QByteArray& name) {
   return name.startsWith("http");
 }
 
-void handOver(std::vector<CYVDocument*>& batch, CYVItem* target) {
-  if (batch.empty() || theApp == nullptr) return;
-  addDocuments()(&batch, theApp->m_user.m_strLogin, &theApp->m_workspace, target, nullptr);
+void handOver(IViewHost& host, std::vector<CYVDocument*>& batch, CYVItem* target) {
+  if (batch.empty()) return;
+  addDocuments()(&batch, host.User().m_strLogin, &host.WorkSpace(), target, nullptr);
 }
 
-CYVDocument* newDocument(const QByteArray& name) {
-  auto* document = new CYVDocument(&theApp->m_workspace);
+CYVDocument* newDocument(CYVWorkSpace& base, const QByteArray& name) {
+  auto* document = new CYVDocument(&base);
   std::string url(name.constData(), static_cast<std::size_t>(name.size()));
   document->SetURL(url);
   return document;
@@ -104,8 +105,8 @@ Qt::DropAction CItemDropTarget::OnDragOver(QWidget* pane, const QMimeData*, Qt::
 }
 
 bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropAction effect, const QPoint& point) {
-  if (theApp == nullptr || data == nullptr) return false;
-  CYVWorkSpace& base = theApp->m_workspace;
+  if (m_pHost == nullptr || data == nullptr) return false;
+  CYVWorkSpace& base = m_pHost->WorkSpace();
   // 1. to 4. The target category.
   CYVItem* target = base.m_pSelected;
   if (auto* list = dynamic_cast<CWndListItems*>(pane)) {
@@ -134,12 +135,12 @@ bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropActio
   std::vector<CYVDocument*> batch;
   std::set<std::string> seen;
   auto take = [&](const QByteArray& name, const QString& shown) {
-    CYVDocument* document = newDocument(name);
+    CYVDocument* document = newDocument(base, name);
     if (document->m_strURL.empty()) {
       // A name the model cannot keep as an address would be fetched as an
       // empty one; the user is told which it was.
       const QByteArray text = shown.toLatin1();
-      theApp->AddConsoleLine(CAppStrings::Load(kUnusableName) + " " + std::string(text.constData(), text.size()));
+      m_pHost->AddConsoleLine(CAppStrings::Load(kUnusableName) + " " + std::string(text.constData(), text.size()));
       delete document;
     } else if (!seen.insert(document->m_strURL).second) {
       delete document;
@@ -164,7 +165,7 @@ bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropActio
     const QByteArray name = text.toLatin1();
     if (isWebName(name)) take(name, text);
   }
-  handOver(batch, target);
+  handOver(*m_pHost, batch, target);
   return (effect & Qt::MoveAction) != 0;
 }
 

@@ -14,6 +14,7 @@ class CYVDocument;
 class CYVItem;
 class CYVQuery;
 class CYVWorkSpace;
+class IViewHost;
 class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDragMoveEvent;
@@ -30,6 +31,9 @@ class QWidget;
 /// address in it once. User-interface thread only.
 class CItemDropTarget {
  public:
+  /// The documents go into the host's base (nowhere without a host).
+  explicit CItemDropTarget(IViewHost* host) : m_pHost(host) {}
+
   /// Where a batch of dropped documents goes: CAddDocuments::GoAddDocuments
   /// by default, so that tests can record the batches. The documents pass
   /// to it.
@@ -57,4 +61,7 @@ class CItemDropTarget {
   void DragMove(QWidget* pane, QDragMoveEvent* event);
   void Drop(QWidget* pane, QDropEvent* event);
   void DragLeave(QWidget* pane, QDragLeaveEvent* event);
+
+ private:
+  IViewHost* m_pHost;
 };

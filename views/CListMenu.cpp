@@ -1,9 +1,9 @@
 /// @brief CListMenu: the popups of menu 304.
 #include "views/CListMenu.h"
 
-#include "app/CAppStrings.h"
-#include "app/CMenuResources.h"
-#include "app/CModalRunner.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CMenuResources.h"
+#include "widgets/CModalRunner.h"
 
 #include <QAction>
 #include <QMenu>

@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-CTreeListFrame::CTreeListFrame(QWidget* parent) : QWidget(parent) {
+CTreeListFrame::CTreeListFrame(IViewHost* host, QWidget* parent) : QWidget(parent), m_pHost(host) {
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
   setPalette(p);
@@ -35,16 +35,16 @@ bool CTreeListFrame::SubclassDlgItem(int id, QWidget* dialog, int kind) {
 bool CTreeListFrame::Initialize(int kind) {
   switch (kind) {
     case 1:
-      m_pTreeList = new CCtrlTreeListPeer(this);
+      m_pTreeList = new CCtrlTreeListPeer(m_pHost, this);
       break;
     case 3:
-      m_pTreeList = new CCtrlTreeListUrls(this);
+      m_pTreeList = new CCtrlTreeListUrls(m_pHost, this);
       break;
     case 4:
-      m_pTreeList = new CCtrlTreeListFavorites(this);
+      m_pTreeList = new CCtrlTreeListFavorites(m_pHost, this);
       break;
     case 5:
-      m_pTreeList = new CCtrlTreeListHistory(this);
+      m_pTreeList = new CCtrlTreeListHistory(m_pHost, this);
       break;
     default:
       return false;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CCtrlTreeList;
+class IViewHost;
 class QScrollBar;
 
 class CTreeListFrame : public QWidget {
@@ -13,7 +14,8 @@ class CTreeListFrame : public QWidget {
 
  public:
   static constexpr int kScrollBarId = 377;
-  explicit CTreeListFrame(QWidget* parent = nullptr);
+  /// The tree list it makes works on the host's base (none without a host).
+  explicit CTreeListFrame(IViewHost* host, QWidget* parent = nullptr);
   ~CTreeListFrame() override;
 
   /// Builds the frame inside the dialog's placeholder widget "ctl_<id>";
@@ -37,6 +39,8 @@ class CTreeListFrame : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  IViewHost* m_pHost;
+
   void OnScrollAction(int action);
   void SetPosition(int position);
 };

@@ -1,13 +1,16 @@
 /// @brief CWebThumbCtl: the stored text read and the card painted.
 #include "views/CWebThumbCtl.h"
 
-#include "app/CYolvaneApp.h"
 #include "core/CXmlReader.h"
+#include "core/CYVWorkSpace.h"
+#include "views/IViewHost.h"
 
 #include <QFile>
 #include <QPainter>
 
-CWebThumbCtl::CWebThumbCtl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+CWebThumbCtl::CWebThumbCtl(IViewHost* host, QWidget* parent) : QWidget(parent), m_pHost(host) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 std::string CWebThumbCtl::CachePath(const std::string& pagesFolder, const std::string& address) {
   return pagesFolder + "/" + CXmlReader::CacheFileName(address + ".txt");
@@ -16,7 +19,7 @@ std::string CWebThumbCtl::CachePath(const std::string& pagesFolder, const std::s
 void CWebThumbCtl::SetAddress(const std::string& address) {
   m_strAddress = address;
   m_text.clear();
-  const std::string folder = theApp != nullptr ? theApp->m_workspace.m_strPagesPath : std::string();
+  const std::string folder = m_pHost != nullptr ? m_pHost->WorkSpace().m_strPagesPath : std::string();
   if (!folder.empty() && !address.empty()) {
     QFile file(QFile::decodeName(QByteArray::fromStdString(CachePath(folder, address))));
     if (file.open(QIODevice::ReadOnly)) m_text = QString::fromLatin1(file.read(kMaxTextBytes));

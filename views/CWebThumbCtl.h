@@ -7,6 +7,8 @@
 
 #include <string>
 
+class IViewHost;
+
 /// Shows only what the base already holds: the text the acquisition stored
 /// for the address in the base's pages folder, when there is one. It never
 /// fetches anything and runs no page content (a page's scripts and remote
@@ -16,7 +18,7 @@ class CWebThumbCtl : public QWidget {
   /// At most this much of the stored text is read.
   static constexpr qint64 kMaxTextBytes = 4096;
 
-  explicit CWebThumbCtl(QWidget* parent = nullptr);
+  explicit CWebThumbCtl(IViewHost* host, QWidget* parent = nullptr);
 
   /// The address to preview (the control's property 1): the stored text is
   /// read again.
@@ -31,6 +33,7 @@ class CWebThumbCtl : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  IViewHost* m_pHost;
   std::string m_strAddress;
   std::string m_strTitle;
   QString m_text;

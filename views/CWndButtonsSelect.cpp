@@ -1,17 +1,22 @@
 /// @brief CWndButtonsSelect: the buttons, their counts and their commands.
 #include "views/CWndButtonsSelect.h"
 
-#include "app/CYolvaneApp.h"
 #include "core/CYVItem.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Text.h"
 #include "views/CPanePalette.h"
 #include "views/CWndInfoMap.h"
+#include "views/IViewHost.h"
 
-CWndButtonsSelect::CWndButtonsSelect(QWidget* parent)
-    : QWidget(parent), m_btnCategories(this), m_btnContacts(this), m_btnDocuments(this), m_btnQueries(this) {
+CWndButtonsSelect::CWndButtonsSelect(IViewHost* host, QWidget* parent)
+    : QWidget(parent),
+      m_btnCategories(this),
+      m_btnContacts(this),
+      m_btnDocuments(this),
+      m_btnQueries(this),
+      m_pHost(host) {
   CPanePalette::Apply(this);
-  m_bContacts = theApp != nullptr && theApp->m_bPeerSeekLoaded;
+  m_bContacts = m_pHost != nullptr && m_pHost->IsPeerSeekLoaded();
   struct Button {
     CCtrlToggleButton& button;
     int id;
@@ -20,19 +25,20 @@ CWndButtonsSelect::CWndButtonsSelect(QWidget* parent)
     bool listShown;
     void (CWndButtonsSelect::*command)();
   };
-  const bool app = theApp != nullptr;
+  const bool app = m_pHost != nullptr;
+  auto shown = [this, app](int type) { return app && m_pHost->IsListShown(type); };
   const Button buttons[] = {
-      {m_btnCategories, ID_CATEGORIES, "Categories", 374, app && theApp->m_bListCat, &CWndButtonsSelect::OnCategories},
-      {m_btnDocuments, ID_DOCUMENTS, "Documents", 307, app && theApp->m_bListDoc, &CWndButtonsSelect::OnDocuments},
-      {m_btnQueries, ID_QUERIES, "Requ\xEAtes", 400, app && theApp->m_bListQry, &CWndButtonsSelect::OnQueries},
-      {m_btnContacts, ID_CONTACTS, "Contacts", 277, app && theApp->m_bListCtc, &CWndButtonsSelect::OnContacts},
+      {m_btnCategories, ID_CATEGORIES, "Categories", 374, shown(YVITEM_CATEGORY), &CWndButtonsSelect::OnCategories},
+      {m_btnDocuments, ID_DOCUMENTS, "Documents", 307, shown(YVITEM_DOCUMENT), &CWndButtonsSelect::OnDocuments},
+      {m_btnQueries, ID_QUERIES, "Requ\xEAtes", 400, shown(YVITEM_QUERY), &CWndButtonsSelect::OnQueries},
+      {m_btnContacts, ID_CONTACTS, "Contacts", 277, shown(YVITEM_CONTACT), &CWndButtonsSelect::OnContacts},
   };
   for (const Button& b : buttons) {
     b.button.setObjectName(QStringLiteral("ctl_%1").arg(b.id));
     b.button.setText(QString::fromLatin1(b.label));
     b.button.SetIcon(b.icon);
     b.button.m_nState = b.listShown ? 0 : 1;
-    if (app) b.button.setFont(theApp->m_fontNormal);
+    if (app) b.button.setFont(m_pHost->NormalFont());
     connect(&b.button, &QPushButton::clicked, this, b.command);
   }
   // Without the peer plug-in there are no contacts to list.
@@ -40,8 +46,8 @@ CWndButtonsSelect::CWndButtonsSelect(QWidget* parent)
 }
 
 void CWndButtonsSelect::UpdateCounts() {
-  if (theApp == nullptr) return;
-  CYVWorkSpace& base = theApp->m_workspace;
+  if (m_pHost == nullptr) return;
+  CYVWorkSpace& base = m_pHost->WorkSpace();
   base.Lock();
   CYVItem* current = base.m_pSelected;
   if (current != nullptr) {
@@ -69,30 +75,26 @@ void CWndButtonsSelect::ResetContacts() {
   if (m_bContacts) m_btnContacts.Reset();
 }
 
-namespace {
-
-/// The list flag follows the button (which changed its state before the
-/// click), the map follows the flag, and the list pane shows the lists.
-void switchList(bool& flag, const CCtrlToggleButton& button, int type) {
-  if (theApp == nullptr) return;
-  flag = button.m_nState == 0;
-  if (CWndInfoMap* map = theApp->GetInfoMap()) map->Redraw();
-  theApp->ShowItemList(type, false);
+void CWndButtonsSelect::SwitchList(const CCtrlToggleButton& button, int type) {
+  // The list flag follows the button (which changed its state before the
+  // click), the map follows the flag, and the list pane shows the lists.
+  if (m_pHost == nullptr) return;
+  m_pHost->SetListShown(type, button.m_nState == 0);
+  if (CWndInfoMap* map = m_pHost->GetInfoMap()) map->Redraw();
+  m_pHost->ShowItemList(type, false);
 }
-
-}  // namespace
 
 void CWndButtonsSelect::OnCategories() {
-  if (theApp != nullptr) switchList(theApp->m_bListCat, m_btnCategories, YVITEM_CATEGORY);
+  SwitchList(m_btnCategories, YVITEM_CATEGORY);
 }
 void CWndButtonsSelect::OnDocuments() {
-  if (theApp != nullptr) switchList(theApp->m_bListDoc, m_btnDocuments, YVITEM_DOCUMENT);
+  SwitchList(m_btnDocuments, YVITEM_DOCUMENT);
 }
 void CWndButtonsSelect::OnQueries() {
-  if (theApp != nullptr) switchList(theApp->m_bListQry, m_btnQueries, YVITEM_QUERY);
+  SwitchList(m_btnQueries, YVITEM_QUERY);
 }
 void CWndButtonsSelect::OnContacts() {
-  if (theApp != nullptr && m_bContacts) switchList(theApp->m_bListCtc, m_btnContacts, YVITEM_CONTACT);
+  if (m_bContacts) SwitchList(m_btnContacts, YVITEM_CONTACT);
 }
 
 void CWndButtonsSelect::resizeEvent(QResizeEvent*) {

@@ -3,9 +3,11 @@
 /// of the type lie below the current item.
 #pragma once
 
-#include "app/CCtrlToggleButton.h"
+#include "widgets/CCtrlToggleButton.h"
 
 #include <QWidget>
+
+class IViewHost;
 
 class CWndButtonsSelect : public QWidget {
   Q_OBJECT
@@ -18,7 +20,8 @@ class CWndButtonsSelect : public QWidget {
 
   /// Makes the buttons (OnCreate): Categories, Documents, Requêtes and, with
   /// the peer plug-in only, Contacts; each pressed while its list is off.
-  explicit CWndButtonsSelect(QWidget* parent = nullptr);
+  /// The lists and counts are the host's (none without a host).
+  explicit CWndButtonsSelect(IViewHost* host, QWidget* parent = nullptr);
 
   /// With a current item, each label takes the number of its descendants of
   /// that type ("Categories (%d)", ...).
@@ -46,8 +49,11 @@ class CWndButtonsSelect : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
+  IViewHost* m_pHost;
+
  private:
   /// The bar's layout (OnSize).
   void OnSize();
+  void SwitchList(const CCtrlToggleButton& button, int type);
   bool m_bContacts = false;
 };

@@ -1,21 +1,21 @@
 /// @brief CWndConsole: the list box and its lines.
 #include "views/CWndConsole.h"
 
-#include "app/CMainFrame.h"
-#include "app/CYolvaneApp.h"
 #include "platform/Text.h"
 #include "views/CPaneRefresh.h"
+#include "views/IViewHost.h"
 
 #include <QListWidget>
 
 #include <ctime>
 
-CWndConsole::CWndConsole(QWidget* parent) : QWidget(parent), m_pListBox(new QListWidget(this)) {
+CWndConsole::CWndConsole(IViewHost* host, QWidget* parent)
+    : QWidget(parent), m_pHost(host), m_pListBox(new QListWidget(this)) {
   m_pListBox->setObjectName(QStringLiteral("ctl_156"));
   m_pListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_pListBox->setUniformItemSizes(true);
   m_pListBox->setSelectionMode(QAbstractItemView::SingleSelection);
-  if (theApp != nullptr) m_pListBox->setFont(theApp->m_fontNormal);
+  if (m_pHost != nullptr) m_pListBox->setFont(m_pHost->NormalFont());
   // Green lines on black.
   QPalette palette = m_pListBox->palette();
   palette.setColor(QPalette::Base, Qt::black);
@@ -25,7 +25,7 @@ CWndConsole::CWndConsole(QWidget* parent) : QWidget(parent), m_pListBox(new QLis
 }
 
 void CWndConsole::AddLine(const std::string& line) {
-  const std::time_t now = CMainFrame::Now();
+  const std::time_t now = m_pHost != nullptr ? m_pHost->Now() : std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   const std::string text = yv::FormatC("[%.2i:%.2i] ", local.tm_hour, local.tm_min) + line;

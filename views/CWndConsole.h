@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class IViewHost;
 class QListWidget;
 
 class CWndConsole : public QWidget {
@@ -18,10 +19,11 @@ class CWndConsole : public QWidget {
   /// makes every line added slow, and the log plug-in keeps them all.
   static constexpr int kMaxLines = 100000;
 
-  explicit CWndConsole(QWidget* parent = nullptr);
+  /// The lines are stamped with the host's clock (the system's without a host).
+  explicit CWndConsole(IViewHost* host, QWidget* parent = nullptr);
   ~CWndConsole() override;
 
-  /// Appends "[hh:mm] " (the local hour and minute of CMainFrame::Now) and
+  /// Appends "[hh:mm] " (the local hour and minute of IViewHost::Now) and
   /// the line (Latin-1) as the last line, and scrolls it into view (at the
   /// next tick of the window's refresh while there is one).
   virtual void AddLine(const std::string& line);
@@ -34,6 +36,8 @@ class CWndConsole : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+
+  IViewHost* m_pHost;
 
  private:
   /// The lines added since the last tick go into the list box.

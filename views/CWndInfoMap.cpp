@@ -1,9 +1,6 @@
 /// @brief CWndInfoMap: the map's drawing, its graphics and its window events.
 #include "views/CWndInfoMap.h"
 
-#include "app/CIconRegistry.h"
-#include "app/CMainFrame.h"
-#include "app/CYolvaneApp.h"
 #include "canvas/cGDIGraphicCore.h"
 #include "canvas/cGraphicError.h"
 #include "canvas/cGraphicsTools.h"
@@ -15,6 +12,8 @@
 #include "core/CYVWorkSpace.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTreeItems.h"
+#include "views/IViewHost.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,7 +121,12 @@ void CWndInfoMap::Line(bool translucent, int x1, int y1, int x2, int y2, std::ui
 
 void CWndInfoMap::SetCoreFactory(CoreFactory factory) { Factory() = std::move(factory); }
 
-CWndInfoMap::CWndInfoMap(QWidget* parent) : QWidget(parent) {
+CWndInfoMap::CWndInfoMap(IViewHost* host, QWidget* parent) : QWidget(parent), m_dropTarget(host), m_pHost(host) {
+  if (m_pHost != nullptr) {
+    m_model.m_typeShown = [host](CYVItem* item) { return item != nullptr && host->IsListShown(item->m_nType); };
+    m_model.m_itemVisible = [host](CYVItem* item) { return host->IsItemVisible(item); };
+    m_model.m_onlyNewItems = [host] { return host->IsOnlyNewItems(); };
+  }
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   m_pWindow = this;
@@ -141,7 +145,7 @@ CWndInfoMap::CWndInfoMap(QWidget* parent) : QWidget(parent) {
 
 CWndInfoMap::~CWndInfoMap() { DestroyGraphics(); }
 
-CYVWorkSpace* CWndInfoMap::Base() const { return theApp != nullptr ? &theApp->m_workspace : nullptr; }
+CYVWorkSpace* CWndInfoMap::Base() const { return m_pHost != nullptr ? &m_pHost->WorkSpace() : nullptr; }
 
 bool CWndInfoMap::InitMap() {
   m_icoCategory = CIconRegistry::Icon(kIconCategory);
@@ -493,7 +497,7 @@ void CWndInfoMap::ZoomBy(float factor) {
 // Pointer ------------------------------------------------------------------------------------------
 
 void CWndInfoMap::UpdateMode(Qt::KeyboardModifiers keys) {
-  const int tool = theApp != nullptr && theApp->m_pMainWnd != nullptr ? theApp->GetMapToolMode() : m_nMode;
+  const int tool = m_pHost != nullptr && m_pHost->MainWindow() != nullptr ? m_pHost->GetMapToolMode() : m_nMode;
   m_model.m_nMouseMode =
       CInfoMapModel::MouseMode(tool, (keys & Qt::ShiftModifier) != 0, (keys & Qt::ControlModifier) != 0);
   switch (m_model.m_nMouseMode) {
@@ -504,9 +508,9 @@ void CWndInfoMap::UpdateMode(Qt::KeyboardModifiers keys) {
 }
 
 void CWndInfoMap::RepaintPanes() {
-  if (theApp == nullptr || theApp->m_pMainWnd == nullptr) return;
-  theApp->m_pMainWnd->GetListItems()->repaint();
-  theApp->m_pMainWnd->GetTreeItems()->repaint();
+  if (m_pHost == nullptr || m_pHost->MainWindow() == nullptr) return;
+  m_pHost->GetListItems()->repaint();
+  m_pHost->GetTreeItems()->repaint();
 }
 
 void CWndInfoMap::BeginDrag(const QPoint& point, Qt::KeyboardModifiers keys) {
@@ -544,14 +548,14 @@ void CWndInfoMap::BeginDrag(const QPoint& point, Qt::KeyboardModifiers keys) {
     }
     setCursor(Cursors().moving);
     m_model.m_bClick = 0;
-    if (theApp != nullptr) {
-      if (base->m_bFillLists && theApp->m_pMainWnd != nullptr) {
-        CWndListItems* lists = theApp->m_pMainWnd->GetListItems();
+    if (m_pHost != nullptr) {
+      if (base->m_bFillLists && m_pHost->MainWindow() != nullptr) {
+        CWndListItems* lists = m_pHost->GetListItems();
         lists->m_pCurrentItem = hit;
         lists->SortAllLists();
       }
-      theApp->ShowProperties(hit);
-      theApp->EnsureVisibleInList(hit);
+      m_pHost->ShowProperties(hit);
+      m_pHost->EnsureVisibleInList(hit);
     }
   }
   RepaintPanes();
@@ -606,25 +610,25 @@ void CWndInfoMap::EndDrag(const QPoint&) {
   }
   RedrawMap();
   update();
-  if (theApp != nullptr && theApp->m_pMainWnd != nullptr) {
-    theApp->m_pMainWnd->GetTreeItems()->repaint();
-    theApp->m_pMainWnd->GetListItems()->RestoreSelection();
+  if (m_pHost != nullptr && m_pHost->MainWindow() != nullptr) {
+    m_pHost->GetTreeItems()->repaint();
+    m_pHost->GetListItems()->RestoreSelection();
   }
 }
 
 void CWndInfoMap::OnMapDoubleClick(const QPoint& point) {
-  if (m_model.m_bAnimating || theApp == nullptr) return;
+  if (m_model.m_bAnimating || m_pHost == nullptr) return;
   CYVItem* hit = HitTest(point);
   if (hit == nullptr) return;
   switch (hit->m_nType) {
     case YVITEM_DOCUMENT: {
       std::string address = static_cast<CYVDocument*>(hit)->m_strURL;
-      theApp->OpenUrl(address);
+      m_pHost->OpenUrl(address);
       break;
     }
     case YVITEM_CATEGORY:
-    case YVITEM_QUERY: theApp->UpdateViews(hit); break;
-    case YVITEM_CONTACT: theApp->OnImportItems(); break;
+    case YVITEM_QUERY: m_pHost->UpdateViews(hit); break;
+    case YVITEM_CONTACT: m_pHost->OnImportItems(); break;
     default: break;
   }
 }
@@ -662,7 +666,7 @@ void CWndInfoMap::mousePressEvent(QMouseEvent* event) {
   if (!m_bDrawing) return;
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
-    if (theApp != nullptr && theApp->m_pMainWnd != nullptr) theApp->m_pMainWnd->setFocus();
+    if (QWidget* main = m_pHost != nullptr ? m_pHost->MainWindow() : nullptr) main->setFocus();
     UpdateMode(event->modifiers());
     if (m_model.m_nMouseMode == CInfoMapModel::kModeZoom) {
       m_model.m_bZoomButton = true;

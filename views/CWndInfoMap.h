@@ -16,6 +16,7 @@
 #include <functional>
 
 class CYVItem;
+class IViewHost;
 class cGraphicCore;
 class cSurface;
 
@@ -38,7 +39,9 @@ class CWndInfoMap : public QWidget {
   static constexpr int kCursorTranslation = 136, kCursorZoom = 140, kCursorSelection = 141, kCursorMoving = 138,
                        kCursorOverNode = 137, kCursorUnused = 236;
 
-  explicit CWndInfoMap(QWidget* parent = nullptr);
+  /// Draws the host's base with the host's list flags (nothing without a
+  /// host).
+  explicit CWndInfoMap(IViewHost* host, QWidget* parent = nullptr);
   ~CWndInfoMap() override;
 
   /// While one lives, the map's redraws wait: the outermost one redraws the
@@ -158,9 +161,10 @@ class CWndInfoMap : public QWidget {
   void UpdateMode(Qt::KeyboardModifiers keys);
   /// The list and tree panes repainted.
   void RepaintPanes();
-  /// The base the map shows (the application's).
+  /// The base the map shows (the host's).
   CYVWorkSpace* Base() const;
 
+  IViewHost* m_pHost;
   CInfoMapModel m_model;
   QTimer m_animationTimer;
   QTimer m_edgeTimer;

@@ -1,7 +1,6 @@
 /// @brief CWndListItems: the lists' stacking, filling and sorting.
 #include "views/CWndListItems.h"
 
-#include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVWorkSpace.h"
 #include "views/CCtrlItemListCategory.h"
@@ -11,18 +10,21 @@
 #include "views/CPanePalette.h"
 #include "views/CPaneRefresh.h"
 #include "views/CWndInfoMap.h"
+#include "views/IViewHost.h"
 
 #include <QHeaderView>
 #include <QPainter>
 
 #include <algorithm>
 
-CWndListItems::CWndListItems(QWidget* parent)
+CWndListItems::CWndListItems(IViewHost* host, QWidget* parent)
     : QWidget(parent),
-      m_pListDocuments(new CCtrlItemListDocument(this)),
-      m_pListCategories(new CCtrlItemListCategory(this)),
-      m_pListContacts(new CCtrlItemListContact(this)),
-      m_pListQueries(new CCtrlItemListQuery(this)) {
+      m_pListDocuments(new CCtrlItemListDocument(host, this)),
+      m_pListCategories(new CCtrlItemListCategory(host, this)),
+      m_pListContacts(new CCtrlItemListContact(host, this)),
+      m_pListQueries(new CCtrlItemListQuery(host, this)),
+      m_dropTarget(host),
+      m_pHost(host) {
   CPanePalette::ApplyColors(this);
   // The pane is black or covered by its lists: it paints all of itself.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -39,21 +41,7 @@ CWndListItems::CWndListItems(QWidget* parent)
 
 CWndListItems::~CWndListItems() = default;
 
-bool CWndListItems::Shown(int type) {
-  if (theApp == nullptr) return false;
-  switch (type) {
-    case YVITEM_CATEGORY:
-      return theApp->m_bListCat;
-    case YVITEM_DOCUMENT:
-      return theApp->m_bListDoc;
-    case YVITEM_CONTACT:
-      return theApp->m_bListCtc;
-    case YVITEM_QUERY:
-      return theApp->m_bListQry;
-    default:
-      return false;
-  }
-}
+bool CWndListItems::Shown(int type) const { return m_pHost != nullptr && m_pHost->IsListShown(type); }
 
 CCtrlItemList* CWndListItems::ListOf(int type) const {
   switch (type) {
@@ -71,12 +59,12 @@ CCtrlItemList* CWndListItems::ListOf(int type) const {
 }
 
 void CWndListItems::RefillLists() {
-  if (theApp == nullptr) return;
+  if (m_pHost == nullptr) return;
   // The rows that notices added since the last tick go in first (the main
   // window keeps them under this pane): the refill then starts from what
   // the lists showed.
   if (CPaneRefresh* refresh = CPaneRefresh::Current()) refresh->RunNow(this);
-  CYVWorkSpace& base = theApp->m_workspace;
+  CYVWorkSpace& base = m_pHost->WorkSpace();
   CYVItem* current = base.m_pSelected != nullptr ? base.m_pSelected : static_cast<CYVItem*>(base.m_pRoot);
   for (CCtrlItemList* list :
        {static_cast<CCtrlItemList*>(m_pListCategories), static_cast<CCtrlItemList*>(m_pListContacts),
@@ -85,31 +73,14 @@ void CWndListItems::RefillLists() {
     // list filled again shows its first row already.
     list->Refill(current, base.m_bFillLists ? SortReference() : nullptr);
   }
-  theApp->UpdateTypeCounts();
+  m_pHost->UpdateTypeCounts();
 }
 
 void CWndListItems::ShowLists(int type, bool add) {
-  if (theApp != nullptr && add) {
-    switch (type) {
-      case YVITEM_CATEGORY:
-        theApp->m_bListCat = true;
-        break;
-      case YVITEM_DOCUMENT:
-        theApp->m_bListDoc = true;
-        break;
-      case YVITEM_CONTACT:
-        theApp->m_bListCtc = true;
-        break;
-      case YVITEM_QUERY:
-        theApp->m_bListQry = true;
-        break;
-      default:
-        break;
-    }
-  }
+  if (m_pHost != nullptr && add) m_pHost->SetListShown(type, true);
   for (int each : {YVITEM_CATEGORY, YVITEM_DOCUMENT, YVITEM_QUERY, YVITEM_CONTACT}) {
     ListOf(each)->setVisible(Shown(each));
-    if (Shown(each) && theApp != nullptr) theApp->ResetTypeButton(each);
+    if (Shown(each) && m_pHost != nullptr) m_pHost->ResetTypeButton(each);
   }
   OnSize();
   update();
@@ -140,12 +111,12 @@ void CWndListItems::ReleaseItems() {
 }
 
 CYVItem* CWndListItems::SortReference() const {
-  if (theApp == nullptr) return nullptr;
-  return m_pCurrentItem != nullptr ? m_pCurrentItem : theApp->m_workspace.m_pSelected;
+  if (m_pHost == nullptr) return nullptr;
+  return m_pCurrentItem != nullptr ? m_pCurrentItem : m_pHost->WorkSpace().m_pSelected;
 }
 
 void CWndListItems::Sort(CCtrlItemList* list) {
-  if (theApp == nullptr) return;
+  if (m_pHost == nullptr) return;
   list->SortByDistance(SortReference());
   list->viewport()->update();
   if (list->RowCount() > 0) list->scrollToItem(list->topLevelItem(0));
@@ -177,8 +148,8 @@ void CWndListItems::RestoreSelection() {
 
 void CWndListItems::DeselectAll() {
   for (int each : {YVITEM_CATEGORY, YVITEM_DOCUMENT, YVITEM_QUERY, YVITEM_CONTACT}) ListOf(each)->DeselectAll(false);
-  if (theApp != nullptr)
-    if (CWndInfoMap* map = theApp->GetInfoMap()) map->Redraw();
+  if (m_pHost != nullptr)
+    if (CWndInfoMap* map = m_pHost->GetInfoMap()) map->Redraw();
 }
 
 void CWndListItems::resizeEvent(QResizeEvent*) {

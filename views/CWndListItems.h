@@ -12,14 +12,15 @@ class CCtrlItemListContact;
 class CCtrlItemListDocument;
 class CCtrlItemListQuery;
 class CYVItem;
+class IViewHost;
 
 class CWndListItems : public QWidget {
   Q_OBJECT
 
  public:
   /// Makes the four lists (OnCreate), all hidden, then shows those whose
-  /// flags are on.
-  explicit CWndListItems(QWidget* parent = nullptr);
+  /// flags are on. The lists show the host's base (nothing without a host).
+  explicit CWndListItems(IViewHost* host, QWidget* parent = nullptr);
   ~CWndListItems() override;
 
   /// Each list emptied and filled again from the base's current item (the
@@ -64,6 +65,8 @@ class CWndListItems : public QWidget {
   CItemDropTarget m_dropTarget;
 
  protected:
+  IViewHost* m_pHost;
+
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override { m_dropTarget.DragEnter(this, event); }
@@ -78,5 +81,5 @@ class CWndListItems : public QWidget {
   /// The item the distance sorts compare with.
   CYVItem* SortReference() const;
   /// Whether the flag of the list's type is on.
-  static bool Shown(int type);
+  bool Shown(int type) const;
 };

@@ -1,19 +1,20 @@
 /// @brief CWndPropCategory: the category's words and its card.
 #include "views/CWndPropCategory.h"
 
-#include "app/CIconRegistry.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Text.h"
 #include "views/CCtrlScoreList.h"
 #include "views/CWndProperties.h"
+#include "views/IViewHost.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QPainter>
 
 #include <vector>
 
-CWndPropCategory::CWndPropCategory(QWidget* parent) : QWidget(parent), m_pList(MakeWordList(this)) {
+CWndPropCategory::CWndPropCategory(IViewHost* host, QWidget* parent)
+    : QWidget(parent), m_pList(MakeWordList(this)), m_pHost(host) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_fontTitle = QFont(QStringLiteral("Arial"));
   m_fontTitle.setPixelSize(16);
@@ -56,14 +57,14 @@ void CWndPropCategory::ShowCategory(CYVCenterOfInterest* category) {
   if (category == nullptr) category = m_pCategory;
   if (category == nullptr) return;
   // A category remembered from before may have been destroyed since.
-  if (!CWndProperties::IsKnown(category)) {
+  if (!CWndProperties::IsKnown(m_pHost, category)) {
     m_pCategory = nullptr;
     m_pList->clear();
     update();
     return;
   }
   m_pCategory = category;
-  FillWords(m_pList, category->m_pProfile, theApp != nullptr ? &theApp->m_workspace : nullptr, kWords);
+  FillWords(m_pList, category->m_pProfile, m_pHost != nullptr ? &m_pHost->WorkSpace() : nullptr, kWords);
   update();
 }
 
@@ -77,7 +78,7 @@ void CWndPropCategory::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect frame = CWndProperties::PaintFrame(painter, rect());
   m_icoTitle.paint(&painter, QRect(10, 15, 16, 16));
-  if (m_pCategory != nullptr && !CWndProperties::IsKnown(m_pCategory)) {
+  if (m_pCategory != nullptr && !CWndProperties::IsKnown(m_pHost, m_pCategory)) {
     m_pCategory = nullptr;
     m_pList->clear();
   }

@@ -10,6 +10,7 @@ class CCtrlScoreList;
 class CYVCenterOfInterest;
 class CYVProfile;
 class CYVWorkSpace;
+class IViewHost;
 
 class CWndPropCategory : public QWidget {
  public:
@@ -17,7 +18,7 @@ class CWndPropCategory : public QWidget {
   static constexpr int kIconTitle = 374;
   static constexpr int kWords = 100;
 
-  explicit CWndPropCategory(QWidget* parent = nullptr);
+  explicit CWndPropCategory(IViewHost* host, QWidget* parent = nullptr);
 
   /// The category's words (null: the category shown before; nothing
   /// without one).
@@ -43,4 +44,6 @@ class CWndPropCategory : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+
+  IViewHost* m_pHost;
 };

@@ -1,15 +1,16 @@
 /// @brief CWndPropContact: the contact's lines, its peer tree and its card.
 #include "views/CWndPropContact.h"
 
-#include "app/CIconRegistry.h"
 #include "core/CYVContact.h"
 #include "platform/Text.h"
 #include "views/CCtrlPeerCategoryTree.h"
 #include "views/CWndProperties.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QPainter>
 
-CWndPropContact::CWndPropContact(QWidget* parent) : QWidget(parent), m_pTree(new CCtrlPeerCategoryTree(this)) {
+CWndPropContact::CWndPropContact(IViewHost* host, QWidget* parent)
+    : QWidget(parent), m_pTree(new CCtrlPeerCategoryTree(host, this)), m_pHost(host) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_icoOnline = CIconRegistry::Icon(kIconOnline);
   m_icoOffline = CIconRegistry::Icon(kIconOffline);
@@ -27,7 +28,7 @@ CWndPropContact::CWndPropContact(QWidget* parent) : QWidget(parent), m_pTree(new
 void CWndPropContact::ShowContact(CYVContact* contact) {
   if (contact == nullptr) contact = m_pContact;
   if (contact == nullptr) return;
-  if (!CWndProperties::IsKnown(contact)) {
+  if (!CWndProperties::IsKnown(m_pHost, contact)) {
     m_pContact = nullptr;
     update();
     return;
@@ -51,15 +52,15 @@ void CWndPropContact::resizeEvent(QResizeEvent*) {
 void CWndPropContact::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect frame = CWndProperties::PaintFrame(painter, rect());
-  if (m_pContact != nullptr && !CWndProperties::IsKnown(m_pContact)) m_pContact = nullptr;
+  if (m_pContact != nullptr && !CWndProperties::IsKnown(m_pHost, m_pContact)) m_pContact = nullptr;
   const QRect bar =
       CWndProperties::PaintTitleBar(painter, CWndProperties::TitleBarOf(frame), QColor(150, 150, 150));
   if (m_pContact == nullptr) return;
   (m_pContact->m_bOnline ? m_icoOnline : m_icoOffline).paint(&painter, QRect(10, 10, 16, 16));
-  painter.setFont(CWndProperties::PropertiesFont());
+  painter.setFont(CWndProperties::PropertiesFont(m_pHost));
   painter.setPen(Qt::black);
   painter.drawText(bar, Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(m_pContact->m_strPseudo));
-  painter.setFont(CWndProperties::NormalFont());
+  painter.setFont(CWndProperties::NormalFont(m_pHost));
   const QStringList lines = Lines(*m_pContact);
   for (int k = 0; k < lines.size(); ++k) {
     const int top = 37 + 30 * k;

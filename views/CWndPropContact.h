@@ -7,13 +7,14 @@
 
 class CCtrlPeerCategoryTree;
 class CYVContact;
+class IViewHost;
 
 class CWndPropContact : public QWidget {
  public:
   static constexpr int kIdTree = 176;
   static constexpr int kIconOnline = 277, kIconOffline = 273;
 
-  explicit CWndPropContact(QWidget* parent = nullptr);
+  explicit CWndPropContact(IViewHost* host, QWidget* parent = nullptr);
 
   /// The contact's peer categories asked for (null: the contact shown
   /// before; nothing without one).
@@ -30,4 +31,6 @@ class CWndPropContact : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+
+  IViewHost* m_pHost;
 };

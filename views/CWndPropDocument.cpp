@@ -1,14 +1,15 @@
 /// @brief CWndPropDocument: the document's texts, its preview and its card.
 #include "views/CWndPropDocument.h"
 
-#include "app/CIconRegistry.h"
 #include "core/CYVDocument.h"
 #include "views/CWebThumbCtl.h"
 #include "views/CWndProperties.h"
+#include "widgets/CIconRegistry.h"
 
 #include <QPainter>
 
-CWndPropDocument::CWndPropDocument(QWidget* parent) : QWidget(parent), m_pWebThumb(new CWebThumbCtl(this)) {
+CWndPropDocument::CWndPropDocument(IViewHost* host, QWidget* parent)
+    : QWidget(parent), m_pWebThumb(new CWebThumbCtl(host, this)), m_pHost(host) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_icoTitle = CIconRegistry::Icon(kIconTitle);
   m_pWebThumb->setObjectName(QStringLiteral("ctl_%1").arg(kIdThumbnail));
@@ -40,10 +41,10 @@ void CWndPropDocument::paintEvent(QPaintEvent*) {
   m_icoTitle.paint(&painter, QRect(10, 5, 32, 32));
   const QRect bar = CWndProperties::PaintTitleBar(painter, QRect(QPoint(30, 10), QPoint(frame.right() - 5, 30 - 1)),
                                                   QColor(150, 150, 150));
-  painter.setFont(CWndProperties::PropertiesFont());
+  painter.setFont(CWndProperties::PropertiesFont(m_pHost));
   painter.setPen(Qt::black);
   painter.drawText(bar, Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(m_strName));
-  painter.setFont(CWndProperties::NormalFont());
+  painter.setFont(CWndProperties::NormalFont(m_pHost));
   painter.setPen(QColor(0, 0, 100));
   const int left = 11, right = width() - 12;
   auto box = [&](int top, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); };

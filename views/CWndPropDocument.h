@@ -8,13 +8,14 @@
 
 class CYVDocument;
 class CWebThumbCtl;
+class IViewHost;
 
 class CWndPropDocument : public QWidget {
  public:
   static constexpr int kIdThumbnail = 2208;
   static constexpr int kIconTitle = 274;
 
-  explicit CWndPropDocument(QWidget* parent = nullptr);
+  explicit CWndPropDocument(IViewHost* host, QWidget* parent = nullptr);
 
   /// Copies the document's texts; the preview shows for a web document
   /// only. A null document changes nothing.
@@ -30,4 +31,6 @@ class CWndPropDocument : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+
+  IViewHost* m_pHost;
 };

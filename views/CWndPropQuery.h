@@ -7,13 +7,14 @@
 
 class CCtrlScoreList;
 class CYVQuery;
+class IViewHost;
 
 class CWndPropQuery : public QWidget {
  public:
   static constexpr int kIconTitle = 276;
   static constexpr int kWords = 200;
 
-  explicit CWndPropQuery(QWidget* parent = nullptr);
+  explicit CWndPropQuery(IViewHost* host, QWidget* parent = nullptr);
 
   /// The query's words (null: the query shown before; nothing without one).
   void ShowQuery(CYVQuery* query);
@@ -26,4 +27,6 @@ class CWndPropQuery : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+
+  IViewHost* m_pHost;
 };

@@ -1,26 +1,27 @@
 /// @brief CWndProperties: the choice of card, and the frame and title bar the cards share.
 #include "views/CWndProperties.h"
 
-#include "app/CYolvaneApp.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
+#include "core/CYVWorkSpace.h"
 #include "views/CWndPropCategory.h"
 #include "views/CWndPropContact.h"
 #include "views/CWndPropDocument.h"
 #include "views/CWndPropQuery.h"
+#include "views/IViewHost.h"
 
 #include <QPainter>
 #include <QPalette>
 #include <qdrawutil.h>
 
-CWndProperties::CWndProperties(QWidget* parent)
+CWndProperties::CWndProperties(IViewHost* host, QWidget* parent)
     : QWidget(parent),
-      m_pPropDocument(new CWndPropDocument(this)),
-      m_pPropCategory(new CWndPropCategory(this)),
-      m_pPropContact(new CWndPropContact(this)),
-      m_pPropQuery(new CWndPropQuery(this)) {
+      m_pPropDocument(new CWndPropDocument(host, this)),
+      m_pPropCategory(new CWndPropCategory(host, this)),
+      m_pPropContact(new CWndPropContact(host, this)),
+      m_pPropQuery(new CWndPropQuery(host, this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   const std::pair<QWidget*, int> panes[] = {
       {m_pPropDocument, kIdDocument}, {m_pPropCategory, kIdCategory}, {m_pPropContact, kIdContact},
@@ -117,10 +118,10 @@ QRect CWndProperties::TitleBarOf(const QRect& frame) {
   return bar.adjusted(3, 3, -3, -3);
 }
 
-bool CWndProperties::IsKnown(CYVItem* item) {
-  return item != nullptr && theApp != nullptr && theApp->m_workspace.IsKnownItem(item);
+bool CWndProperties::IsKnown(IViewHost* host, CYVItem* item) {
+  return item != nullptr && host != nullptr && host->WorkSpace().IsKnownItem(item);
 }
 
-QFont CWndProperties::PropertiesFont() { return theApp != nullptr ? theApp->m_fontProperties : QFont(); }
+QFont CWndProperties::PropertiesFont(IViewHost* host) { return host != nullptr ? host->PropertiesFont() : QFont(); }
 
-QFont CWndProperties::NormalFont() { return theApp != nullptr ? theApp->m_fontNormal : QFont(); }
+QFont CWndProperties::NormalFont(IViewHost* host) { return host != nullptr ? host->NormalFont() : QFont(); }

@@ -12,6 +12,7 @@ class CWndPropCategory;
 class CWndPropContact;
 class CWndPropDocument;
 class CWndPropQuery;
+class IViewHost;
 class QPainter;
 
 /// Holds the four cards as hidden children and shows the one of the item's
@@ -22,7 +23,8 @@ class CWndProperties : public QWidget {
   /// Child ids of the four cards.
   static constexpr int kIdDocument = 109, kIdCategory = 112, kIdContact = 113, kIdQuery = 114;
 
-  explicit CWndProperties(QWidget* parent = nullptr);
+  /// The cards show items of the host's base (none without a host).
+  explicit CWndProperties(IViewHost* host, QWidget* parent = nullptr);
   ~CWndProperties() override;
 
   /// Shows the card of the item's type, filled with the item; an item of
@@ -51,12 +53,12 @@ class CWndProperties : public QWidget {
   static QRect PaintTitleBar(QPainter& painter, const QRect& bar, const QColor& fill);
   /// The title bar of the category, contact and query cards within the frame.
   static QRect TitleBarOf(const QRect& frame);
-  /// The application's properties font and interface font.
-  static QFont PropertiesFont();
-  static QFont NormalFont();
-  /// Whether a remembered item is still an item of the base (an item can be
-  /// destroyed by a later profile pass while a card remembers it).
-  static bool IsKnown(CYVItem* item);
+  /// The host's properties font and interface font.
+  static QFont PropertiesFont(IViewHost* host);
+  static QFont NormalFont(IViewHost* host);
+  /// Whether a remembered item is still an item of the host's base (an item
+  /// can be destroyed by a later profile pass while a card remembers it).
+  static bool IsKnown(IViewHost* host, CYVItem* item);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

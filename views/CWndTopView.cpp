@@ -1,13 +1,11 @@
 /// @brief CWndTopView: the bar's controls, its painting and its commands.
 #include "views/CWndTopView.h"
 
-#include "app/CDlgNewQuery.h"
-#include "app/CModalRunner.h"
-#include "app/CYolvaneApp.h"
 #include "core/CYVItem.h"
 #include "core/CYVWorkSpace.h"
 #include "views/CPanePalette.h"
 #include "views/CWndInfoMap.h"
+#include "views/IViewHost.h"
 
 #include <QPainter>
 
@@ -16,10 +14,10 @@ namespace {
 constexpr int kBarHeight = 35;
 }  // namespace
 
-CWndTopView::CWndTopView(QWidget* parent)
-    : QWidget(parent), m_btnLocal(this), m_btnGlobal(this), m_btnUp(this), m_editSearch(this) {
+CWndTopView::CWndTopView(IViewHost* host, QWidget* parent)
+    : QWidget(parent), m_btnLocal(this), m_btnGlobal(this), m_btnUp(this), m_editSearch(this), m_pHost(host) {
   CPanePalette::ApplyColors(this);
-  m_bGlobal = theApp == nullptr || !theApp->m_bReaderMode;
+  m_bGlobal = m_pHost == nullptr || !m_pHost->IsReaderMode();
   m_editSearch.setObjectName(QStringLiteral("ctl_%1").arg(ID_SEARCH));
   struct Button {
     CThemedButton& button;
@@ -35,13 +33,13 @@ CWndTopView::CWndTopView(QWidget* parent)
   for (const Button& b : buttons) {
     b.button.setObjectName(QStringLiteral("ctl_%1").arg(b.id));
     b.button.setText(QString::fromLatin1(b.text));
-    if (theApp != nullptr) b.button.SetThemeHelper(&theApp->m_theme);
+    if (m_pHost != nullptr) b.button.SetThemeHelper(m_pHost->Theme());
     b.button.SetIcon(b.icon, -2);
     b.button.ShiftColor(0, 30, true);
-    if (theApp != nullptr) b.button.setFont(theApp->m_fontNormal);
+    if (m_pHost != nullptr) b.button.setFont(m_pHost->NormalFont());
     connect(&b.button, &QPushButton::clicked, this, b.command);
   }
-  if (theApp != nullptr) m_editSearch.setFont(theApp->m_fontNormal);
+  if (m_pHost != nullptr) m_editSearch.setFont(m_pHost->NormalFont());
   // A reader has no search plug-in to send a query to.
   m_btnGlobal.setVisible(m_bGlobal);
 }
@@ -62,7 +60,7 @@ void CWndTopView::paintEvent(QPaintEvent*) {
   QPainter dc(this);
   // The background of the bar's own height, in the buttons' face colour.
   dc.fillRect(QRect(0, 0, width(), kBarHeight), palette().color(QPalette::Button));
-  CYVItem* item = theApp != nullptr ? theApp->m_workspace.m_pSelected : nullptr;
+  CYVItem* item = m_pHost != nullptr ? m_pHost->WorkSpace().m_pSelected : nullptr;
   if (item == nullptr) return;
   // 1. The frame, from (30, 5) to (right - 420, 30).
   QRect frame(QPoint(30, 5), QPoint(width() - 420 - 1, 30 - 1));
@@ -70,7 +68,7 @@ void CWndTopView::paintEvent(QPaintEvent*) {
   CPanePalette::SunkenInnerEdge(dc, frame);
   frame.adjust(1, 1, -1, -1);
   dc.fillRect(frame, CPanePalette::Background());
-  if (theApp != nullptr) dc.setFont(theApp->m_fontLarge);
+  if (m_pHost != nullptr) dc.setFont(m_pHost->LargeFont());
   dc.setPen(Qt::black);
   // 2. The colour square, 15 by 13.
   const QRect square(QPoint(frame.left() + 5, frame.top() + 5),
@@ -98,27 +96,26 @@ void CWndTopView::paintEvent(QPaintEvent*) {
 }
 
 void CWndTopView::OnLocalSearch() {
-  if (theApp == nullptr) return;
-  CYVWorkSpace& base = theApp->m_workspace;
+  if (m_pHost == nullptr) return;
+  CYVWorkSpace& base = m_pHost->WorkSpace();
   const QByteArray text = m_editSearch.text().toLatin1();
   base.FilterDocuments(base.m_pSelected, std::string(text.constData(), static_cast<std::size_t>(text.size())));
-  if (CWndInfoMap* map = theApp->GetInfoMap()) map->ZoomToItem(nullptr);
-  theApp->Refresh();
+  if (CWndInfoMap* map = m_pHost->GetInfoMap()) map->ZoomToItem(nullptr);
+  m_pHost->Refresh();
 }
 
 void CWndTopView::OnGlobalSearch() {
-  CDlgNewQuery dialog(nullptr, nullptr);
+  if (m_pHost == nullptr) return;
   const QByteArray text = m_editSearch.text().toLatin1();
-  dialog.m_strPresetKeywords.assign(text.constData(), static_cast<std::size_t>(text.size()));
-  CModalRunner::Run(dialog);
+  m_pHost->OpenNewQuery(std::string(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 void CWndTopView::OnParentUp() {
-  if (theApp == nullptr) return;
-  CYVWorkSpace& base = theApp->m_workspace;
+  if (m_pHost == nullptr) return;
+  CYVWorkSpace& base = m_pHost->WorkSpace();
   CYVItem* current = base.m_pSelected;
   if (current == nullptr) return;
   // The root has no parent: it stays current.
   CYVItem* parent = current->GetParent(0);
-  theApp->UpdateViews(parent != nullptr ? parent : current);
+  m_pHost->UpdateViews(parent != nullptr ? parent : current);
 }

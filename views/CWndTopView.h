@@ -3,10 +3,12 @@
 /// item), "Global" (the query dialog) and the button up to the parent.
 #pragma once
 
-#include "app/CThemedButton.h"
+#include "widgets/CThemedButton.h"
 
 #include <QLineEdit>
 #include <QWidget>
+
+class IViewHost;
 
 class CWndTopView : public QWidget {
   Q_OBJECT
@@ -17,8 +19,9 @@ class CWndTopView : public QWidget {
   static constexpr int ID_SEARCH = 142;
   static constexpr int ID_GLOBAL = 158;
 
-  /// Makes the controls (OnCreate); no "Global" in reader mode.
-  explicit CWndTopView(QWidget* parent = nullptr);
+  /// Makes the controls (OnCreate); no "Global" in reader mode. The bar
+  /// shows and searches the host's base (nothing without a host).
+  explicit CWndTopView(IViewHost* host, QWidget* parent = nullptr);
 
   /// Marks the documents and contacts below the current item that match the
   /// search text, zooms the map onto them and refreshes the lists.
@@ -39,6 +42,8 @@ class CWndTopView : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+
+  IViewHost* m_pHost;
 
  private:
   /// The bar's layout (OnSize).

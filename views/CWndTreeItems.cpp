@@ -1,20 +1,20 @@
 /// @brief CWndTreeItems: the pane's layout and the tree's updates.
 #include "views/CWndTreeItems.h"
 
-#include "app/CYolvaneApp.h"
 #include "core/CYVItem.h"
 #include "core/CYVWorkSpace.h"
 #include "views/CPanePalette.h"
+#include "views/IViewHost.h"
 
 #include <QPainter>
 
-CWndTreeItems::CWndTreeItems(QWidget* parent, CCtrlItemTree* tree)
-    : QWidget(parent), m_pTree(tree != nullptr ? tree : new CCtrlItemTree) {
+CWndTreeItems::CWndTreeItems(IViewHost* host, QWidget* parent, CCtrlItemTree* tree)
+    : QWidget(parent), m_pTree(tree != nullptr ? tree : new CCtrlItemTree(host)), m_dropTarget(host) {
   CPanePalette::Apply(this);
   m_pTree->setParent(this);
   m_pTree->setObjectName(QStringLiteral("ctl_1020"));
   CPanePalette::ApplyColors(m_pTree);
-  if (theApp != nullptr) m_pTree->setFont(theApp->m_fontNormal);
+  if (host != nullptr) m_pTree->setFont(host->NormalFont());
   m_pTree->setRootIsDecorated(true);
   m_pTree->show();
 }

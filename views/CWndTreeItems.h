@@ -9,14 +9,15 @@
 #include <QWidget>
 
 class CYVItem;
+class IViewHost;
 
 class CWndTreeItems : public QWidget {
   Q_OBJECT
 
  public:
-  /// tree: the main tree it shows (made here, on the application's base,
-  /// when null), which it owns.
-  explicit CWndTreeItems(QWidget* parent = nullptr, CCtrlItemTree* tree = nullptr);
+  /// tree: the main tree it shows (made here, on the host's base, when
+  /// null), which it owns.
+  explicit CWndTreeItems(IViewHost* host, QWidget* parent = nullptr, CCtrlItemTree* tree = nullptr);
 
   /// The item joins the tree under every node of its parent, with its sons
   /// below each new node.

@@ -10,8 +10,6 @@
 /// Targets (medians): filing at most 1.5 times the stand-in's into the new
 /// base and 2 times into the large one; the answers at most 2 times.
 #include "app/CMainFrame.h"
-#include "app/CMessageReceiver.h"
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/app/ProgramBenchSupport.h"
 #include "bench/core/BenchSupport.h"
@@ -27,6 +25,8 @@
 #include "platform/UiHooks.h"
 #include "pluginapi/CInfosClient.h"
 #include "tests/support/MemorySecretStore.h"
+#include "widgets/CMessageReceiver.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 #include <QTimer>

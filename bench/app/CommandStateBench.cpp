@@ -8,13 +8,13 @@
 // that ran the selection rule for each command would walk the base about a
 // dozen times).
 #include "app/CCommandState.h"
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/core/BenchSupport.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 

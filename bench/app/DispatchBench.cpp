@@ -4,10 +4,10 @@
 // the peer answers), beside the reference, QMetaObject::invokeMethod with
 // Qt::BlockingQueuedConnection of an empty function to an object of the same
 // thread. Target: at most 1.25 times the reference (medians).
-#include "app/CMessageReceiver.h"
-#include "app/CQtDispatcher.h"
 #include "bench/core/BenchSupport.h"
 #include "platform/Messages.h"
+#include "widgets/CMessageReceiver.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 #include <QMetaObject>

@@ -7,9 +7,7 @@
 // same load with the plug-in idle. Target: at most 1.25 times the reference
 // (medians). A presence question that waited for the plug-in's thread would
 // cost its 30 s time-out, each.
-#include "app/CMessageReceiver.h"
 #include "app/CPeerSeekPlugin.h"
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/app/ProgramBenchSupport.h"
 #include "bench/core/BenchSupport.h"
@@ -19,6 +17,8 @@
 #include "platform/Messages.h"
 #include "platform/RequestEvent.h"
 #include "tests/net/ServerProcess.h"
+#include "widgets/CMessageReceiver.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -10,7 +10,6 @@
 // The map's layout at start-up step 21 is timed apart and printed beside the
 // ratio, outside it.
 #include "app/CMainFrame.h"
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/app/ProgramBenchSupport.h"
 #include "bench/core/BenchSupport.h"
@@ -20,6 +19,7 @@
 #include "pluginapi/CInfosClient.h"
 #include "tests/support/MemorySecretStore.h"
 #include "views/CWndInfoMap.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   registry.SetDWord("", "bHideIntro", 1);
   registry.SetDWord("P2P", "bOnlineAtStart", 0);
   registry.SetString("", "Current Base", g_basePath);
-  CMainFrame::PaneFactories().infoMap = [](QWidget* parent) { return new TimedMap(parent); };
+  CMainFrame::PaneFactories().infoMap = [](IViewHost* host, QWidget* parent) { return new TimedMap(host, parent); };
 
   int result = yvbench::RunAndSummarise(argc, argv, [](const yvbench::RecordingReporter& r) {
     double ours = r.Time("BM_StartUpAndShutDown");

@@ -10,7 +10,6 @@
 // compared. Targets: at most 1.5 times the rows' reference and 2 times the
 // nodes', since a refill runs each time the current item changes and a fill
 // after each load and filter change.
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/core/BenchSupport.h"
 #include "views/CCtrlItemListCategory.h"
@@ -19,6 +18,7 @@
 #include "views/CCtrlItemListQuery.h"
 #include "views/CCtrlItemTree.h"
 #include "views/CWndListItems.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 
@@ -41,6 +41,7 @@ CCtrlItemTree* g_tree = nullptr;
 template <class List>
 class Texts : public List {
  public:
+  explicit Texts(IViewHost* host) : List(host) {}
   void Write(QTreeWidgetItem* row, CYVItem* item) { this->SetRowTexts(row, item); }
 };
 
@@ -71,8 +72,8 @@ struct RowsReference {
   std::vector<List> lists;
 
   RowsReference() {
-    static Texts<CCtrlItemListCategory> categoryTexts;
-    static Texts<CCtrlItemListDocument> documentTexts;
+    static Texts<CCtrlItemListCategory> categoryTexts(theApp);
+    static Texts<CCtrlItemListDocument> documentTexts(theApp);
     CYVWorkSpace& base = theApp->m_workspace;
     lists = {{g_pane->m_pListCategories, [](QTreeWidgetItem* r, CYVItem* i) { categoryTexts.Write(r, i); }, {}},
              {g_pane->m_pListDocuments, [](QTreeWidgetItem* r, CYVItem* i) { documentTexts.Write(r, i); }, {}}};
@@ -200,11 +201,11 @@ int main(int argc, char** argv) {
   app.m_bListCat = app.m_bListDoc = app.m_bListCtc = app.m_bListQry = true;
   BuildBase(app.m_workspace);
 
-  CWndListItems pane;
+  CWndListItems pane(&app);
   pane.resize(1000, 800);
   pane.show();
   g_pane = &pane;
-  CCtrlItemTree tree(nullptr, &app.m_workspace);
+  CCtrlItemTree tree(&app);
   tree.m_bShowDocuments = 1;
   tree.m_bShowContacts = 1;
   tree.m_bShowQueries = 1;

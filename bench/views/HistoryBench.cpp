@@ -6,10 +6,10 @@
 // QTreeWidgetItems as the list made rows inserted into a tree. Each round runs the operation then
 // its reference; the medians of the rounds are compared. Target: at most 3
 // times the reference, since the day and site rows are found through maps.
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/core/BenchSupport.h"
 #include "views/CCtrlTreeListHistory.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   QTemporaryDir folder;
   g_places = folder.path().toStdString() + "/places.sqlite";
   MakePlaces(g_places);
-  CCtrlTreeListHistory list;
+  CCtrlTreeListHistory list(&app);
   list.InsertColumn(0, "Item", 0, 150);
   list.InsertColumn(1, "Profile", 0, 100);
   list.InsertColumn(2, "Destination Category", 1, 100);

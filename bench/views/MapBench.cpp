@@ -22,8 +22,6 @@
 //   and 10 times the plain loop (stated for 8 hardware threads or more), every
 //   position within 0.5 pixel of both.
 // Absolute times are printed beside every ratio.
-#include "app/CIconRegistry.h"
-#include "app/CQtDispatcher.h"
 #include "app/CYolvaneApp.h"
 #include "bench/core/BenchSupport.h"
 #include "canvas/cGDIGraphicCore.h"
@@ -31,6 +29,8 @@
 #include "tests/views/PlainPlacement.h"
 #include "views/CInfoMapModel.h"
 #include "views/CWndInfoMap.h"
+#include "widgets/CIconRegistry.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -480,7 +480,7 @@ int main(int argc, char** argv) {
   BuildBase(app.m_workspace, 20000);
 
   CWndInfoMap::SetCoreFactory([] { return new RecordingCore(); });
-  CWndInfoMap map;
+  CWndInfoMap map(&app);
   map.resize(kWidth, kHeight);
   map.show();
   map.InitMap();

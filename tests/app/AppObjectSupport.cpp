@@ -6,12 +6,12 @@
 #include "app/CDlgLogin.h"
 #include "app/CDlgOptions.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CPeerSeekPlugin.h"
 #include "platform/CYVRegistry.h"
 #include "platform/Library.h"
 #include "platform/SecretStore.h"
 #include "views/CWndConsole.h"
+#include "widgets/CModalRunner.h"
 
 #include <QDesktopServices>
 #include <QListWidget>
@@ -108,7 +108,7 @@ void AppObjectTest::TearDown() {
 }
 
 CYolvaneApp& AppObjectTest::MakeApp(std::vector<std::string> arguments) {
-  m_app = m_appFactory ? m_appFactory() : std::make_unique<CYolvaneApp>();
+  m_app = std::make_unique<CYolvaneApp>();
   m_app->SetCommandLine(std::move(arguments));
   return *m_app;
 }

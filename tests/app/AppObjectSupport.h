@@ -94,8 +94,6 @@ class AppObjectTest : public AppTest {
   std::vector<RunDialog> dialogs;
   std::unique_ptr<UrlRecorder> m_urls;
   std::unique_ptr<CYolvaneApp> m_app;
-  /// Makes the object MakeApp uses (a CYolvaneApp when empty).
-  std::function<std::unique_ptr<CYolvaneApp>()> m_appFactory;
 
  private:
   std::string m_root;

@@ -2,9 +2,9 @@
 /// thread's dispatcher for each test, event pumping, and recorded boxes.
 #pragma once
 
-#include "app/CModalRunner.h"
-#include "app/CQtDispatcher.h"
 #include "platform/UiHooks.h"
+#include "widgets/CModalRunner.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // browser pages on a thread of their own, the batches recorded, and the
 // calls kept while the program is busy.
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CQtMessageBox.h"
 #include "app/CYVWebInterface.h"
 #include "app/CYolvaneApp.h"
@@ -17,6 +16,7 @@
 #include "views/CCtrlItemTree.h"
 #include "views/CListMenu.h"
 #include "views/CWndTreeItems.h"
+#include "widgets/CModalRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include "app/CColorChooser.h"
 #include "app/CFileChooser.h"
-#include "app/CModalRunner.h"
 #include "core/CYVProfile.h"
 #include "tests/app/FrameSupport.h"
+#include "widgets/CModalRunner.h"
 
 #include <QDialog>
 

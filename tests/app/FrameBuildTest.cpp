@@ -3,9 +3,9 @@
 // the splitters and the console's rows.
 #include "app/CCommandRouter.h"
 #include "app/CFrameSplitter.h"
-#include "app/CIconRegistry.h"
-#include "app/CMenuResources.h"
 #include "tests/app/FrameSupport.h"
+#include "widgets/CIconRegistry.h"
+#include "widgets/CMenuResources.h"
 
 #include <gtest/gtest.h>
 

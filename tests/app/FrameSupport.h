@@ -2,7 +2,6 @@
 /// set of fake plug-ins and the recording panes, and reading the frame.
 #pragma once
 
-#include "app/CAppStrings.h"
 #include "app/CFrameSplitter.h"
 #include "app/CMainFrame.h"
 #include "core/CYVCenterOfInterest.h"
@@ -12,6 +11,7 @@
 #include "platform/CYVRegistry.h"
 #include "tests/app/AppObjectSupport.h"
 #include "tests/app/RecordingPanes.h"
+#include "widgets/CAppStrings.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,14 +1,14 @@
 // The login dialog: the password check, "remember" with and without a
 // keyring, and its controls in both languages.
-#include "app/CAppStrings.h"
 #include "app/CDlgLogin.h"
-#include "app/CModalRunner.h"
 #include "platform/CYVRegistry.h"
 #include "platform/SecretStore.h"
 #include "pluginapi/CInfosClient.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/MemorySecretStore.h"
 #include "tests/support/PrivateConfig.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CModalRunner.h"
 
 #include <gtest/gtest.h>
 

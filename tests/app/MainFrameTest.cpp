@@ -1,10 +1,10 @@
 // The stand-in main window: its title, its console fed by notifications,
 // and the signals that close it.
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CQuitOnSignal.h"
 #include "platform/Messages.h"
 #include "tests/app/AppTestSupport.h"
+#include "widgets/CModalRunner.h"
 
 #include <gtest/gtest.h>
 

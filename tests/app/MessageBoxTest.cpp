@@ -1,11 +1,11 @@
 // The program's message boxes: CMainFrame::ShowMessage and ShowMessageText
 // down to the hook, and the Qt hook itself (CQtMessageBox).
-#include "app/CAppStrings.h"
 #include "app/CMainFrame.h"
-#include "app/CModalRunner.h"
 #include "app/CQtMessageBox.h"
 #include "platform/UiHooks.h"
 #include "tests/app/AppTestSupport.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CModalRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // The options sheet over the fake peer plug-in: which pages it has and which
 // it stores, the user page's validation and registration, the P2P page's
 // clamps and validation, the proxy and its password, launch at start.
-#include "app/CAppStrings.h"
 #include "app/CDlgOptions.h"
 #include "app/CDlgProxy.h"
 #include "app/CLaunchAtStart.h"
@@ -12,6 +11,7 @@
 #include "pluginapi/CInfosClient.h"
 #include "tests/app/DialogsSupport.h"
 #include "tests/support/ProgramRun.h"
+#include "widgets/CAppStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The user-interface thread's side of the notifications: CQtDispatcher,
 // CMessageReceiver and the repaint hook.
-#include "app/CMessageReceiver.h"
-#include "app/CQtDispatcher.h"
 #include "platform/Messages.h"
 #include "platform/UiHooks.h"
 #include "tests/app/AppTestSupport.h"
+#include "widgets/CMessageReceiver.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <gtest/gtest.h>
 

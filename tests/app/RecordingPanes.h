@@ -60,7 +60,7 @@ class PaintCounter : public QObject {
 
 class RecTopView : public CWndTopView {
  public:
-  explicit RecTopView(QWidget* p) : CWndTopView(p), m_paints(this, "search bar") {}
+  RecTopView(IViewHost* h, QWidget* p) : CWndTopView(h, p), m_paints(this, "search bar") {}
   void ReleaseItems() override { PaneLog::Add("ReleaseItems top"); }
   PaintCounter m_paints;
 };
@@ -77,6 +77,7 @@ class RecConsole : public CWndConsole {
 
 class RecTree : public CCtrlItemTree {
  public:
+  using CCtrlItemTree::CCtrlItemTree;
   void InsertItems(CYVItem* item, bool clear) override {
     PaneLog::Add("InsertItems " + PaneLog::Name(item) + (clear ? " clear" : ""));
   }
@@ -86,7 +87,7 @@ class RecTree : public CCtrlItemTree {
 
 class RecTreeItems : public CWndTreeItems {
  public:
-  explicit RecTreeItems(QWidget* p) : CWndTreeItems(p, new RecTree), m_paints(this, "tree pane") {}
+  RecTreeItems(IViewHost* h, QWidget* p) : CWndTreeItems(h, p, new RecTree(h)), m_paints(this, "tree pane") {}
   void AddItem(CYVItem* parent, CYVItem* item) override {
     PaneLog::Add("tree AddItem " + PaneLog::Name(parent) + " " + PaneLog::Name(item));
   }
@@ -135,7 +136,7 @@ class RecInfoMap : public CWndInfoMap {
 
 class RecListItems : public CWndListItems {
  public:
-  explicit RecListItems(QWidget* p) : CWndListItems(p), m_paints(this, "list pane") {}
+  RecListItems(IViewHost* h, QWidget* p) : CWndListItems(h, p), m_paints(this, "list pane") {}
   void ShowLists(int type, bool add) override {
     PaneLog::Add("ShowLists " + std::to_string(type) + (add ? " add" : ""));
   }
@@ -155,13 +156,13 @@ class RecordingPanes {
   RecordingPanes() {
     PaneLog::Calls().clear();
     CPaneFactories& panes = CMainFrame::PaneFactories();
-    panes.topView = [](QWidget* p) { return new RecTopView(p); };
-    panes.console = [](QWidget* p) { return new RecConsole(p); };
-    panes.treeItems = [](QWidget* p) { return new RecTreeItems(p); };
-    panes.properties = [](QWidget* p) { return new RecProperties(p); };
-    panes.buttonsSelect = [](QWidget* p) { return new RecButtonsSelect(p); };
-    panes.infoMap = [](QWidget* p) { return new RecInfoMap(p); };
-    panes.listItems = [](QWidget* p) { return new RecListItems(p); };
+    panes.topView = [](IViewHost* h, QWidget* p) { return new RecTopView(h, p); };
+    panes.console = [](IViewHost* h, QWidget* p) { return new RecConsole(h, p); };
+    panes.treeItems = [](IViewHost* h, QWidget* p) { return new RecTreeItems(h, p); };
+    panes.properties = [](IViewHost* h, QWidget* p) { return new RecProperties(h, p); };
+    panes.buttonsSelect = [](IViewHost* h, QWidget* p) { return new RecButtonsSelect(h, p); };
+    panes.infoMap = [](IViewHost* h, QWidget* p) { return new RecInfoMap(h, p); };
+    panes.listItems = [](IViewHost* h, QWidget* p) { return new RecListItems(h, p); };
   }
   ~RecordingPanes() {
     CMainFrame::PaneFactories() = CMainFrame::DefaultPaneFactories();

@@ -69,6 +69,7 @@ class RecInfoMap : public CWndInfoMap {
 };
 class RecTree : public CCtrlItemTree {
  public:
+  using CCtrlItemTree::CCtrlItemTree;
   void InsertItems(CYVItem* item, bool clear) override {
     g_calls.push_back("InsertItems " + Name(item) + (clear ? " clear" : ""));
   }
@@ -82,7 +83,7 @@ class RecTree : public CCtrlItemTree {
 };
 class RecTreeItems : public CWndTreeItems {
  public:
-  explicit RecTreeItems(QWidget* parent) : CWndTreeItems(parent, new RecTree) {}
+  RecTreeItems(IViewHost* host, QWidget* parent) : CWndTreeItems(host, parent, new RecTree(host)) {}
 
  protected:
   void paintEvent(QPaintEvent*) override { g_calls.push_back("paint tree pane"); }
@@ -101,11 +102,11 @@ class Services : public AppObjectTest {
     AppObjectTest::SetUp();
     g_calls.clear();
     CPaneFactories& panes = CMainFrame::PaneFactories();
-    panes.properties = [](QWidget* p) { return new RecProperties(p); };
-    panes.listItems = [](QWidget* p) { return new RecListItems(p); };
-    panes.infoMap = [](QWidget* p) { return new RecInfoMap(p); };
-    panes.treeItems = [](QWidget* p) { return new RecTreeItems(p); };
-    panes.topView = [](QWidget* p) { return new RecTopView(p); };
+    panes.properties = [](IViewHost* h, QWidget* p) { return new RecProperties(h, p); };
+    panes.listItems = [](IViewHost* h, QWidget* p) { return new RecListItems(h, p); };
+    panes.infoMap = [](IViewHost* h, QWidget* p) { return new RecInfoMap(h, p); };
+    panes.treeItems = [](IViewHost* h, QWidget* p) { return new RecTreeItems(h, p); };
+    panes.topView = [](IViewHost* h, QWidget* p) { return new RecTopView(h, p); };
   }
   void TearDown() override {
     AppObjectTest::TearDown();
@@ -668,7 +669,7 @@ TEST_F(Services, ResetTypeButtonRaisesTheButtonOfThatTypeOnly) {
     void ResetQueries() override { raised.push_back("queries"); }
     void ResetContacts() override { raised.push_back("contacts"); }
   };
-  CMainFrame::PaneFactories().buttonsSelect = [](QWidget* p) { return new RecButtons(p); };
+  CMainFrame::PaneFactories().buttonsSelect = [](IViewHost* h, QWidget* p) { return new RecButtons(h, p); };
   StartWith({});
   raised.clear();  // the list pane raised the buttons of its lists at the start
   for (int type : {1, 2, 4, 8, 0, 3, 16}) m_app->ResetTypeButton(type);

@@ -1,7 +1,7 @@
 // The string tables compiled into the program.
-#include "app/CAppStrings.h"
 #include "platform/CYVRegistry.h"
 #include "tests/support/PrivateConfig.h"
+#include "widgets/CAppStrings.h"
 
 #include <gtest/gtest.h>
 

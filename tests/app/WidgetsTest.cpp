@@ -3,12 +3,12 @@
 // images they show.
 #include "app/CColorChooser.h"
 #include "app/CCtrlColorCombo.h"
-#include "app/CCtrlImageButton.h"
-#include "app/CCtrlToggleButton.h"
-#include "app/CIconRegistry.h"
-#include "app/CImageTools.h"
-#include "app/CThemeHelper.h"
-#include "app/CThemedButton.h"
+#include "widgets/CCtrlImageButton.h"
+#include "widgets/CCtrlToggleButton.h"
+#include "widgets/CIconRegistry.h"
+#include "widgets/CImageTools.h"
+#include "widgets/CThemeHelper.h"
+#include "widgets/CThemedButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The category chooser: what it takes as a choice, a choice in move mode and
 // the owner's notice, the keys, and showing and hiding its drop-down.
-#include "app/CMessageReceiver.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlCategoryCombo.h"
 #include "views/CCtrlCategoryDropTree.h"
 #include "views/CTreeHit.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ class Chooser : public ViewsTest {
     BuildFixture();
     m_owner = std::make_unique<Owner>();
     m_owner->resize(300, 100);
-    m_combo = new CCtrlCategoryCombo(nullptr, m_owner.get());
+    m_combo = new CCtrlCategoryCombo(&Host(), nullptr, m_owner.get());
     m_combo->setGeometry(10, 10, 200, 24);
     m_combo->CreateDropDown(-1, 150);
     m_owner->show();
@@ -91,7 +91,7 @@ TEST_F(Chooser, OnlyACategoryOrAQueryIsAChoiceAndTheRootStandsForTheRest) {
   Base().m_pRoot = root;
   EXPECT_EQ(m_combo->m_pCategory, root);
   // A default is kept whatever it is.
-  CCtrlCategoryCombo kept(m_match, nullptr);
+  CCtrlCategoryCombo kept(&Host(), m_match, nullptr);
   EXPECT_EQ(kept.m_pCategory, m_match);
   // The drop-down holds the categories and queries only.
   const std::vector<QTreeWidgetItem*> none = m_combo->m_pDropTree->NodesOf(m_match);
@@ -123,7 +123,7 @@ TEST_F(Chooser, AChoiceInMoveModeMovesTheItemAndTellsTheOwnerOnce) {
 
   // An owner that is no notification window hears the signal.
   QWidget plain;
-  auto* combo = new CCtrlCategoryCombo(nullptr, &plain);
+  auto* combo = new CCtrlCategoryCombo(&Host(), nullptr, &plain);
   QSignalSpy chosen(combo, &CCtrlCategoryCombo::CategoryChosen);
   combo->OnChoose(m_sport);
   EXPECT_EQ(chosen.count(), 1);

@@ -222,9 +222,9 @@ TEST_F(Drops, CtrlIsRefusedOverARowANodeAndTheMapButNotOverEmptySpace) {
   Show();
   m_app->UpdateViews(m_sport);
   Tree().expandAll();
-  HitMap map;
+  HitMap map(&Host());
   map.resize(200, 200);
-  CItemDropTarget mapTarget;
+  CItemDropTarget mapTarget(&Host());
   const auto text = Text("http://a.org");
   const QMimeData nothing;
 

@@ -1,6 +1,7 @@
 // The document-index sheet, typed addresses read on a worker against a
 // loopback server, and the new-contact window.
 #include "app/CCtrlOnlineUserList.h"
+#include "app/CDlgChat.h"
 #include "app/CDlgNewContact.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
@@ -63,7 +64,7 @@ class IndexSheet : public ViewsTest {
 };
 
 TEST_F(IndexSheet, OkImportsOnlyThePagesShown) {
-  CDlgDocumentIndex sheet;
+  CDlgDocumentIndex sheet(&Host());
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Indexer de nouveaux documents"));
@@ -106,7 +107,7 @@ class PaintCounter : public QObject {
 };
 
 TEST_F(IndexSheet, TheTimerRepaintsTheShownLists) {
-  CDlgDocumentIndex sheet;
+  CDlgDocumentIndex sheet(&Host());
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   QApplication::processEvents();
@@ -123,7 +124,7 @@ TEST_F(IndexSheet, TheTimerRepaintsTheShownLists) {
 }
 
 TEST_F(IndexSheet, NothingTickedStartsNoBatch) {
-  CDlgDocumentIndex sheet;
+  CDlgDocumentIndex sheet(&Host());
   sheet.show();
   sheet.m_tabs->setCurrentIndex(1);
   EXPECT_TRUE(sheet.m_pageHistory.IsCreated());
@@ -148,7 +149,7 @@ TEST_F(IndexSheet, TypedAddressesAreReadOnAWorker) {
   auto* knownDoc = Add<CYVDocument>("Known");
   knownDoc->SetURL(server.Address("/known.html").c_str());
 
-  CDlgDocumentIndex sheet;
+  CDlgDocumentIndex sheet(&Host());
   sheet.show();
   sheet.m_tabs->setCurrentIndex(2);
   CCtrlTreeList* list = sheet.m_pageURL.TreeList();
@@ -213,7 +214,7 @@ TEST_F(IndexSheet, ATypedAddressThatIsRefusedOrFailsSaysWhyInItsRowAndOnTheConso
       {server.Address("/page.html"), ""},
   };
   const std::size_t documentsBefore = Base().m_arDocuments.size();
-  CDlgDocumentIndex sheet;
+  CDlgDocumentIndex sheet(&Host());
   sheet.show();
   sheet.m_tabs->setCurrentIndex(2);
   CCtrlTreeList* list = sheet.m_pageURL.TreeList();
@@ -259,7 +260,7 @@ TEST_F(IndexSheet, ACategoryThatTakesTypedPagesHasWordsAfterTheImport) {
   page.body = "<html><head><title>Stade</title></head><body>football stade tribune</body></html>";
   server.Serve("/page.html", page);
   auto* security = Add<CYVCenterOfInterest>("Security");
-  CDlgDocumentIndex sheet;
+  CDlgDocumentIndex sheet(&Host());
   sheet.show();
   sheet.m_tabs->setCurrentIndex(2);
   CCtrlTreeList* list = sheet.m_pageURL.TreeList();
@@ -287,7 +288,7 @@ TEST_F(IndexSheet, AUrlRowShowsItsDownloadsProgress) {
   held.body = "<html><body>lent</body></html>";
   held.stall = true;
   server->Serve("/held.html", held);
-  CDlgDocumentIndex sheet;
+  CDlgDocumentIndex sheet(&Host());
   sheet.show();
   sheet.m_tabs->setCurrentIndex(2);
   CCtrlTreeList* list = sheet.m_pageURL.TreeList();
@@ -379,8 +380,15 @@ TEST_F(NewContact, LayoutRequestImportAndChat) {
   EXPECT_EQ(contacts, 1);
   EXPECT_TRUE(dialog.isVisible());
 
+  // The chat opens with the chosen user, a contact of no base.
+  const std::size_t chats = Frame().m_arChatDialogs.size();
   dialog.OnChat();
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"OnChatToContacts carol"}));
+  ASSERT_EQ(Frame().m_arChatDialogs.size(), chats + 1);
+  const CDlgChat* chat = Frame().m_arChatDialogs.back();
+  ASSERT_EQ(chat->Participants().size(), 1u);
+  EXPECT_EQ(chat->Participants()[0].name, "carol");
+  EXPECT_EQ(chat->Participants()[0].uid, 7u);
+  EXPECT_TRUE(chat->isVisible());
   dialog.m_btnClose->click();
   EXPECT_FALSE(dialog.isVisible());
 }

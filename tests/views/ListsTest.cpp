@@ -154,7 +154,7 @@ TEST_F(Lists, TheIntegerSortIsTheQuicksortOfTheStoredTexts) {
   StartWith();
   std::vector<CYVCenterOfInterest*> items;
   for (const char* name : {"a", "b", "c", "d", "e"}) items.push_back(Add<CYVCenterOfInterest>(name));
-  CCtrlItemListCategory list;
+  CCtrlItemListCategory list(&Host());
   struct Case {
     const char* what;
     std::vector<int> values;

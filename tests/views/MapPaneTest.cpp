@@ -62,7 +62,7 @@ class MapPane : public ViewsTest {
     Base().m_pRoot->m_strName = "Racine";
     Base().m_pRoot->m_fX = 5000;  // out of the picture unless a test wants it
     Base().m_pSelected = Base().m_pRoot;
-    m_map = std::make_unique<CWndInfoMap>();
+    m_map = std::make_unique<CWndInfoMap>(&Host());
     m_map->resize(400, 300);
     m_map->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_map.get()));

@@ -1,7 +1,6 @@
 // The panes' layouts and looks: the list pane's stacking and columns, the
 // type buttons with and without the peer plug-in, the search bar's geometry
 // and commands, the console's time stamps and colours.
-#include "app/CCtrlToggleButton.h"
 #include "app/CDlgNewQuery.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlItemListCategory.h"
@@ -11,6 +10,7 @@
 #include "views/CWndButtonsSelect.h"
 #include "views/CWndConsole.h"
 #include "views/CWndTopView.h"
+#include "widgets/CCtrlToggleButton.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST_F(Panes, TheListPaneStacksTheListsSwitchedOnAndSharesTheColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetFlags(c.cat, c.doc, c.ctc, c.qry);
-    auto pane = std::make_unique<CWndListItems>();
+    auto pane = std::make_unique<CWndListItems>(&Host());
     pane->show();
     pane->resize(520, c.height);
     std::vector<int> tops, heights;
@@ -78,13 +78,13 @@ TEST_F(Panes, TheListPaneStacksTheListsSwitchedOnAndSharesTheColumns) {
   }
   // Narrower than the margin: no column below 0.
   SetFlags(true, false, false, false);
-  auto narrow = std::make_unique<CWndListItems>();
+  auto narrow = std::make_unique<CWndListItems>(&Host());
   narrow->show();
   narrow->resize(10, 100);
   EXPECT_EQ(narrow->m_pListCategories->header()->sectionSize(0), 0);
   // Nothing shown: the pane is black.
   SetFlags(false, false, false, false);
-  auto none = std::make_unique<CWndListItems>();
+  auto none = std::make_unique<CWndListItems>(&Host());
   none->resize(200, 100);
   const QImage black = Grab(none.get(), "list-pane-empty");
   EXPECT_EQ(black.pixel(100, 50), qRgb(0, 0, 0));
@@ -202,7 +202,7 @@ TEST_F(Panes, TheConsoleStampsEachLineWithTheLocalTimeInGreenOnBlack) {
     local.tm_sec = 0;
     return std::mktime(&local);
   });
-  CWndConsole console;
+  CWndConsole console(&Host());
   console.resize(300, 80);
   console.AddLine("D\xE9marrage");
   ASSERT_EQ(console.GetListBox()->count(), 1);

@@ -53,9 +53,9 @@ class PeerTree : public ViewsTest {
   void SetUp() override {
     ViewsTest::SetUp();
     ColourMap::s_nColours = 0;
-    CMainFrame::PaneFactories().infoMap = [](QWidget* p) { return new ColourMap(p); };
+    CMainFrame::PaneFactories().infoMap = [](IViewHost* h, QWidget* p) { return new ColourMap(h, p); };
     StartWith();
-    m_tree = std::make_unique<CCtrlPeerCategoryTree>();
+    m_tree = std::make_unique<CCtrlPeerCategoryTree>(&Host());
     m_tree->CreateImageList();
     m_tree->SetTypeMask(2);
     m_tree->SetAllowCheck(true);

@@ -42,7 +42,7 @@ class Properties : public ViewsTest {
  protected:
   void StartPane() {
     StartWith();
-    m_pane = std::make_unique<CWndProperties>();
+    m_pane = std::make_unique<CWndProperties>(&Host());
     m_pane->resize(300, 500);
     m_pane->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pane.get()));

@@ -148,7 +148,7 @@ class TreeList : public ViewsTest {
     auto* holder = new QWidget(m_dialog.get());
     holder->setObjectName(QStringLiteral("ctl_1285"));
     holder->setGeometry(0, 0, 500, 400);
-    m_frame = new CTreeListFrame;
+    m_frame = new CTreeListFrame(&Host());
     EXPECT_TRUE(m_frame->SubclassDlgItem(1285, m_dialog.get(), kind));
     CCtrlTreeList& list = *m_frame->m_pTreeList;
     list.SetTypeMask(15);
@@ -187,12 +187,12 @@ class TreeList : public ViewsTest {
 
 TEST_F(TreeList, FrameNeedsItsControlAndAKnownKind) {
   QWidget dialog;
-  CTreeListFrame lone;
+  CTreeListFrame lone(&Host());
   EXPECT_FALSE(lone.SubclassDlgItem(1285, &dialog, 4));
   EXPECT_EQ(lone.m_pTreeList, nullptr);
   auto* holder = new QWidget(&dialog);
   holder->setObjectName(QStringLiteral("ctl_1286"));
-  auto* frame = new CTreeListFrame;
+  auto* frame = new CTreeListFrame(&Host());
   EXPECT_FALSE(frame->SubclassDlgItem(1286, &dialog, 2));
   EXPECT_EQ(frame->m_pTreeList, nullptr);
   CCtrlTreeList& list = Make(3);

@@ -1,12 +1,12 @@
 // The workspace trees: the order of siblings, items under several parents,
 // the filters, the check boxes, renaming in place, dragging onto a category
 // and the context menus of the main tree.
-#include "app/CAppStrings.h"
-#include "app/CMenuResources.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlItemListCategory.h"
 #include "views/CListMenu.h"
 #include "views/CTreeHit.h"
+#include "widgets/CAppStrings.h"
+#include "widgets/CMenuResources.h"
 
 #include <gtest/gtest.h>
 

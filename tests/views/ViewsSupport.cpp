@@ -4,10 +4,10 @@
 #include "views/CPaneRefresh.h"
 
 #include "app/CFrameSplitter.h"
-#include "app/CModalRunner.h"
 #include "platform/CYVRegistry.h"
 #include "tests/support/ProgramRun.h"
 #include "views/CTreeHit.h"
+#include "widgets/CModalRunner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,16 +20,32 @@ void ViewsTest::TearDown() {
   CModalRunner::SetMenuRunner({});
   CMainFrame::SetClock({});
   AppObjectTest::TearDown();
-  RecordingApp::Commands().clear();
+  CMainFrame::PaneFactories() = CMainFrame::DefaultPaneFactories();
 }
 
 void ViewsTest::StartWith(const std::vector<std::string>& fakes) {
-  m_appFactory = [] { return std::make_unique<RecordingApp>(); };
+  // Each pane the frame makes (a test's own factory's too) is given the
+  // recording host, which answers with the host the frame hands it: the
+  // application object.
+  CPaneFactories& panes = CMainFrame::PaneFactories();
+  auto recorded = [this](auto factory) {
+    return [this, factory](IViewHost* host, QWidget* parent) {
+      if (host != &m_host) m_host.SetTarget(host);
+      return factory(&m_host, parent);
+    };
+  };
+  panes.topView = recorded(panes.topView);
+  panes.console = recorded(panes.console);
+  panes.treeItems = recorded(panes.treeItems);
+  panes.properties = recorded(panes.properties);
+  panes.buttonsSelect = recorded(panes.buttonsSelect);
+  panes.infoMap = recorded(panes.infoMap);
+  panes.listItems = recorded(panes.listItems);
   m_plugins = std::make_unique<PluginSet>(fakes);
   RegisteredUser();
   CYVRegistry().SetDWord("P2P", "bOnlineAtStart", 0);
   ASSERT_TRUE(Start());
-  RecordingApp::Commands().clear();
+  m_host.Commands().clear();
 }
 
 void ViewsTest::Show(int width, int height) {
@@ -80,7 +96,7 @@ void ViewsTest::BuildFixture() {
   m_bob->m_nUID = 12;
   m_app->UpdateViews(nullptr);
   Frame().GetTreeItems()->UpdateLabels();
-  RecordingApp::Commands().clear();
+  m_host.Commands().clear();
 }
 
 std::vector<std::string> ViewsTest::Rows(const CCtrlItemList& list) {
@@ -102,8 +118,8 @@ int ViewsTest::NodesShowing(const CYVItem* item) const {
 }
 
 std::vector<std::string> ViewsTest::Commands() {
-  std::vector<std::string> commands = RecordingApp::Commands();
-  RecordingApp::Commands().clear();
+  std::vector<std::string> commands = m_host.Commands();
+  m_host.Commands().clear();
   return commands;
 }
 

@@ -1,8 +1,8 @@
 /// @brief CCtrlToggleButton: the dark and raised looks.
-#include "app/CCtrlToggleButton.h"
+#include "widgets/CCtrlToggleButton.h"
 
-#include "app/CIconRegistry.h"
-#include "app/CImageTools.h"
+#include "widgets/CIconRegistry.h"
+#include "widgets/CImageTools.h"
 
 #include <QMouseEvent>
 #include <QPainter>

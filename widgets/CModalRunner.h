@@ -26,8 +26,13 @@ class CModalRunner {
   /// True while a dialog, message box or menu runs through Run or RunMenu.
   /// Its caller may hold items of the base the whole time, so calls from
   /// outside that could replace or empty the base are kept until it is
-  /// false again; the automation object is told when the last one closes.
+  /// false again; the hook of SetLastClosedHook runs when the last one closes.
   static bool IsRunning();
+
+  /// What runs each time the last open modal window closes (the program runs
+  /// the automation calls it kept meanwhile); an empty function for none.
+  using Hook = std::function<void()>;
+  static void SetLastClosedHook(Hook hook);
 
   /// Replace exec() (an empty function restores it). User-interface thread
   /// only, like the dialogs.

@@ -1,5 +1,5 @@
 /// @brief CThemeHelper: visual styles over QStyle.
-#include "app/CThemeHelper.h"
+#include "widgets/CThemeHelper.h"
 
 #include <QPainter>
 #include <QPushButton>

@@ -1,8 +1,5 @@
 /// @brief CModalRunner.
-#include "app/CModalRunner.h"
-
-#include "app/CYVWebInterface.h"
-#include "app/CYolvaneApp.h"
+#include "widgets/CModalRunner.h"
 
 #include <QDialog>
 #include <QMenu>
@@ -20,6 +17,10 @@ int& depth() {
   static int d = 0;
   return d;
 }
+CModalRunner::Hook& lastClosedHook() {
+  static CModalRunner::Hook h;
+  return h;
+}
 
 /// Counts one open modal window for its lifetime (a test's runner counts
 /// as the loop it stands for).
@@ -27,9 +28,9 @@ class CModalScope {
  public:
   CModalScope() { ++depth(); }
   ~CModalScope() {
-    // The automation calls that came meanwhile run once the event loop is
-    // free again.
-    if (--depth() == 0 && g_pWebInterface != nullptr) g_pWebInterface->ScheduleHeldCalls();
+    // What waited for the window (the automation calls that came meanwhile)
+    // runs once the event loop is free again.
+    if (--depth() == 0 && lastClosedHook()) lastClosedHook()();
   }
   CModalScope(const CModalScope&) = delete;
   CModalScope& operator=(const CModalScope&) = delete;
@@ -54,3 +55,5 @@ bool CModalRunner::IsRunning() { return depth() > 0; }
 void CModalRunner::SetRunner(Runner r) { runner() = std::move(r); }
 
 void CModalRunner::SetMenuRunner(MenuRunner r) { menuRunner() = std::move(r); }
+
+void CModalRunner::SetLastClosedHook(Hook h) { lastClosedHook() = std::move(h); }

@@ -1,7 +1,7 @@
 /// @brief CThemedButton: the theme's push-button background.
-#include "app/CThemedButton.h"
+#include "widgets/CThemedButton.h"
 
-#include "app/CThemeHelper.h"
+#include "widgets/CThemeHelper.h"
 
 CThemedButton::CThemedButton(QWidget* parent) : CCtrlImageButton(parent) { m_bDrawBorder = 0; }
 

@@ -1,6 +1,6 @@
 /// @brief CQtDispatcher: tasks queued to a context object of the
 /// user-interface thread.
-#include "app/CQtDispatcher.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

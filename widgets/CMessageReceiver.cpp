@@ -1,9 +1,9 @@
 /// @brief CMessageReceiver: registration, the exception guard and the
 /// repaint hook.
-#include "app/CMessageReceiver.h"
+#include "widgets/CMessageReceiver.h"
 
-#include "app/CQtDispatcher.h"
 #include "platform/UiHooks.h"
+#include "widgets/CQtDispatcher.h"
 
 #include <map>
 

@@ -3,8 +3,7 @@
 /// and Cancel buttons, and the list of a kind's open modeless windows.
 #pragma once
 
-#include "app/CAppStrings.h"
-#include "core/CYVWorkSpace.h"
+#include "widgets/CAppStrings.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -34,9 +33,11 @@ class CDialogTools {
   /// A new item a dialog asks of the base (NewCategory, NewQuery), with the
   /// base's modified flag left as it was: the file changes only when the
   /// dialog hands the item over, and a flag put back at Cancel would also
-  /// drop what a worker changed while the dialog was open.
-  template <class Make>
-  static auto NewOutsideBase(CYVWorkSpace& base, Make make) {
+  /// drop what a worker changed while the dialog was open. Base is the
+  /// workspace (CYVWorkSpace), a parameter so that the widgets need no
+  /// header of the model.
+  template <class Base, class Make>
+  static auto NewOutsideBase(Base& base, Make make) {
     base.Lock();
     const bool wasModified = base.m_bModified;
     base.Unlock();

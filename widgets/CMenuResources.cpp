@@ -1,7 +1,7 @@
 /// @brief CMenuResources: menus 128, 143, 305 and 194, and the tool bars.
-#include "app/CMenuResources.h"
+#include "widgets/CMenuResources.h"
 
-#include "app/CAppStrings.h"
+#include "widgets/CAppStrings.h"
 
 #include <algorithm>
 #include <map>

@@ -1,5 +1,5 @@
 /// @brief CAppStrings: reading the tables from the resource.
-#include "app/CAppStrings.h"
+#include "widgets/CAppStrings.h"
 
 #include "platform/CYVRegistry.h"
 

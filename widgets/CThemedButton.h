@@ -2,7 +2,7 @@
 /// style when there is one (the search bar's buttons).
 #pragma once
 
-#include "app/CCtrlImageButton.h"
+#include "widgets/CCtrlImageButton.h"
 
 class CThemeHelper;
 

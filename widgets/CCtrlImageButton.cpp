@@ -1,8 +1,8 @@
 /// @brief CCtrlImageButton: painting, hover tracking, icons and colours.
-#include "app/CCtrlImageButton.h"
+#include "widgets/CCtrlImageButton.h"
 
-#include "app/CIconRegistry.h"
-#include "app/CImageTools.h"
+#include "widgets/CIconRegistry.h"
+#include "widgets/CImageTools.h"
 
 #include <QApplication>
 #include <QEnterEvent>

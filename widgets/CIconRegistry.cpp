@@ -1,7 +1,7 @@
 /// @brief CIconRegistry: the images by resource id, from the theme or drawn.
-#include "app/CIconRegistry.h"
+#include "widgets/CIconRegistry.h"
 
-#include "app/CImageTools.h"
+#include "widgets/CImageTools.h"
 
 #include <QFont>
 #include <QHash>

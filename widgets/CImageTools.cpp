@@ -1,5 +1,5 @@
 /// @brief CImageTools: grey copies, colour shifts and the light-grey mask.
-#include "app/CImageTools.h"
+#include "widgets/CImageTools.h"
 
 #include <algorithm>
 
