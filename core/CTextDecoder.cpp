@@ -33,6 +33,14 @@ std::string AsciiLower(std::string_view text) {
   return lower;
 }
 
+// Whether text begins with word (lower case), in any case.
+bool StartsWithNoCase(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (AsciiLower(text[i]) != word[i]) return false;
+  return true;
+}
+
 bool IsLabelChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
          c == '.' || c == ':' || c == '+' || c == '(' || c == ')';
@@ -609,7 +617,7 @@ std::string CTextDecoder::DeclaredCharset(std::string_view text) {
   for (std::size_t lt = head.find('<'); lt != std::string_view::npos; lt = head.find('<', lt + 1)) {
     std::string_view rest = head.substr(lt + 1);
     bool xml = lt == 0 && rest.substr(0, 4) == "?xml";
-    bool meta = rest.size() >= 4 && AsciiLower(rest.substr(0, 4)) == "meta";
+    bool meta = StartsWithNoCase(rest, "meta");
     if (!xml && !meta) continue;
     std::size_t end = rest.find('>');
     std::string tag = AsciiLower(rest.substr(0, end));
