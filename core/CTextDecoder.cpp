@@ -8,6 +8,10 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -277,6 +281,41 @@ constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
 // the next byte).
 inline std::uint64_t ZeroBytes(std::uint64_t x) {
   return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// Where the next '<' followed by an 'm' in any case is, from from on; npos
+// when there is none. Sixteen bytes at a time where the processor has it
+// (every x86-64 does): most pages that declare nothing are read to the
+// head's end, and most of their tags are not <meta.
+std::size_t NextMetaTag(std::string_view head, std::size_t from) {
+  std::size_t i = from;
+#ifdef __SSE2__
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i m = _mm_set1_epi8('m');
+  const __m128i lowerCase = _mm_set1_epi8(0x20);
+  for (; i + 17 <= head.size(); i += 16) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.data() + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.data() + i + 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(at, lt), _mm_cmpeq_epi8(_mm_or_si128(next, lowerCase), m));
+    if (const auto hits = static_cast<unsigned>(_mm_movemask_epi8(both)); hits != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+#endif
+  for (; i + 1 < head.size(); ++i)
+    if (head[i] == '<' && (head[i + 1] | 0x20) == 'm') return i;
+  return std::string_view::npos;
+}
+
+// The value given to name ("charset", "encoding") in a tag's text, in any
+// case, as "name = value"; "" when there is none.
+std::string ValueNamed(std::string_view tag, std::string_view name) {
+  for (std::size_t equals = tag.find('='); equals != std::string_view::npos; equals = tag.find('=', equals + 1)) {
+    std::size_t end = equals;
+    while (end > 0 && (tag[end - 1] == ' ' || tag[end - 1] == '\t')) --end;
+    if (end < name.size() || !StartsWithNoCase(tag.substr(end - name.size()), name)) continue;
+    if (std::string label = ValueAfter(tag, end); !label.empty()) return label;
+  }
+  return std::string();
 }
 
 // Decodes UTF-8 from s (at most n bytes) to o while it holds only ASCII and
@@ -613,21 +652,15 @@ std::string CTextDecoder::CharsetOfContentType(std::string_view contentType) {
 
 std::string CTextDecoder::DeclaredCharset(std::string_view text) {
   std::string_view head = text.substr(0, kDeclarationBytes);
-  // Each tag is looked at alone, lower-cased: only "<?xml" and "<meta" count.
-  for (std::size_t lt = head.find('<'); lt != std::string_view::npos; lt = head.find('<', lt + 1)) {
-    std::string_view rest = head.substr(lt + 1);
-    bool xml = lt == 0 && rest.substr(0, 4) == "?xml";
-    bool meta = StartsWithNoCase(rest, "meta");
-    if (!xml && !meta) continue;
-    std::size_t end = rest.find('>');
-    std::string tag = AsciiLower(rest.substr(0, end));
-    std::string_view original = rest.substr(0, tag.size());
-    const char* name = xml ? "encoding" : "charset";
-    std::size_t length = std::char_traits<char>::length(name);
-    for (std::size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + length)) {
-      std::string label = ValueAfter(original, at + length);
-      if (!label.empty()) return label;
-    }
+  // Each tag is looked at alone, in any case: only "<?xml" (first) and
+  // "<meta" count.
+  auto tagAt = [head](std::size_t lt) { return head.substr(lt + 1, head.substr(lt + 1).find('>')); };
+  if (head.substr(0, 5) == "<?xml") {
+    if (std::string label = ValueNamed(tagAt(0), "encoding"); !label.empty()) return label;
+  }
+  for (std::size_t lt = NextMetaTag(head, 0); lt != std::string_view::npos; lt = NextMetaTag(head, lt + 1)) {
+    if (!StartsWithNoCase(head.substr(lt + 1), "meta")) continue;
+    if (std::string label = ValueNamed(tagAt(lt), "charset"); !label.empty()) return label;
   }
   return std::string();
 }
