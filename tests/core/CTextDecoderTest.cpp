@@ -54,6 +54,12 @@ TEST(TextDecoder, ParametersAndDeclarationsAreReadAsPagesWriteThem) {
   EXPECT_EQ(CTextDecoder::DeclaredCharset("<p>charset=utf-8 in the text is no declaration</p>"), "");
   std::string late(CTextDecoder::kDeclarationBytes, ' ');
   EXPECT_EQ(CTextDecoder::DeclaredCharset(late + "<meta charset=utf-8>"), "");
+  // In any case, with blanks around the '=', behind other tags that begin
+  // with an m, and in the head's last bytes.
+  EXPECT_EQ(CTextDecoder::DeclaredCharset("<html><main><mark>x</mark><Meta NAME=a CharSet = 'KOI8-R'>"), "KOI8-R");
+  EXPECT_EQ(CTextDecoder::DeclaredCharset("<meta content='x=1; charset=iso-8859-15' http-equiv=a>"), "iso-8859-15");
+  std::string edge(CTextDecoder::kDeclarationBytes - 20, ' ');
+  EXPECT_EQ(CTextDecoder::DeclaredCharset(edge + "<meta charset=cp1251>"), "cp1251");
 }
 
 TEST(TextDecoder, CharactersLatin1CannotHoldKeepTheWordsWhole) {
