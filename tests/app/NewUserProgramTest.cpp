@@ -19,6 +19,9 @@
 
 #include <QImage>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -71,6 +74,56 @@ std::vector<Field> WhiteFields(const QImage& shot) {
   return fields;
 }
 
+/// A helper's thread, joined on every way out of the test (a failed
+/// ASSERT's return included): a thread left joinable would end the whole
+/// run, and leave the program and its helpers running. Unless Join() waited
+/// for it, stop first asks the helper to end.
+class Joined {
+ public:
+  Joined(std::function<void()> body, std::function<void()> stop)
+      : m_stop(std::move(stop)), m_thread(std::move(body)) {}
+  ~Joined() {
+    if (!m_thread.joinable()) return;
+    m_stop();
+    m_thread.join();
+  }
+  void Join() { m_thread.join(); }
+  Joined(const Joined&) = delete;
+  Joined& operator=(const Joined&) = delete;
+
+ private:
+  std::function<void()> m_stop;
+  std::thread m_thread;
+};
+
+/// Ends (SIGTERM) the processes this test started whose command line holds
+/// argument: a command run on a thread, whose pid the harness keeps to itself.
+void EndChildrenRunning(const std::string& argument) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return;
+  while (const dirent* entry = ::readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+    if (pid <= 0) continue;
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    std::ifstream stat(dir + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (name) state ppid ...: the name may hold spaces, the last ')' ends it.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent != ::getpid()) continue;
+    std::ifstream cmdline(dir + "/cmdline");
+    std::string arg;
+    while (std::getline(cmdline, arg, '\0'))
+      if (arg == argument) ::kill(pid, SIGTERM);
+  }
+  ::closedir(proc);
+}
+
 class NewUser : public ::testing::Test {
  protected:
   bool Xdo(std::vector<std::string> args) {
@@ -115,6 +168,12 @@ class NewUser : public ::testing::Test {
   }
   /// The settings file's text.
   std::string Settings() { return ReadFile(m_run->ConfigDir() + "/user.reg"); }
+  /// What a failure shows: a shot of the whole screen (saved as name), the
+  /// windows on it and what the program wrote on its standard error.
+  std::string Failed(const std::string& name) {
+    return "\nscreen: " + m_run->Screenshot("root", name) + "\nwindows:\n" + Windows() + "program's stderr:\n" +
+           m_run->ProgramStderr();
+  }
 
   std::unique_ptr<ProgramRun> m_run;
 };
@@ -331,16 +390,20 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   });
   ASSERT_GT(categoryRow, 0);
   // Each drag from a window of its own, which serves the data until the
-  // program has read it.
+  // program says it is done with the drop, then ends by itself: ended as
+  // soon as the program first asked, it may not have sent the answer yet,
+  // and the program would find nothing in the drop.
   int drags = 0;
   auto drag = [&](const std::vector<std::string>& what, const std::string& name) {
     const std::string served = run.WorkDir() + "/served-" + std::to_string(++drags);
     std::vector<std::string> argv = {YV_DRAG_SOURCE, "--served", served};
     argv.insert(argv.end(), what.begin(), what.end());
-    std::thread source([&run, argv] { run.Run(argv, 90s); });
+    const Joined source([&run, argv] { run.Run(argv, 90s); },
+                        [served] {
+                          if (!std::filesystem::exists(served + ".finished")) EndChildrenRunning(served);
+                        });
     const std::string window = run.FindWindow("yvdragsource", 20s);
-    EXPECT_FALSE(window.empty());
-    const std::string pid = run.Run({"xdotool", "getwindowpid", window}, 10s).out;
+    EXPECT_FALSE(window.empty()) << Failed(name + "-no-source");
     const QPoint from = Corner(window) + QPoint(80, 50), to = Corner(next) + QPoint(300, categoryRow);
     EXPECT_TRUE(Xdo({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1"}));
     for (int step = 1; step <= 10; ++step) {
@@ -356,15 +419,15 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
       const QPoint at = to + QPoint(i % 2, 0);
       Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
     }
-    EXPECT_TRUE(std::filesystem::exists(served + ".accepted")) << "the program accepted the drag";
+    EXPECT_TRUE(std::filesystem::exists(served + ".accepted"))
+        << "the program accepted the drag" << Failed(name + "-not-accepted");
     Shoot("root", name);
     EXPECT_TRUE(Xdo({"mouseup", "1"}));
-    for (int i = 0; i < 300 && !std::filesystem::exists(served + ".dropped"); ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 300 && !std::filesystem::exists(served + ".finished"); ++i)
+      std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ReadFile(served + ".finished"), "yes\n") << "the program done with the drop" << Failed(name + "-not-done");
     EXPECT_NE(ReadFile(served + ".dropped"), "ignore\n") << "the drop taken";
-    for (int i = 0; i < 300 && !std::filesystem::exists(served); ++i) std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(std::filesystem::exists(served)) << "the program read the drop";
-    if (!pid.empty()) ::kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
-    source.join();
   };
   const std::string link = "http://" + dropWeb.Address("/drop.html");
   drag({"--url", link, "--text", link}, "newuser-11-drag-link");
@@ -383,7 +446,7 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
       break;
     std::this_thread::sleep_for(500ms);
   }
-  EXPECT_NE(profile.find("chat"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("chat"), std::string::npos) << profile << Failed("newuser-13-not-filed");
   std::this_thread::sleep_for(2s);  // a second GET of the link would have come by now
   EXPECT_EQ(dropWeb.CountFor("/drop.html"), 1);
   Shoot(next, "newuser-13-dropped");
@@ -392,22 +455,20 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   //    base saved first ("Oui"), then the boxes; the real base stays current.
   const std::string junk = run.WorkDir() + "/notes.yvs";
   std::ofstream(junk) << "ceci n'est pas une base";
-  std::thread second([&] {
-    // The second start waits for the running one's answer, which comes once
-    // the boxes are closed.
-    run.Run({kProgram, junk}, 60s);
-  });
+  // The second start waits for the running one's answer, which comes once
+  // the boxes are closed (ended here when a failure leaves it waiting).
+  Joined second([&] { run.Run({kProgram, junk}, 60s); }, [&junk] { EndChildrenRunning(junk); });
   const std::string save = run.FindWindow("Yolvane Community", 30s);
-  ASSERT_FALSE(save.empty());
+  ASSERT_FALSE(save.empty()) << Failed("newuser-14-no-save-question");
   Keys(save, {"o"});
   for (const char* box : {"corrupt", "backup"}) {
     const std::string found = run.FindWindow("Yolvane", 30s);
-    ASSERT_FALSE(found.empty()) << box;
+    ASSERT_FALSE(found.empty()) << box << Failed(std::string("newuser-14-no-box-") + box);
     Shoot(found, std::string("newuser-14-box-") + box);
     Keys(found, {"Return"});
     std::this_thread::sleep_for(500ms);
   }
-  second.join();
+  second.Join();
   EXPECT_EQ(run.Stop(30s), 0) << run.ProgramStderr();
   EXPECT_NE(Settings().find("\"Current Base\"=sz:\"" + base + "\""), std::string::npos) << Settings();
   ASSERT_TRUE(run.Start({kProgram}));

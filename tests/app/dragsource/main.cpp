@@ -5,12 +5,17 @@
 /// Shows a window "yvdragsource"; a press of the left button in it starts a
 /// drag whose data holds the addresses as a list ("text/uri-list") and the
 /// text ("text/plain"), each only when given. The target reads the data from
-/// this process after the drop: the file named by --served is made when it
-/// does, and the process stays until it is ended (at most a minute). Beside
-/// it, "<served>.accepted" is made when the target under the pointer accepts
-/// the drag (release the button only then: a drop before the target has
-/// answered is no drop), and "<served>.dropped" holds "copy", "move" or
-/// "ignore" once the drag is over.
+/// this process after the drop: the file named by --served gets a line (the
+/// type asked for) each time it asks, just before the answer goes. Beside it,
+/// "<served>.accepted" is made when the target under the pointer accepts the
+/// drag (release the button only then: a drop before the target has answered
+/// is no drop), "<served>.dropped" holds "copy", "move" or "ignore" once the
+/// drop is sent, and "<served>.finished" holds "yes" once the target has said
+/// it is done with the drop (it has read all it wanted; "no" when the drag
+/// came to nothing), and the process then ends by itself (a minute after the
+/// drop at the latest). A caller waits for ".finished": a process ended
+/// before it may leave the target waiting for an answer that never comes,
+/// which the target takes for a drop with nothing in it.
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -59,10 +64,18 @@ class CDragSource : public QWidget {
     QObject::connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
       if (action != Qt::IgnoreAction) Mark(".accepted", "yes");
     });
+    // The drag object lives on after exec until the target's word that it
+    // has finished with the drop (or until the drag was given up): only
+    // then is every answer to it sent.
+    QObject::connect(drag, &QObject::destroyed, qApp, [this] {
+      Mark(".finished", m_bDropped ? "yes" : "no");
+      QApplication::quit();
+    });
     const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    m_bDropped = done != Qt::IgnoreAction;
     Mark(".dropped", done == Qt::CopyAction ? "copy" : done == Qt::MoveAction ? "move" : "ignore");
     // The target reads the data after the drop, from this process: it
-    // stays a while to answer.
+    // stays until the target says it is done, or a while at most.
     QTimer::singleShot(kServeAfterDropMs, qApp, &QApplication::quit);
   }
 
@@ -77,6 +90,7 @@ class CDragSource : public QWidget {
   QString m_text;
   bool m_bText;
   QString m_marker;
+  bool m_bDropped = false;
 };
 
 }  // namespace
