@@ -93,7 +93,8 @@ class CentralScript : public ::testing::Test {
       argv = {ServerProcess::find("setpriv"), "--reuid=" + std::to_string(user.uid),
               "--regid=" + std::to_string(user.uid), "--clear-groups", "--"};
     }
-    argv.insert(argv.end(), {ServerProcess::find("env"), "-i", "HOME=" + user.home, "PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
+    argv.insert(argv.end(),
+                {ServerProcess::find("env"), "-i", "HOME=" + user.home, "PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) argv.push_back(std::string(name) + "=" + value);
     argv.insert(argv.end(), {"bash", std::string(YV_SOURCE_DIR) + "/tools/central.sh", m_prefix});
