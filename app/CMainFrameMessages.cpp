@@ -351,7 +351,9 @@ void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
   const auto ident = static_cast<std::int32_t>(record->m_nItemRef);
   // Applied only as the answer of a request of ours, for an item still in
   // the base (or still a live row's), from the user the item came from; any
-  // peer could otherwise overwrite any local item.
+  // peer could otherwise overwrite any local item. That user is the
+  // answer's sender: its owner field describes a contact's or a category's
+  // user, and a document's answer carries none.
   auto asked = std::find_if(m_itemRequests.begin(), m_itemRequests.end(),
                             [ident](const CItemRequest& r) { return r.nRef == ident; });
   if (asked == m_itemRequests.end()) return;
@@ -362,7 +364,7 @@ void CMainFrame::OnItemDetails(const CPeerItemMessage* record) {
   }
   base.Lock();
   CYVItem* item = outside != nullptr ? outside : base.FindItemByIdent(ident);
-  if (item == nullptr || item->m_nOriginUID != record->m_nOwnerUID) {
+  if (item == nullptr || item->m_nOriginUID != record->m_nSenderUID) {
     base.Unlock();
     return;
   }

@@ -14,6 +14,7 @@ UserRegistry::UserRegistry(std::string community, std::string file)
 
 void UserRegistry::load() {
   if (m_file.empty()) return;
+  m_fileLock.take(m_file);
   RegistryContents contents = RegistryFile::read(m_file);
   std::lock_guard<std::mutex> guard(m_lock);
   m_contents = std::move(contents);

@@ -10,6 +10,7 @@
 
 #include "central/RegisteredUser.h"
 #include "central/RegistryFile.h"
+#include "central/RegistryLock.h"
 
 namespace yvcentral {
 
@@ -50,7 +51,8 @@ class UserRegistry {
   UserRegistry(const UserRegistry&) = delete;
   UserRegistry& operator=(const UserRegistry&) = delete;
 
-  /// Reads the file, when there is one; RegistryError when it is damaged.
+  /// Takes the file's lock and reads the file, when there is one;
+  /// RegistryError when another server holds it or it is damaged.
   void load();
 
   /// The record of a known login with its password; a new user for a new
@@ -90,6 +92,7 @@ class UserRegistry {
 
   const std::string m_community;
   const std::string m_file;
+  RegistryLock m_fileLock;
   std::mutex m_lock;
   RegistryContents m_contents;
   std::map<std::string, std::uint32_t> m_byLogin;

@@ -4,7 +4,10 @@
 #   tools/central.sh [<prefix>]     (default $YV_PREFIX, else ~/.local)
 #
 # When the settings ("P2P" "MainP2PNode" in the settings file) name a central
-# server that answers, nothing is done. Otherwise the installed
+# server that answers, other than this user's own, nothing is done (this is
+# how a second user of the machine joins the first one's server). The
+# address of this user's own server is taken only while that very server,
+# running as this user, listens there. Otherwise the installed
 # <prefix>/bin/yvcentral is started for this user on loopback, one server per
 # user: its registry of users, its log and the file that finds it again
 # ("<pid> <address>") are in $XDG_DATA_HOME/yolvane/ (by default
@@ -45,14 +48,51 @@ answers() {
   timeout 3 bash -c 'exec 3<>"/dev/tcp/$0/$1"' "$host" "$port" 2>/dev/null
 }
 
-# Whether the server the state file names is this user's yvcentral, running and listening.
+# Whether the process holds the socket that listens on the port: one of its
+# descriptors is a socket whose inode /proc lists as listening there.
+listens_on() {
+  local pid=$1 port=$2 fd target inodes="" tables=()
+  for fd in "/proc/$pid/fd/"*; do
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    [[ "$target" =~ ^socket:\[([0-9]+)\]$ ]] && inodes+=" ${BASH_REMATCH[1]}"
+  done
+  [ -n "$inodes" ] || return 1
+  for fd in "/proc/$pid/net/tcp" "/proc/$pid/net/tcp6"; do
+    [ -r "$fd" ] && tables+=("$fd")
+  done
+  [ ${#tables[@]} -gt 0 ] || return 1
+  # Columns: local address as <hex ip>:<hex port>, state (0A listening), inode tenth.
+  awk -v port="$(printf '%04X' "$port")" -v inodes="$inodes " '
+    FNR > 1 && $4 == "0A" && substr($2, length($2) - 3) == port && index(inodes, " " $10 " ") { found = 1 }
+    END { exit !found }' "${tables[@]}"
+}
+
+# Whether the server the state file names is this user's yvcentral, running
+# and listening at the recorded address itself. Whatever else answers there
+# (another user's server that took the port once this one had ended, or a
+# process given the recorded pid since) would be handed this user's login
+# and password by the program.
 ours_runs() {
-  local pid address
+  local pid address host port rest exe
   [ -f "$state" ] || return 1
   read -r pid address <"$state" || return 1
   [[ "$pid" =~ ^[0-9]+$ ]] || return 1
-  [ "$(readlink -f "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$central")" ] || return 1
-  answers "$address"
+  [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" = "$(id -u)" ] || return 1
+  # A reinstall replaces the file under a server that keeps running: /proc
+  # then names it "<path> (deleted)".
+  exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || return 1
+  [ "${exe% (deleted)}" = "$(readlink -f "$central")" ] || return 1
+  IFS=: read -r host port rest <<<"$address"
+  [[ "$port" =~ ^[0-9]+$ ]] || return 1
+  listens_on "$pid" "$port" && answers "$address"
+}
+
+# Whether the server the state file names runs a file that a later install
+# replaced.
+ours_is_older() {
+  local pid address
+  read -r pid address <"$state" || return 1
+  [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == *" (deleted)" ]]
 }
 
 # The address the state file names (empty when there is none).
@@ -133,7 +173,11 @@ exec 9>>"$data/central.lock"
 flock 9
 
 current=$(setting)
-if [ -n "$current" ] && answers "$current"; then
+old=$(recorded_address)
+# A server the user chose is taken as it answers. The address this script
+# wrote for the user's own server is taken only while that server itself
+# listens there: once it has ended, anyone's server may have the port.
+if [ -n "$current" ] && [ "$current" != "$old" ] && answers "$current"; then
   echo "Central server: $current (named by the settings, and it answers)."
   exit 0
 fi
@@ -141,9 +185,10 @@ if [ ! -x "$central" ]; then
   echo "There is no $central to start: install the program first (cmake --install)." >&2
   exit 1
 fi
-old=$(recorded_address)
 if ! ours_runs; then
   start_server
+elif ours_is_older; then
+  echo "This user's yvcentral runs the file installed before the last install; stop it to have the next run start the new one."
 fi
 address=$(recorded_address)
 pid=$(cut -d' ' -f1 "$state")

@@ -440,8 +440,12 @@ TEST_F(FrameMessages, ItemDetailsApplyOnlyToAnAskedItemAnsweredByItsOwner) {
                 "YVPeerSeek fGetItem(" + frame + ", " + std::to_string(contact->m_nIdent) + ", 72, 42, 7)"}));
 
   auto deliver = Fake<yvfake_DeliverItem_t>("yvfake_DeliverItem");
-  auto answer = [&](CYVItem* item, std::uint32_t owner, const std::string& name, bool ex) {
+  // As the plug-in reads them: the sender is the user who answered; the
+  // owner field names the user a contact or a category stands for, and a
+  // document's answer has none.
+  auto answer = [&](CYVItem* item, std::uint32_t sender, const std::string& name, bool ex, std::uint32_t owner = 0) {
     CPeerItemMessage record;
+    record.m_nSenderUID = sender;
     record.m_hReplyWnd = Frame().Handle();
     record.m_nItemRef = static_cast<std::uint32_t>(item != nullptr ? item->m_nIdent : 9999);
     record.m_strName = name;
@@ -462,8 +466,10 @@ TEST_F(FrameMessages, ItemDetailsApplyOnlyToAnAskedItemAnsweredByItsOwner) {
     ASSERT_TRUE(FakeIdle());
   };
 
-  // Refused: another owner, an item never asked, an identifier of no item.
+  // Refused: another user's answer (also one that names the item's user as
+  // owner), an item never asked, an identifier of no item.
   answer(document, 8, "d'un autre", true);
+  answer(document, 8, "d'un autre", true, 7);
   answer(unasked, 7, "jamais demand\xE9", true);
   answer(nullptr, 7, "inconnu", true);
   EXPECT_EQ(document->m_strName, "ancien document");
@@ -480,22 +486,23 @@ TEST_F(FrameMessages, ItemDetailsApplyOnlyToAnAskedItemAnsweredByItsOwner) {
   EXPECT_GT(document->FindKeyword("football"), 0.0f);
   EXPECT_TRUE(Base().m_bModified);
 
-  answer(category, 7, "Nouvelle", false);
+  answer(category, 7, "Nouvelle", false, 7);
   EXPECT_EQ(category->m_strName, "Nouvelle");
   EXPECT_EQ(category->m_strComment, "un commentaire");
   EXPECT_GT(category->FindKeyword("stade"), 0.0f);
 
-  answer(contact, 7, "Robert", true);
+  // A contact of the sender's stands for a third user.
+  answer(contact, 7, "Robert", true, 9);
   EXPECT_EQ(contact->m_strName, "bob:Robert");
   EXPECT_EQ(contact->m_strEmail, "bob@example.org");
   EXPECT_EQ(contact->m_strPseudo, "bob");
   EXPECT_EQ(contact->m_strResume, "un commentaire");
-  EXPECT_EQ(contact->m_nUID, 7u);
+  EXPECT_EQ(contact->m_nUID, 9u);
   EXPECT_EQ(contact->m_strLabel, "Robert");
   EXPECT_EQ(contact->m_nCIID, 5u);
   EXPECT_EQ(contact->m_strInfo[0], "Bob");
   EXPECT_EQ(contact->m_strInfo[8], "www.bob.org");
-  EXPECT_EQ(Base().FindContactOfUIDandCIID(7, 5), contact);
+  EXPECT_EQ(Base().FindContactOfUIDandCIID(9, 5), contact);
 
   // Answered once: a second answer changes nothing.
   answer(document, 7, "Encore", true);

@@ -7,7 +7,9 @@
 #include "app/CDlgChat.h"
 #include "app/CDlgExportItems.h"
 #include "app/CDlgOptions.h"
+#include "app/CDlgPushedItems.h"
 #include "app/CMainFrame.h"
+#include "app/CPeerSeekPlugin.h"
 #include "platform/CYVRegistry.h"
 #include "platform/SettingsStore.h"
 #include "tests/app/AppObjectSupport.h"
@@ -18,9 +20,14 @@
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVContact.h"
 #include "core/CYVDocument.h"
+#include "views/CCtrlTreeList.h"
 #include "views/CCtrlWorkspaceTree.h"
+#include "views/CTreeHit.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QListWidget>
 #include <QThread>
 #include <QTreeWidget>
@@ -230,5 +237,110 @@ TEST_F(PeerDialogs, OnlineUsersChatAndExportReachAnotherNode) {
   const std::string line = log.substr(pushed, log.find('\n', pushed) - pushed);
   EXPECT_NE(line.find("Open page"), std::string::npos) << line;
   EXPECT_EQ(line.find("Secret page"), std::string::npos) << line;
+  EXPECT_EQ(beta->quit(), 0) << beta->log();
+}
+
+// A category with three documents pushed by another node (the plug-in in a
+// core host of its own): inserted from the pushed-items window, each
+// document asks its owner for its details, and the base saved and read
+// again holds their addresses, origins, lengths and words.
+TEST_F(PeerDialogs, PushedDocumentsInsertedGetTheirAddressesAndWordsFromTheirOwner) {
+  nettest::PrivateNetwork network;
+  if (!network.ok()) GTEST_SKIP() << "no network namespace: " << network.reason();
+  nettest::TempFolder folder;
+  std::optional<nodetest::Process> server;
+  {
+    yvtest::FastUnwindForChildren fast;
+    server.emplace(folder, "server",
+                   std::vector<std::string>{YV_CENTRAL, "--listen", "127.0.0.1:5466:tcp", "--community", "lab"});
+  }
+  ASSERT_TRUE(server->waitFor("user YVServer")) << server->log();
+  const char* const betaBase =
+      "root Racine\n"
+      "category 11 0 words=jazz:3 name=Jazz\n"
+      "document 12 11 url=beta.example/miles length=120 words=jazz:4,trumpet:2 name=Miles\n"
+      "document 13 11 url=beta.example/coltrane length=340 words=jazz:2,saxophone:5 name=Coltrane\n"
+      "document 14 11 url=beta.example/monk.txt type=2 length=56 words=piano:3 name=Monk\n";
+  std::optional<peertest::CoreHost> beta;
+  {
+    yvtest::FastUnwindForChildren fast;
+    beta.emplace(folder, "beta",
+                 peertest::userArguments("beta", folder.write("beta.base", betaBase), "127.0.0.1:5466:tcp"));
+  }
+  ASSERT_TRUE(beta->waitFor("ready")) << beta->log();
+  beta->command("connect");
+  ASSERT_TRUE(beta->waitFor("status 1 uid 1")) << beta->log();
+
+  m_plugins->Add(YV_PEERSEEK);
+  CYVRegistry().SetString("P2P", "MainP2PNode", "127.0.0.1:5466:tcp");
+  dialogAnswer = [&](QDialog& dialog) {
+    auto* sheet = dynamic_cast<CDlgOptions*>(&dialog);
+    if (sheet == nullptr) return static_cast<int>(QDialog::Rejected);
+    sheet->show();
+    SetText(*sheet, "ctl_eMail", "ada@example.org");
+    SetText(*sheet, "ctl_Login", "ada");
+    SetText(*sheet, "ctl_Password", "first-secret");
+    sheet->OnCommand(1);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  ASSERT_TRUE(Start()) << server->log();
+  ASSERT_EQ(m_app->m_user.m_nUID, 2u);
+  ASSERT_TRUE(yvtest::PumpUntil([&] { return m_app->m_workspace.m_bOnline.load(); }, 30000));
+  ASSERT_TRUE(beta->waitFor("main CONTACT_ONLINE YV-lab/2", 1, 30)) << beta->log();
+  // Ada must know beta on line too: the details are asked only of a user present.
+  ASSERT_TRUE(yvtest::PumpUntil([&] { return m_app->m_pPeerSeek->fPresent(1); }, 30000));
+
+  beta->command("push 11 2");
+  ASSERT_TRUE(yvtest::PumpUntil([] { return CDlgPushedItems::OpenCount() == 1; }, 30000)) << beta->log();
+  CDlgPushedItems* pushed = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<CDlgPushedItems*>(window)) pushed = dialog;
+  ASSERT_NE(pushed, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pushed));
+  CCtrlTreeList* list = pushed->m_wndTreeList.m_pTreeList;
+  ASSERT_NE(list, nullptr);
+  QTreeWidgetItem* jazz = list->FindRowByName("Jazz", nullptr, true);
+  ASSERT_NE(jazz, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CTreeHit::PartsOf(*list, jazz).check.center());
+  ASSERT_EQ(jazz->checkState(0), Qt::Checked);
+  auto* insert = pushed->findChild<QPushButton*>(QStringLiteral("ctl_1"));
+  ASSERT_NE(insert, nullptr);
+  insert->click();
+
+  CYVWorkSpace& base = m_app->m_workspace;
+  struct Page {
+    const char* name;
+    const char* url;
+    std::int32_t type;
+    std::int32_t length;
+    const char* word;
+  };
+  const std::vector<Page> pages = {{"Miles", "beta.example/miles", YVDOC_HTML, 120, "trumpet"},
+                                   {"Coltrane", "beta.example/coltrane", YVDOC_HTML, 340, "saxophone"},
+                                   {"Monk", "beta.example/monk.txt", 2, 56, "piano"}};
+  const bool filled = yvtest::PumpUntil(
+      [&] {
+        return std::all_of(pages.begin(), pages.end(),
+                           [&](const Page& p) { return base.DocumentIsKnown(p.url) != nullptr; });
+      },
+      30000);
+  ASSERT_TRUE(filled) << beta->log();
+  const std::string file = folder.path("ada.yvs");
+  ASSERT_EQ(base.Save(file, false), 1);
+
+  CYVWorkSpace loaded;
+  ASSERT_EQ(loaded.Load(file), 1);
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    CYVDocument* document = loaded.DocumentIsKnown(page.url);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->m_strName, page.name);
+    EXPECT_EQ(document->m_strFrom, "beta(1)");
+    EXPECT_EQ(document->m_nDocType, page.type);
+    EXPECT_EQ(document->m_nLength, page.length);
+    EXPECT_GT(document->FindKeyword(page.word), 0.0f);
+    ASSERT_NE(document->GetParent(0), nullptr);
+    EXPECT_EQ(document->GetParent(0)->m_strName, "Jazz");
+  }
   EXPECT_EQ(beta->quit(), 0) << beta->log();
 }

@@ -1,4 +1,5 @@
 /// @brief The request registry's parts in this process: its file form, its refusals of damaged files, pipes left open, a file it cannot write.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,14 @@ TEST(RegistryFile, AnythingButAWholeRegistryOfThisVersionIsDamagedAtItsLine) {
 
 TEST(UserRegistry, AChangeThatCannotBeWrittenIsUndoneAndRefused) {
   nettest::TempFolder folder;
-  yvcentral::UserRegistry registry("public", folder.path("missing/registry.txt"));
+  // A folder that is not there holds no lock either: refused at the start.
+  yvcentral::UserRegistry missing("public", folder.path("missing/registry.txt"));
+  EXPECT_THROW(missing.load(), yvcentral::RegistryError);
+  // Its folder gone once the server runs, the file cannot be written.
+  std::filesystem::create_directory(folder.path("gone"));
+  yvcentral::UserRegistry registry("public", folder.path("gone/registry.txt"));
   registry.load();
+  std::filesystem::remove_all(folder.path("gone"));
   const yvcentral::RegistryAnswer answer = registry.restore("alice", 1, "a@example.org", "pw", "10.0.0.1");
   EXPECT_EQ(answer.kind, YVSRV_ERROR);
   EXPECT_EQ(answer.error, yvcentral::UserRegistry::kRegistryUnavailable);

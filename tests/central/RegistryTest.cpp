@@ -224,6 +224,34 @@ TEST(CentralRegistry, ADamagedRegistryFileStopsTheServerAndStaysAsItWas) {
   EXPECT_EQ(folder.read("registry.txt"), damaged);
 }
 
+/// Two servers on one registry file would each write it over the other's
+/// changes: the second one refuses to start, naming the first, and the
+/// file stays as the first keeps it; once the first has ended, a server
+/// starts on it again.
+TEST(CentralRegistry, ASecondServerOnTheSameRegistryFileRefusesToStart) {
+  TempFolder folder;
+  const std::string file = folder.path("registry.txt");
+  Central first(folder, {"--registry", file});
+  ASSERT_TRUE(first.ready()) << first.log();
+  EXPECT_EQ(summary(restore(first.peer(), "alice", "pw1")), "MY_INFOS 1 alice public");
+  const std::string kept = folder.read("registry.txt");
+
+  std::vector<std::string> argv = nodetest::central("127.0.0.1:" + std::to_string(nettest::refusingPort()) + ":tcp");
+  argv.insert(argv.end(), {"--registry", file});
+  nettest::ServerProcess second(argv, folder.path("second.log"));
+  EXPECT_EQ(second.wait(20), 1);
+  const std::string said = folder.read("second.log");
+  EXPECT_NE(said.find("registry.txt cannot be used (another yvcentral uses it, pid "), std::string::npos) << said;
+  EXPECT_EQ(said.find("user YVServer"), std::string::npos) << said;
+  EXPECT_EQ(folder.read("registry.txt"), kept);
+  EXPECT_EQ(summary(restore(first.peer(), "bob", "pw2")), "MY_INFOS 2 bob public");
+
+  first.stop();
+  Central again(folder, {"--registry", file}, "tcp", "again");
+  ASSERT_TRUE(again.ready()) << again.log();
+  EXPECT_EQ(summary(restore(again.peer(), "bob", "pw2")), "MY_INFOS 2 bob public");
+}
+
 TEST(CentralRegistry, ACommunityThatCannotBePartOfAPeerNameIsRefused) {
   TempFolder folder;
   for (const std::string& community : std::vector<std::string>{"", "a/b", "a b", "a\x01b", std::string(33, 'c')}) {

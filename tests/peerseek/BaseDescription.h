@@ -4,8 +4,8 @@
 // One item per line, fields separated by blanks, the name last:
 //   root <name>
 //   category <ident> <parent> [private=1] [words=<w>:<n>,...] name=<name>
-//   document <ident> <parents> url=<address> [type=<1|2|8>] [sharing=<0|1|2>] [shared=<uid>,...]
-//            [words=...] name=<name>
+//   document <ident> <parents> url=<address> [type=<1|2|8>] [length=<words>] [sharing=<0|1|2>]
+//            [shared=<uid>,...] [words=...] name=<name>
 //   query <ident> <parent> [text=<equation, "+" for a blank>] [min=<n>] [htm=0] [doc=1] [pdf=1]
 //         [peer=<documents><contacts><queries>] name=<name>
 //   contact <ident> <parent> uid=<u> ciid=<c> [label=] [pseudo=] [email=] [words=...] name=<name>
@@ -107,6 +107,7 @@ inline bool buildBase(CYVWorkSpace& base, const std::string& text, std::vector<P
       auto* document = new CYVDocument(&base);
       document->SetURL(values["url"].c_str());
       document->m_nDocType = values.count("type") != 0 ? std::atoi(values["type"].c_str()) : YVDOC_HTML;
+      document->m_nLength = std::atoi(values["length"].c_str());
       document->m_nSharing = std::atoi(values["sharing"].c_str());
       for (const std::string& uid : split(values["shared"], ',')) document->m_lstShared.push_back(std::atoi(uid.c_str()));
       item = document;

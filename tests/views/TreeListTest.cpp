@@ -589,13 +589,13 @@ TEST_F(PeerList, DetailsReachARowItemOnlyWhileItsRowLives) {
   for (std::uint32_t ref : refs) EXPECT_NE(ref & 0x80000000U, 0U);  // never an identifier
   CYVItem* blue = list.GetRowItem(Child(list, nullptr, "Blue"));
   auto deliver = Fake<yvfake_DeliverItem_t>("yvfake_DeliverItem");
-  auto answer = [&](std::uint32_t ref, std::uint32_t owner, const std::string& name) {
+  auto answer = [&](std::uint32_t ref, std::uint32_t sender, const std::string& name) {
     CPeerItemMessage record;
     record.m_hReplyWnd = Frame().Handle();
     record.m_nItemRef = ref;
     record.m_strName = name;
     record.m_strURL = "www.example.org/blue";
-    record.m_nOwnerUID = owner;
+    record.m_nSenderUID = sender;
     deliver(Frame().Handle(), &record, true);
     ASSERT_TRUE(FakeIdle());
   };
