@@ -66,10 +66,11 @@ class UserSource;
 /// registered pipe's place if that one is lost first, so that the user stays
 /// reachable and nothing the far end sent on either pipe is left unread.
 ///
-/// What the node passes on from one pipe takes at most its share of each
-/// other pipe's queue (PipeWriter::kSourceShares); the excess is dropped
-/// with a trace (at most one a second), so that one neighbour's flood costs
-/// that neighbour's packets and no other neighbour is given up for it.
+/// What the node passes on from one pipe keeps its fair share of each other
+/// pipe's queue, whatever the number of pipes passing on (PipeWriter::
+/// pushFrom); the excess is dropped with a trace (at most one a second), so
+/// that one neighbour's flood costs that neighbour's packets and no other
+/// neighbour is given up or crowded out for it.
 ///
 /// The central server's Router has a join check (setJoinCheck): there every
 /// user joins directly, so a neighbour speaks for itself alone, and each
