@@ -86,22 +86,10 @@ void CDlgExportItems::OnOK() {
       ownContacts.release();
     }
   };
-  if (contacts.empty()) {
-    push(checked, {});
-  } else {
-    // A ticked category ticks everything below it: each contact gets only
-    // what is not private for it.
-    for (CYVItem* item : contacts) {
-      auto* contact = static_cast<CYVContact*>(item);
-      std::vector<CYVItem*> allowed;
-      for (CYVItem* candidate : checked)
-        if (!candidate->IsPrivateFor(contact->m_nUID)) allowed.push_back(candidate);
-      const int withheld = static_cast<int>(checked.size() - allowed.size());
-      if (withheld > 0)
-        theApp->AddConsoleLine(yv::FormatC("%d \xE9l\xE9ment(s) priv\xE9(s) non envoy\xE9(s) \xE0 %s", withheld,
-                                           contact->m_strName.c_str()));
-      push(std::move(allowed), {contact});
-    }
-  }
+  // The plug-in gives each contact only what it may be shown and says on
+  // the console what it withheld from whom: one count per push.
+  std::vector<CYVContact*> to;
+  for (CYVItem* item : contacts) to.push_back(static_cast<CYVContact*>(item));
+  push(checked, std::move(to));
   QDialog::accept();
 }

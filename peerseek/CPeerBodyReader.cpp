@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "peerseek/CPeerBodyWriter.h"
+#include "peerseek/CPeerMessage.h"
 #include "platform/Text.h"
 
 namespace {
@@ -181,8 +182,10 @@ bool CPeerBodyReader::readWord(std::string& word, std::size_t maximum) {
   return true;
 }
 
-bool CPeerBodyReader::readUncutCount(std::size_t listed, std::uint32_t& uncut) {
+bool CPeerBodyReader::readUncutCount(std::size_t listed, std::uint32_t& uncut, std::size_t limit,
+                                     std::size_t largestEntry) {
   uncut = 0;
   if (atEnd()) return true;
-  return readU8(uncut) && uncut > listed;
+  const bool full = listed >= limit || m_length + largestEntry > CPeerMessage::kBodyBufferSize;
+  return readU8(uncut) && uncut > listed && full;
 }

@@ -46,8 +46,12 @@ class CPeerBodyReader {
 
   /// The count a list cut short to fit one message ends its body with, as
   /// a U8 larger than the entries listed; 0 when the body ends there, as it
-  /// does in the older form and for a whole list.
-  bool readUncutCount(std::size_t listed, std::uint32_t& uncut);
+  /// does in the older form and for a whole list. A writer cuts a list only
+  /// where its count field is full (limit entries) or where the next entry
+  /// (at most largestEntry bytes, the longest a reader takes) would not
+  /// have fitted the body buffer: a count after a body that had room for
+  /// any entry more is not believed, and the read fails.
+  bool readUncutCount(std::size_t listed, std::uint32_t& uncut, std::size_t limit, std::size_t largestEntry);
 
   /// Offset of the cursor in the body, and the bytes after it.
   std::size_t position() const { return m_cursor; }

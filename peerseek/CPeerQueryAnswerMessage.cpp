@@ -56,19 +56,21 @@ bool CPeerQueryAnswerMessage::read(CPeerBodyReader& in, CYVWorkSpace* base) {
   return true;
 }
 
-void CPeerQueryAnswerMessage::makeDocument(CYVWorkSpace& base) {
+void CPeerQueryAnswerMessage::makeDocument(CYVWorkSpace& base, bool withWords) {
   auto document = std::make_unique<CYVDocument>(&base);
   document->SetURL(m_strURL.c_str());
   document->m_strName = m_strTitle;
   document->m_nDocType = m_nDocType;
   document->m_nLength = static_cast<std::int32_t>(m_nLength);
-  CYVProfile projected;
-  base.ProjectProfile(m_lstWords, m_arWeights, projected);
-  document->m_pProfile->Copy(&projected);
+  if (withWords) {
+    CYVProfile projected;
+    base.ProjectProfile(m_lstWords, m_arWeights, projected);
+    document->m_pProfile->Copy(&projected);
+  }
   m_pReceived = std::move(document);
 }
 
-CYVQuery* CPeerQueryAnswerMessage::insert(CYVWorkSpace* base) {
+CYVQuery* CPeerQueryAnswerMessage::insert(CYVWorkSpace* base, bool file) {
   if (base == nullptr || m_pReceived == nullptr) return nullptr;
   CYVQuery* query = nullptr;
   std::optional<CYVWorkSpace::CItemPin> pin;
@@ -85,7 +87,7 @@ CYVQuery* CPeerQueryAnswerMessage::insert(CYVWorkSpace* base) {
     // Kept whole while the document is handed over and attached, which
     // sends notifications with the lock let go.
     pin.emplace(base, query);
-    take = query->m_nStatus == YVQUERY_RUNNING && !m_pReceived->m_strURL.empty() &&
+    take = file && query->m_nStatus == YVQUERY_RUNNING && !m_pReceived->m_strURL.empty() &&
            base->DocumentIsKnown(m_pReceived->m_strURL) == nullptr;
   }
   if (!take) return query;

@@ -48,8 +48,9 @@ class CPeerQueryAnswerMessage : public CPeerMessage {
   bool read(CPeerBodyReader& in, CYVWorkSpace* base = nullptr);
   /// The document the fields describe, made in the base (not added to it):
   /// its words projected onto the base's vocabulary, which learns those it
-  /// did not know.
-  void makeDocument(CYVWorkSpace& base);
+  /// did not know. Without its words, when it is only to be told of (an
+  /// answer that is filed nowhere adds nothing to the vocabulary).
+  void makeDocument(CYVWorkSpace& base, bool withWords = true);
 
   /// The query of the answer's identifier among the base's queries, or
   /// null. While it runs, and when the base does not know the address, a
@@ -57,8 +58,9 @@ class CPeerQueryAnswerMessage : public CPeerMessage {
   /// under it, marked new, with "<sender's name>(<sender>)" as its origin.
   /// An address the document refused (a control byte in it) inserts
   /// nothing: its empty address would never be known, and every answer
-  /// would add it again.
-  CYVQuery* insert(CYVWorkSpace* base);
+  /// would add it again. Nothing is inserted when the answer is not to be
+  /// filed.
+  CYVQuery* insert(CYVWorkSpace* base, bool file = true);
 
   /// The received document; null on the sending side.
   CYVDocument* received() const { return m_pReceived.get(); }

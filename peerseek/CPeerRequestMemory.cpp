@@ -57,6 +57,7 @@ bool CPeerRequestMemory::takeContactCard(std::uint32_t sender, std::uint32_t cat
 }
 
 void CPeerRequestMemory::noteQuery(std::uint32_t query) {
+  std::erase(m_unsent, query);
   std::erase(m_queries, query);
   if (m_queries.size() >= kMaxQueries) m_queries.pop_front();
   m_queries.push_back(query);
@@ -64,4 +65,17 @@ void CPeerRequestMemory::noteQuery(std::uint32_t query) {
 
 bool CPeerRequestMemory::sentQuery(std::uint32_t query) const {
   return std::find(m_queries.begin(), m_queries.end(), query) != m_queries.end();
+}
+
+void CPeerRequestMemory::noteUnsentLaunch(std::uint32_t query) {
+  // Sent at an earlier launch: its answers may still come.
+  if (sentQuery(query)) return;
+  std::erase(m_unsent, query);
+  if (m_unsent.size() >= kMaxQueries) m_unsent.pop_front();
+  m_unsent.push_back(query);
+}
+
+bool CPeerRequestMemory::vouchesFor(std::uint32_t query) const {
+  if (sentQuery(query)) return true;
+  return std::find(m_unsent.begin(), m_unsent.end(), query) == m_unsent.end();
 }

@@ -19,8 +19,11 @@
 ///    for each, and only when its reference, window and sender match one;
 ///  - the take-contact requests, user and category, for a limited time; a
 ///    card that answers no query is filed only when it matches one;
-///  - the queries this node sent to the network; an answer (a document or
-///    a card) is filed under a query only when it is one of them.
+///  - the queries this node sent to the network, and those it launched
+///    without sending them anywhere; an answer (a document or a card) is
+///    filed under a query only when it is one of them, or one this plug-in
+///    never saw launched (still running in the base, it was launched before
+///    the plug-in last started, and its copies may still be answered).
 /// Everything runs on the core's one thread: no lock.
 class CPeerRequestMemory {
  public:
@@ -64,6 +67,11 @@ class CPeerRequestMemory {
   /// This node sent the query of that identifier to the network.
   void noteQuery(std::uint32_t query);
   bool sentQuery(std::uint32_t query) const;
+  /// This node launched the query and sent it nowhere.
+  void noteUnsentLaunch(std::uint32_t query);
+  /// The answers of the query may be filed while it runs: it was sent, or
+  /// launched before this memory began (not launched unsent since).
+  bool vouchesFor(std::uint32_t query) const;
 
  private:
   struct ItemRequest {
@@ -82,4 +90,5 @@ class CPeerRequestMemory {
   std::deque<ItemRequest> m_items;
   std::deque<ContactRequest> m_contacts;
   std::deque<std::uint32_t> m_queries;
+  std::deque<std::uint32_t> m_unsent;
 };

@@ -278,7 +278,8 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   void answerQuery(std::int32_t sender, CPeerQueryMessage& query, bool second);
   /// Whether answers (a document, a card) to the query of that identifier
   /// are filed: it is one this node sent to the network, and it runs. The
-  /// others are traced, one line a second at most, and never told.
+  /// others are traced, one line a second at most; a document is still told
+  /// of and logged, a card is dropped.
   bool takesAnswersFor(std::uint32_t queryID, std::int32_t sender, const char* what);
 
   // Sending and notifying -------------------------------------------------------

@@ -57,11 +57,13 @@ void CPeerSearchCore::launchQuery(CYVQuery* query, CInfosClient* record, std::ui
   std::vector<std::unique_ptr<CPeerQueryMessage>> copies;
   launched.chooseContacts(m_pWorkSpace, record, copies);
   if (copies.empty()) log(kNoContact);
+  bool sent = false;
   for (const std::unique_ptr<CPeerQueryMessage>& copy : copies) {
     const int uid = static_cast<int>(copy->m_nRecipient);
     if (sendRecord(*copy)) {
       // Out on the network: its answers may come back.
       m_requests.noteQuery(launched.m_nQueryID);
+      sent = true;
       log(yv::FormatC("Requete [%s] transmise \xE0 %s(%d) avec une force de (%d)", name.c_str(),
                       copy->m_strRecipientName.c_str(), uid, static_cast<int>(copy->m_nForce)));
     } else {
@@ -69,6 +71,8 @@ void CPeerSearchCore::launchQuery(CYVQuery* query, CInfosClient* record, std::ui
                       copy->m_strRecipientName.c_str(), uid));
     }
   }
+  // Launched here and sent nowhere: no answer can come for it.
+  if (!sent) m_requests.noteUnsentLaunch(launched.m_nQueryID);
 }
 
 void CPeerSearchCore::onQuery(std::int32_t sender, CPeerQueryMessage& query) {
@@ -132,7 +136,7 @@ void CPeerSearchCore::answerQuery(std::int32_t, CPeerQueryMessage& query, bool s
 
 bool CPeerSearchCore::takesAnswersFor(std::uint32_t queryID, std::int32_t sender, const char* what) {
   bool running = false;
-  if (m_requests.sentQuery(queryID)) {
+  {
     std::lock_guard lock(m_pWorkSpace->m_hMutex);
     for (const CYVQuery* query : m_pWorkSpace->m_arQueries) {
       if (query->m_nIdent == static_cast<std::int32_t>(queryID)) {
@@ -141,13 +145,13 @@ bool CPeerSearchCore::takesAnswersFor(std::uint32_t queryID, std::int32_t sender
       }
     }
   }
-  if (running) return true;
+  if (running && m_requests.vouchesFor(queryID)) return true;
   // Anyone can name a query's small identifier: what answers no query of
-  // this node's that runs is dropped without a word to the user.
+  // this node's that runs is filed nowhere.
   std::uint32_t events = 0;
   if (m_droppedAnswers.count(events)) {
     xnf::base::Log::trace("CPeerSearchCore", "takesAnswersFor",
-                          xnf::base::String(yv::FormatC("Dropped %u answers, the last %s from %d for query %u: no query this "
+                          xnf::base::String(yv::FormatC("Filed none of %u answers, the last %s from %d for query %u: no query this "
                                              "node sent runs under it",
                                              static_cast<unsigned>(events), what, static_cast<int>(sender),
                                              static_cast<unsigned>(queryID))
@@ -160,11 +164,15 @@ void CPeerSearchCore::onQueryAnswer(std::int32_t sender, CPeerQueryAnswerMessage
   // The answer names its sender, which becomes the document's origin: a
   // body that names another user than its route is not believed.
   if (answer.m_nSenderUID != static_cast<std::uint32_t>(sender)) return;
-  if (m_pWorkSpace == nullptr || !takesAnswersFor(answer.m_nQueryID, sender, "document")) return;
-  // Made only now: its words would enter the base's vocabulary.
-  if (answer.received() == nullptr) answer.makeDocument(*m_pWorkSpace);
+  if (m_pWorkSpace == nullptr) return;
+  // An answer filed under no query is still told of and logged, and adds
+  // nothing to the base.
+  const bool file = takesAnswersFor(answer.m_nQueryID, sender, "document");
+  // Made only now: its words would enter the base's vocabulary, which only
+  // an answer filed may teach.
+  if (answer.received() == nullptr) answer.makeDocument(*m_pWorkSpace, file);
   CYVDocument* const received = answer.received();
-  CYVQuery* const query = answer.insert(m_pWorkSpace);
+  CYVQuery* const query = answer.insert(m_pWorkSpace, file);
   notifyMain(WM_YV_DOCUMENT_INSERTED, reinterpret_cast<WPARAM>(query), reinterpret_cast<LPARAM>(received));
   log(yv::FormatC("R\xE9" "ception d'une r\xE9ponse de requ\xEAte de [%s(%u)] : %s", answer.m_strSenderName.c_str(),
                   answer.m_nSenderUID, received->m_strName.c_str()));

@@ -132,5 +132,11 @@ bool readPeerBody(CPeerPublicMessage2& record, CPeerBodyReader& in) {
     record.m_arSonHasSons.push_back(hasSons);
   }
   record.m_nSons = count;
-  return in.readU8(record.m_hReplyWnd) && in.readUncutCount(record.m_lstSonNames.size(), record.m_nUncutCount);
+  // The longest entry: the longest name a reader takes, its identifier,
+  // type and whether it has sons.
+  constexpr std::size_t kLargestEntry =
+      CPeerBodyReader::kTextMax + 1 + 2 * CPeerBodyWriter::kU8Size + CPeerBodyWriter::kD1Size;
+  return in.readU8(record.m_hReplyWnd) &&
+         in.readUncutCount(record.m_lstSonNames.size(), record.m_nUncutCount,
+                           static_cast<std::size_t>(CPeerBodyWriter::kMaxN4), kLargestEntry);
 }

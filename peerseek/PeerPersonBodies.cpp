@@ -71,7 +71,11 @@ bool readPeerBody(CPeerPushMessage& record, CPeerBodyReader& in) {
     record.m_lstIdents.push_back(ident);
     record.m_lstNames.push_back(std::move(name));
   }
-  return in.readUncutCount(record.m_lstNames.size(), record.m_nUncutCount);
+  // The longest entry: its parent, type and identifier, and the longest
+  // name a reader takes.
+  constexpr std::size_t kLargestEntry =
+      2 * CPeerBodyWriter::kU8Size + CPeerBodyWriter::kN4Size + CPeerBodyReader::kTextMax + 1;
+  return in.readUncutCount(record.m_lstNames.size(), record.m_nUncutCount, CPeerBodyWriter::kMaxU8, kLargestEntry);
 }
 
 // ---------------------------------------------------------------- chat (62)

@@ -49,17 +49,51 @@ PipeWriter::Push PipeWriter::pushFrom(Packet* packet, const void* source) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_ended) return Push::dropped;
-    const auto share = m_shares.find(source);
-    if (share != m_shares.end() && (share->second.packets >= m_maxPackets / kSourceShares ||
-                                    share->second.bytes + size > m_maxBytes / kSourceShares)) {
-      return Push::overShare;
+    if (!passedRoomLocked(size)) {
+      const auto held = m_shares.find(source);
+      const Share mine = held != m_shares.end() ? held->second : Share{};
+      const std::size_t sources = m_shares.size() + (held == m_shares.end() ? 1 : 0);
+      const bool withinShare = mine.packets == 0 || (mine.packets < std::max<std::size_t>(m_maxPackets / sources, 1) &&
+                                                     mine.bytes + size <= m_maxBytes / sources);
+      if (!withinShare) return Push::overShare;
+      while (!passedRoomLocked(size)) {
+        if (!reclaimLocked(source, sources)) return Push::full;
+      }
     }
-    if (!passedRoomLocked(size)) return Push::full;
     packet->addRef();
     addLocked(Entry{packet, nullptr, size, source});
   }
   settle();
   return Push::queued;
+}
+
+bool PipeWriter::reclaimLocked(const void* asking, std::size_t sources) {
+  const std::size_t fairBytes = m_maxBytes / sources;
+  const std::size_t fairPackets = std::max<std::size_t>(m_maxPackets / sources, 1);
+  const void* most = nullptr;
+  std::size_t mostBeyond = 0;
+  for (const auto& [source, share] : m_shares) {
+    if (source == asking) continue;
+    // Beyond its share by bytes or by packets, whichever it passes more.
+    const std::size_t beyond = std::max(share.bytes > fairBytes ? (share.bytes - fairBytes) * m_maxPackets : 0,
+                                        share.packets > fairPackets ? (share.packets - fairPackets) * m_maxBytes : 0);
+    if (beyond > mostBeyond) {
+      most = source;
+      mostBeyond = beyond;
+    }
+  }
+  if (most == nullptr) return false;
+  // Its newest: what it sent first still goes first. One the thread is
+  // writing already is no longer in the queue.
+  for (auto entry = m_queue.rbegin(); entry != m_queue.rend(); ++entry) {
+    if (entry->source != most) continue;
+    const Entry dropped = *entry;
+    m_queue.erase(std::next(entry).base());
+    removeLocked(dropped);
+    dropped.packet->release();
+    return true;
+  }
+  return false;
 }
 
 void PipeWriter::pushKeepAlive(const SerialOutput& message) {

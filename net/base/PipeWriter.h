@@ -55,21 +55,21 @@ class PipeWriter : public Thread {
   /// packets per system call, small enough that a burst does not wait
   /// behind one large copy.
   static constexpr std::size_t kBatchBytes = 256u << 10;
-  /// What one source (the pipe a node passes traffic on from) may have
-  /// waiting here is this fraction of each cap: a flood from one neighbour
-  /// then costs its own packets, and the queue keeps room for the others'.
-  /// Half, so that an honest burst passed on (a sender with thousands of
-  /// small messages on their way) still fits. A source's first packet
-  /// always fits its share, so that the largest message is never refused
-  /// for its size alone. What is passed on is held to the caps apart from
-  /// the node's own messages, so that it never makes room short for them:
-  /// a peer is given up only for what it does not take of the node's own.
-  static constexpr std::size_t kSourceShares = 2;
-
+  /// What is passed on from other pipes (each a source) is held to the
+  /// caps apart from the node's own messages, so that it never makes room
+  /// short for them: a peer is given up only for what it does not take of
+  /// the node's own. Within that room every source with something waiting
+  /// has a fair share, the room divided by their number: a source may use
+  /// room nobody else wants, but one that asks within its share when the
+  /// room is full gets it back from the source that holds the most beyond
+  /// its own share (that one's newest packets are dropped), so that however
+  /// many others are busy, an honest sender's message to a slow reader still
+  /// goes. A source's first packet always fits its share, so that the
+  /// largest message is never refused for its size alone.
   enum class Push {
     queued,   // written, or it will be
     full,     // refused: it would pass a cap
-    overShare,  // refused: its source has its share waiting already
+    overShare,  // refused: its source has its share waiting already and the room is full
     dropped,  // the writing has ended: nothing is written any more
   };
 
@@ -84,9 +84,9 @@ class PipeWriter : public Thread {
   /// waits up to the milliseconds for the writer to make some (0: not at
   /// all).
   Push push(Packet* packet, std::uint32_t waitMs);
-  /// Queues a packet passed on from the source, within the source's share
-  /// and the caps, never waiting: overShare when the share is taken, full
-  /// when the queue is.
+  /// Queues a packet passed on from the source, within the caps and, when
+  /// the room is full, within the source's fair share, never waiting:
+  /// overShare when the share is taken, full when no room can be made.
   Push pushFrom(Packet* packet, const void* source);
   /// A ping or a pong (a process-wide record): behind what is queued,
   /// never refused for room (it is four bytes), dropped before the pipe
@@ -138,6 +138,10 @@ class PipeWriter : public Thread {
   /// those passed on; under the lock.
   bool roomLocked(std::size_t size) const;
   bool passedRoomLocked(std::size_t size) const;
+  /// Drops the newest waiting packet of the source that holds the most
+  /// beyond its fair share of the passed-on room, the one asking aside;
+  /// false when none does. Under the lock.
+  bool reclaimLocked(const void* asking, std::size_t sources);
 
   SocketClient& m_client;
   std::mutex m_lock;  // everything below; innermost of the pipe's locks

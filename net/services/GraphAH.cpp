@@ -71,18 +71,12 @@ GraphAH::~GraphAH() {
   m_takeOverTimer.stop();
   m_receiver.stop();
   std::set<Pipe*> pending;
-  std::map<Pipe*, std::uint64_t> held;
   {
     LockGuard guard(m_pendingLock);
     pending.swap(m_pending);
-    held.swap(m_held);
   }
   { LockGuard passed(m_passingLock); }
   for (Pipe* pipe : pending) {
-    pipe->removeListener();
-    xnf::base::recycle(pipe);
-  }
-  for (const auto& [pipe, tick] : held) {
     pipe->removeListener();
     xnf::base::recycle(pipe);
   }
@@ -168,60 +162,7 @@ void GraphAH::passOn(Pipe* pipe, void (GraphAH::*handler)(Pipe*)) {
   // A pipe taken here is no longer one the destructor lets go of, which
   // waits for a call under way: it waits for this hold instead.
   xnf::base::SharedLockGuard passing(m_passingLock);
-  if (takePending(pipe)) {
-    BoundEvent::post(m_receiver, handler, pipe);
-    return;
-  }
-  bool wasHeld = false;
-  {
-    LockGuard guard(m_pendingLock);
-    wasHeld = m_held.erase(pipe) != 0;
-    if (wasHeld) pipe->removeListener();
-  }
-  // Its dialler let it go: nothing was ever routed over it here.
-  if (wasHeld) xnf::base::recycle(pipe);
-}
-
-void GraphAH::hold(Pipe* pipe) {
-  LockGuard guard(m_pendingLock);
-  if (m_held.size() < kMaxHeldPipes) {
-    const Pipe::Handover handover = pipe->takeOver(this);
-    if (!handover.closed) {
-      m_held.emplace(pipe, m_ticks);
-      return;
-    }
-    // Closed on its way here: no end will be heard, and nobody holds it.
-  }
-  xnf::base::recycle(pipe);
-}
-
-Pipe* GraphAH::takeHeld(const User& user) {
-  LockGuard guard(m_pendingLock);
-  for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
-    Pipe* const pipe = entry->first;
-    if (pipe->getUser() != user) continue;
-    pipe->removeListener();
-    m_held.erase(entry);
-    return pipe;
-  }
-  return nullptr;
-}
-
-void GraphAH::releaseHeld(const std::uint64_t* upToTick) {
-  std::vector<Pipe*> released;
-  {
-    LockGuard guard(m_pendingLock);
-    for (auto entry = m_held.begin(); entry != m_held.end();) {
-      if (upToTick != nullptr && entry->second > *upToTick) {
-        ++entry;
-        continue;
-      }
-      entry->first->removeListener();
-      released.push_back(entry->first);
-      entry = m_held.erase(entry);
-    }
-  }
-  for (Pipe* pipe : released) xnf::base::recycle(pipe);
+  if (takePending(pipe)) BoundEvent::post(m_receiver, handler, pipe);
 }
 
 void GraphAH::onConnect(Pipe* pipe) { passOn(pipe, &GraphAH::threadOnPipeConnected); }
@@ -279,7 +220,6 @@ void GraphAH::threadOpen() {
 void GraphAH::threadStartAnnounceTimer() { m_announceTimer.start(kCheckPeriodMs); }
 
 void GraphAH::threadClose() {
-  releaseHeld(nullptr);
   if (m_socket != nullptr) {
     m_socket->close();
     m_socket->clearListener();
@@ -341,11 +281,6 @@ bool GraphAH::addPeer(const Peer& peer) {
 }
 
 void GraphAH::threadTick() {
-  // A held pipe lives through one whole period at least.
-  if (++m_ticks >= 2) {
-    const std::uint64_t old = m_ticks - 2;
-    releaseHeld(&old);
-  }
   if (getRouter().getPipeCount() > 0) {
     threadCheckIdleUsers();
     return;
@@ -398,14 +333,6 @@ void GraphAH::openPipeTo(const User& user) {
 
 bool GraphAH::linked(const User& user) { return m_handed.count(user) != 0 || getRouter().hasPipeTo(user); }
 
-bool GraphAH::dialling(const User& user) {
-  LockGuard guard(m_pendingLock);
-  for (Pipe* pipe : m_pending) {
-    if (pipe->getUser() == user) return true;
-  }
-  return false;
-}
-
 void GraphAH::handOver(Pipe* pipe, bool swap) {
   const User user = pipe->getUser();
   ++m_handed[user];
@@ -448,16 +375,6 @@ void GraphAH::threadOnPipeFailed(Pipe* pipe) {
   const User user = pipe->getUser();
   xnf::base::recycle(pipe);
   m_dialled.erase(user);
-  // The pipe the larger side dialled meanwhile, held while this one was on
-  // its way, takes its place: that side holds it as its own.
-  if (Pipe* held = takeHeld(user)) {
-    if (linked(user)) {
-      xnf::base::recycle(held);
-    } else {
-      handOver(held, false);
-      return;
-    }
-  }
   const auto entry = m_users.find(user);
   if (entry == m_users.end()) return;
   // A user the Router still reaches through other nodes stays in the
@@ -490,26 +407,30 @@ void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
   // Two nodes that dialled each other at once keep the pipe the smaller
   // one dialled, and neither closes the pipe the other holds: the larger
   // swaps the smaller's in for its own, silently, which closes its own;
-  // the smaller holds the larger's, unused, until that end comes (or its
-  // own dial fails, and the larger's takes its place). Closed by the
-  // smaller, the larger's pipe could end there before the smaller's hello
-  // arrived, and the larger's Router would lose it, and every user only it
-  // carried, for the moment before the swap.
+  // the smaller, whose own pipe is in its Router already, has the larger's
+  // read as a second pipe until that end comes (and kept, should its own be
+  // lost first). Closed by the smaller, the larger's pipe could end there
+  // before the smaller's hello arrived, and the larger's Router would lose
+  // it, and every user only it carried, for the moment before the swap;
+  // left unread, what the larger sent on it meanwhile would be lost. A pipe
+  // that comes while the smaller's own dial is still on its way (the larger
+  // may be a node nobody can dial) is used at once: that dial, should it
+  // connect, is dropped before its hello.
   const bool dialled = m_dialled.count(user) != 0;
   const bool keepIncoming = local > user && dialled;
-  if (local < user && dialled && (linked(user) || dialling(user))) {
-    pipe->setUser(user);
-    hold(pipe);
-    return;
-  }
-  if ((!keepIncoming && linked(user)) ||
+  const bool second = local < user && dialled && linked(user);
+  if ((!keepIncoming && !second && linked(user)) ||
       !IncomingClaim::accept(info, *pipe, user, kTraceClass, "threadOnIncomingPipe")) {
     xnf::base::recycle(pipe);
     return;
   }
   pipe->setUser(user);
   if (keepIncoming) m_dialled.erase(user);
-  handOver(pipe, keepIncoming);
+  if (second) {
+    getRouter().addSecondPipe(pipe);
+  } else {
+    handOver(pipe, keepIncoming);
+  }
   m_users.try_emplace(user, ZZ);
   std::vector<Peer> added;
   for (const Peer& peer : peers) {
@@ -577,8 +498,6 @@ void GraphAH::threadCheckIdleUsers() {
 
 void GraphAH::threadOnRemoveUser(User user) {
   m_dialled.erase(user);
-  // Gone: whatever it dialled here goes too.
-  while (Pipe* held = takeHeld(user)) xnf::base::recycle(held);
   try {
     if (getSocketUDP().getLocalAddress() == xnf::base::defaultLocalPeer()) return;
   } catch (const EGraphAH&) {

@@ -86,9 +86,6 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   /// Each announce heard opens a pipe: a flood of forged announces must
   /// not open connections without end.
   static constexpr std::size_t kMaxPendingPipes = 32;
-  /// Pipes held open for their dialler to drop (see m_held): a node that
-  /// keeps dialling must not make this one keep connections without end.
-  static constexpr std::size_t kMaxHeldPipes = 32;
 
   /// The timers run on the process-wide timer thread unless another is
   /// given (tests).
@@ -173,27 +170,14 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   /// Takes the pipe out of the pending set; false when it was not there.
   bool takePending(xnf::base::Pipe* pipe);
   /// The first event of a pipe this service dialled: taken from the pending
-  /// ones, it goes to the handler on the callback thread. The end of a held
-  /// pipe recycles it.
+  /// ones, it goes to the handler on the callback thread.
   void passOn(xnf::base::Pipe* pipe, void (GraphAH::*handler)(xnf::base::Pipe*));
   /// The Router holds a pipe to the user, or is about to take one this
   /// service handed it.
   bool linked(const xnf::base::User& user);
-  /// A pipe to the user is still connecting.
-  bool dialling(const xnf::base::User& user);
   /// Hands the pipe (its user set) to the Router: added, or swapped in for
   /// the one it holds to that user.
   void handOver(xnf::base::Pipe* pipe, bool swap);
-  /// A held pipe of that user, no longer held nor listened to; null when
-  /// there is none.
-  xnf::base::Pipe* takeHeld(const xnf::base::User& user);
-  /// Keeps the incoming pipe open, unregistered, until the node that dialled
-  /// it closes it or the check after next comes (see m_held); a pipe closed
-  /// already, or one past the cap, is recycled at once.
-  void hold(xnf::base::Pipe* pipe);
-  /// Recycles the held pipes held at the tick given or before; every one
-  /// with none.
-  void releaseHeld(const std::uint64_t* upToTick);
 
   xnf::base::SocketUDP* m_socket = nullptr;
   GraphAHErrorHandler* const m_errors;
@@ -211,20 +195,12 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   xnf::base::Mutex m_passingLock;
   /// Two nodes that dialled each other at once keep the pipe of the
   /// smaller. Users this node dialled: only for those may an incoming pipe
-  /// from the smaller side replace the Router's pipe, and does an incoming
-  /// pipe from the larger side wait in m_held.
+  /// from the smaller side replace the Router's pipe, and is an incoming
+  /// pipe from the larger side the Router's second pipe to it.
   std::set<xnf::base::User> m_dialled;
   /// Pipes handed to the Router whose call has not run yet, by user: until
   /// it has, the Router's own answer would say there is no pipe.
   std::map<xnf::base::User, std::int32_t> m_handed;
-  /// The pipes the larger side dialled while this node, the smaller, was
-  /// dialling it, with the tick each was held at: unused, they end when the
-  /// larger node drops them on this node's hello, or at the check after
-  /// next. Under the pending set's mutex: their end is heard on their own
-  /// threads.
-  std::map<xnf::base::Pipe*, std::uint64_t> m_held;
-  /// Ticks of the announce timer so far (callback thread).
-  std::uint64_t m_ticks = 0;
   /// start was called: only then does the service open pipes of its own.
   bool m_started = false;
 };

@@ -83,6 +83,11 @@ Router::~Router() {
     delete pipe;
   }
   m_pipes.clear();
+  for (Pipe* pipe : m_seconds) {
+    pipe->removeListener();
+    delete pipe;
+  }
+  m_seconds.clear();
   m_users.clear();
 }
 
@@ -111,6 +116,10 @@ void Router::removeUser(const User& user) { BoundEvent::post(m_receiver, &Router
 
 void Router::swapPipe(Pipe* pipe) {
   BoundEvent::post(m_receiver, &Router::threadSwapPipe, xnf::base::checkPointer(pipe));
+}
+
+void Router::addSecondPipe(Pipe* pipe) {
+  BoundEvent::post(m_receiver, &Router::threadAddSecondPipe, xnf::base::checkPointer(pipe));
 }
 
 std::int32_t Router::getUserCount() {
@@ -358,6 +367,10 @@ bool Router::mayCarry(Pipe* pipe, const User& neighbour, const User& sender, con
   // Every user joins the central server itself.
   if (m_joinCheck != nullptr) return false;
   if (isServerPipe(pipe)) return true;
+  // Known only from this node's side: the pipe it dialled to the user may
+  // not be the user's road yet (its far end still dialling this node, say),
+  // and its messages come through a neighbour meanwhile.
+  if (known != m_users.end() && m_spoken.count(sender) == 0) return true;
   User server;
   if (m_localUser->getServerUser(server)) return false;
   // Not joined: nobody checked the neighbours' words, and the routes are
@@ -384,19 +397,28 @@ void Router::noteRefusedSender(const User& sender, const User& neighbour) {
 void Router::threadReceived(Pipe* pipe) {
   // The pointer is compared before it is used: a pipe lost meanwhile may
   // already be on its way to the recycle thread.
+  if (m_seconds.count(pipe) != 0) {
+    const auto registered = m_pipes.find(pipe->getUser());
+    if (registered != m_pipes.end()) receiveOn(pipe, registered->second);
+    return;
+  }
   if (!owns(pipe) || !isRegistered(pipe)) return;
+  receiveOn(pipe, pipe);
+}
+
+bool Router::receiveOn(Pipe* arrival, Pipe* pipe) {
   const User neighbour = pipe->getUser();
   noteActivity(neighbour);
   PacketRef packet;
   try {
-    pipe->nextMessage();
+    arrival->nextMessage();
   } catch (const EPipe&) {
     // Nothing queued: the packet was fetched by an earlier call (one that
     // arrived while the Router took the pipe over counts twice).
-    return;
+    return false;
   }
   try {
-    packet = PacketRef::adopt(pipe->takeMessage());
+    packet = PacketRef::adopt(arrival->takeMessage());
     xnf::base::Stamp stamp;
     packet->popStamp(stamp);
     User sender;
@@ -405,10 +427,11 @@ void Router::threadReceived(Pipe* pipe) {
     if (!mayCarry(pipe, neighbour, sender, local)) {
       // A copy of a message that came the right way first is no forgery.
       if (!m_cache.seen(sender, stamp.getValue())) noteRefusedSender(sender, neighbour);
-      return;
+      return true;
     }
-    if (!m_cache.isNew(sender, stamp.getValue())) return;
+    if (!m_cache.isNew(sender, stamp.getValue())) return true;
     if (sender != neighbour) noteActivity(sender);
+    if (sender != local) m_spoken.insert(sender);
 
     bool senderNew = false;
     if (sender != local) {
@@ -485,6 +508,7 @@ void Router::threadReceived(Pipe* pipe) {
   } catch (const Exception&) {
     Log::trace(kTraceClass, "threadReceived", "Problem with a packet");
   }
+  return true;
 }
 
 void Router::threadDeliver(PacketRef packet, User sender, User neighbour) {
@@ -631,14 +655,11 @@ void Router::addNew(Pipe* pipe, const UserList& users) {
     putFirst(user, pipe);
   }
   for (const User& user : users) putFirst(user, pipe);
-  if (handover.closed) {
-    // It ended on its way here, heard by nobody: lost at once, as if the
-    // Router had heard the end, rather than kept open in the tables for
-    // good with its socket.
-    lost(pipe);
-    return;
-  }
   for (std::int32_t i = 0; i < handover.queued; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
+  // It ended on its way here, heard by nobody: lost as if the Router had
+  // heard the end, rather than kept open in the tables for good with its
+  // socket; what it brought before is read first.
+  if (handover.closed) BoundEvent::post(m_receiver, &Router::threadPipeClosed, pipe);
 }
 
 void Router::threadSwapPipe(Pipe* pipe) {
@@ -655,16 +676,20 @@ void Router::swapIn(Pipe* pipe) {
   const Pipe::Handover handover = pipe->takeOver(this);
   if (handover.closed) {
     // The new pipe ended before it could take the place: the one the
-    // Router holds stays.
+    // Router holds stays, and what the new one brought is still read.
     m_proven.erase(pipe);
-    BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
+    readToItsEnd(pipe, handover.queued);
+    BoundEvent::post(m_receiver, &Router::threadPipeClosed, pipe);
     return;
   }
   Pipe* const dropped = registered->second;
   m_proven.erase(dropped);
   // Its listener goes first: a close it reports from now on is not heard,
-  // and one already posted finds the pipe no longer owned.
+  // and one already posted finds the pipe no longer owned. What it brought
+  // and nobody read yet is read now, as the new pipe's.
   dropped->removeListener();
+  while (receiveOn(dropped, dropped)) {
+  }
   const std::int32_t waiting = handover.queued;
   registered->second = pipe;
   for (auto& [user, pipes] : m_users) {
@@ -685,10 +710,30 @@ void Router::swapIn(Pipe* pipe) {
 void Router::lost(Pipe* pipe) {
   pipe->removeListener();
   m_proven.erase(pipe);
+  if (isRegistered(pipe)) {
+    if (Pipe* const second = takeSecond(pipe->getUser())) {
+      // The road stays, on the pipe its far end kept: nobody is told.
+      for (auto& [user, registered] : m_pipes) {
+        if (registered == pipe) registered = second;
+      }
+      for (auto& [user, pipes] : m_users) {
+        const auto at = std::find(pipes.begin(), pipes.end(), pipe);
+        if (at == pipes.end()) continue;
+        if (holds(pipes, second)) {
+          pipes.erase(at);
+        } else {
+          *at = second;
+        }
+      }
+      BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
+      return;
+    }
+  }
   for (auto entry = m_users.begin(); entry != m_users.end();) {
     eraseFirst(entry->second, pipe);
     if (entry->second.empty()) {
       BoundEvent::post(m_receiver, &Router::fireRemovedUser, entry->first);
+      m_spoken.erase(entry->first);
       entry = m_users.erase(entry);
     } else {
       ++entry;
@@ -711,14 +756,57 @@ void Router::threadRecycle(Recycled) {
 }
 
 void Router::threadPipeClosed(Pipe* pipe) {
+  if (m_seconds.erase(pipe) != 0) {
+    // Its far end let it go: what it brought was read before this end.
+    BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
+    return;
+  }
   if (owns(pipe)) lost(pipe);
 }
 
 void Router::threadPipeActive(Pipe* pipe) {
-  if (owns(pipe) && isRegistered(pipe)) noteActivity(pipe->getUser());
+  if ((owns(pipe) && isRegistered(pipe)) || m_seconds.count(pipe) != 0) noteActivity(pipe->getUser());
+}
+
+void Router::threadAddSecondPipe(Pipe* pipe) {
+  if (owns(pipe) || m_seconds.count(pipe) != 0) return;
+  // Under a join check every pipe is judged as it comes.
+  if (m_joinCheck != nullptr || m_pipes.count(pipe->getUser()) == 0) {
+    threadAddPipe(pipe, UserList());
+    return;
+  }
+  if (m_seconds.size() >= kMaxSecondPipes) {
+    pipe->removeListener();
+    BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(pipe));
+    return;
+  }
+  const Pipe::Handover handover = pipe->takeOver(this);
+  readToItsEnd(pipe, handover.queued);
+  // Its end is heard as the Router's listener's, or was missed: then it is
+  // posted here, behind what it brought.
+  if (handover.closed) BoundEvent::post(m_receiver, &Router::threadPipeClosed, pipe);
+}
+
+void Router::readToItsEnd(Pipe* pipe, std::int32_t queued) {
+  m_seconds.insert(pipe);
+  for (std::int32_t i = 0; i < queued; ++i) BoundEvent::post(m_receiver, &Router::threadReceived, pipe);
+}
+
+Pipe* Router::takeSecond(const User& user) {
+  for (Pipe* pipe : m_seconds) {
+    if (pipe->getUser() != user) continue;
+    m_seconds.erase(pipe);
+    return pipe;
+  }
+  return nullptr;
 }
 
 void Router::threadRemoveUser(User user) {
+  while (Pipe* const second = takeSecond(user)) {
+    second->removeListener();
+    BoundEvent::post(m_receiver, &Router::threadRecycle, Recycled(second));
+  }
+  m_spoken.erase(user);
   bool had = m_users.erase(user) != 0;
   const auto direct = m_pipes.find(user);
   if (direct != m_pipes.end()) {

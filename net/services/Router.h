@@ -1,6 +1,7 @@
 /// @brief The node's Router: owns the pipes to its neighbours and carries stamped messages hop by hop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -50,15 +51,26 @@ class UserSource;
 /// sender not yet known is learnt behind the pipe that first brings word of
 /// it. Once the node has joined a server, that server's pipe alone speaks
 /// for the users behind it: the server holds each of its own neighbours to
-/// this rule, whereas a peer could name anyone. A message that names a
-/// sender its pipe may not carry, or the local user, is dropped with a
-/// trace (at most one a second), before it counts as seen: the true copy
-/// may still come the right way.
+/// this rule, whereas a peer could name anyone. A user the node knows only
+/// from its own side (a pipe it dialled and named itself) has not spoken
+/// yet: until it does, a neighbour that passes on its messages is relaying
+/// for it (the user reaches this node through that neighbour while its own
+/// pipe is being set up) and is learnt behind it, after its own pipe. A
+/// message that names a sender its pipe may not carry, or the local user, is
+/// dropped with a trace (at most one a second), before it counts as seen:
+/// the true copy may still come the right way.
 ///
-/// What the node passes on from one pipe takes at most its share of each
-/// other pipe's queue (PipeWriter::kSourceShares); the excess is dropped
-/// with a trace (at most one a second), so that one neighbour's flood costs
-/// that neighbour's packets and no other neighbour is given up for it.
+/// A second pipe to a user that has one (two nodes that dialled each other
+/// at once, the one kept not yet agreed on) is read until its far end lets
+/// it go, as if it were the registered pipe, and never sent on; it takes the
+/// registered pipe's place if that one is lost first, so that the user stays
+/// reachable and nothing the far end sent on either pipe is left unread.
+///
+/// What the node passes on from one pipe keeps its fair share of each other
+/// pipe's queue, whatever the number of pipes passing on (PipeWriter::
+/// pushFrom); the excess is dropped with a trace (at most one a second), so
+/// that one neighbour's flood costs that neighbour's packets and no other
+/// neighbour is given up or crowded out for it.
 ///
 /// The central server's Router has a join check (setJoinCheck): there every
 /// user joins directly, so a neighbour speaks for itself alone, and each
@@ -108,6 +120,12 @@ class Router : public xnf::base::PipeListener {
   /// addPipe with no further users. For two nodes that dialled each other
   /// at once and must agree on which of the two pipes stays.
   void swapPipe(xnf::base::Pipe* pipe);
+  /// Posted: a second pipe to pipe->getUser() (see the class comment).
+  /// Without a pipe to the user, as addPipe with no further users.
+  void addSecondPipe(xnf::base::Pipe* pipe);
+  /// Second pipes held at once, every user together: a node that keeps
+  /// dialling must not make this one keep connections without end.
+  static constexpr std::size_t kMaxSecondPipes = 32;
 
   // Waited.
   std::int32_t getUserCount();
@@ -179,6 +197,15 @@ class Router : public xnf::base::PipeListener {
   void threadAddPipe(xnf::base::Pipe* pipe, xnf::base::UserList users);
   void threadRemoveUser(xnf::base::User user);
   void threadSwapPipe(xnf::base::Pipe* pipe);
+  void threadAddSecondPipe(xnf::base::Pipe* pipe);
+  /// Reads the packet that arrived on the pipe as one of the road's, the
+  /// registered pipe it stands for; false when none was queued.
+  bool receiveOn(xnf::base::Pipe* arrival, xnf::base::Pipe* road);
+  /// Keeps a pipe that ended on its way here as a second pipe until what
+  /// it holds is read: the queued packets, then its end, as events.
+  void readToItsEnd(xnf::base::Pipe* pipe, std::int32_t queued);
+  /// A second pipe of the user, taken out of the set; null when none.
+  xnf::base::Pipe* takeSecond(const xnf::base::User& user);
   /// What the join check makes of a pipe handed over: asIs without one.
   enum class Admission { refused, asIs, takesOver };
   /// What the join check makes of the pipe now; why, when it is refused.
@@ -274,6 +301,11 @@ class Router : public xnf::base::PipeListener {
   JoinCheck* m_joinCheck = nullptr;
   /// The pipes whose login the join check found proven.
   std::set<xnf::base::Pipe*> m_proven;
+  /// Second pipes (see the class comment), each to its own user.
+  std::set<xnf::base::Pipe*> m_seconds;
+  /// Users whose messages have come in: a user known only from the node's
+  /// own side has not spoken yet (see the class comment).
+  std::set<xnf::base::User> m_spoken;
   DuplicateCache m_cache;
   xnf::base::TraceThrottle m_refusedTrace;
   xnf::base::TraceThrottle m_droppedTrace;

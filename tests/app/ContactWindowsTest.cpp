@@ -274,7 +274,7 @@ TEST_F(ContactWindows, OpeningTheDocumentFindsItAgainAndNothingOnceItIsGone) {
 
 // Export and pushed items -------------------------------------------------------------------------
 
-TEST_F(ContactWindows, ExportSendsEachContactTheTickedItemsButThosePrivateForIt) {
+TEST_F(ContactWindows, ExportHandsThePlugInTheTickedItemsForEveryContactAndCountsNothingItself) {
   StartWithPeer();
   m_app->m_bListCtc = true;
   auto* sport = Add<CYVCenterOfInterest>("Sport");
@@ -295,9 +295,8 @@ TEST_F(ContactWindows, ExportSendsEachContactTheTickedItemsButThosePrivateForIt)
     bool tick;
     std::vector<std::string> calls;
   } cases[] = {
-      {true,
-       {"fPushCI([Sport,ForAnn,Open], [12], 42, ada)", "fPushCI([Sport,Open], [13], 42, ada)"}},
-      {false, {"fPushCI([], [12], 42, ada)", "fPushCI([], [13], 42, ada)"}},
+      {true, {"fPushCI([Sport,ForAnn,Open,Secret], [12,13], 42, ada)"}},
+      {false, {"fPushCI([], [12,13], 42, ada)"}},
   };
   for (const Case& c : cases) {
     const std::size_t before = PeerCalls("fPushCI").size();
@@ -315,7 +314,9 @@ TEST_F(ContactWindows, ExportSendsEachContactTheTickedItemsButThosePrivateForIt)
     std::vector<std::string> calls = PeerCalls("fPushCI");
     EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()), c.calls);
   }
-  EXPECT_EQ(Console().back(), "2 \xE9l\xE9ment(s) priv\xE9(s) non envoy\xE9(s) \xE0 Bob");
+  // What each contact may be shown is the plug-in's to sort out, and so is
+  // the one console line that counts what it withheld.
+  for (const std::string& line : Console()) EXPECT_EQ(line.find("non envoy"), std::string::npos) << line;
   EXPECT_TRUE(FakeIdle());
 
   // Refused lists are freed by the dialog (the leak check watches).
@@ -323,7 +324,7 @@ TEST_F(ContactWindows, ExportSendsEachContactTheTickedItemsButThosePrivateForIt)
   CDlgExportItems refused(&Base(), nullptr);
   refused.show();
   refused.OnOK();
-  EXPECT_EQ(PeerCalls("fPushCI").size(), 6u);
+  EXPECT_EQ(PeerCalls("fPushCI").size(), 3u);
 }
 
 TEST_F(ContactWindows, PushedItemsShowTheSender) {

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QListWidget>
-#include <QThread>
 #include <QTreeWidget>
 #include <QTabWidget>
 
@@ -226,13 +225,17 @@ TEST_F(PeerDialogs, OnlineUsersChatAndExportReachAnotherNode) {
     dialog.m_pTree->CheckDescendants(top, true);
     dialog.OnOK();
   }
+  // The plug-in says on the console what it withheld before it pushes: the
+  // window must take that line meanwhile.
   std::string log;
   std::size_t pushed = std::string::npos;
-  for (int i = 0; i < 200 && pushed == std::string::npos; ++i) {
-    QThread::msleep(100);
-    log = beta->log();
-    pushed = log.find("main ITEMS_PUSHED from 2 ada [");
-  }
+  yvtest::PumpUntil(
+      [&] {
+        log = beta->log();
+        pushed = log.find("main ITEMS_PUSHED from 2 ada [");
+        return pushed != std::string::npos;
+      },
+      20000);
   ASSERT_NE(pushed, std::string::npos) << log;
   const std::string line = log.substr(pushed, log.find('\n', pushed) - pushed);
   EXPECT_NE(line.find("Open page"), std::string::npos) << line;

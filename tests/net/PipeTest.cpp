@@ -575,44 +575,46 @@ TEST(Pipe, AnEventThreadSendsWithoutWaitingAndAPeerWhoseQueuePassesACapIsGivenUp
   }
 }
 
-TEST(Pipe, WhatIsPassedOnTakesItsSourcesShareAndNeverGivesThePeerUp) {
+TEST(Pipe, EverySourceOfWhatIsPassedOnKeepsAFairShareAndThePeerIsNeverGivenUp) {
   ProcessScope process;
   // Still connecting: nothing leaves the queue while the test fills it.
   HeldProxy proxy;
   Recorder events;
   Pipe pipe(loopbackPeer(9), &events, 30, 5);
   ASSERT_TRUE(proxy.waitRequest());
-  const std::size_t shares = PipeWriter::kSourceShares;
-  const std::size_t shareBytes = 64 * 1024;
-  const std::size_t sharePackets = 4;
-  pipe.setQueueCaps(shares * shareBytes, shares * sharePackets);
+  constexpr std::size_t kRoomPackets = 12;
+  constexpr std::size_t kRoomBytes = 256 * 1024;
+  pipe.setQueueCaps(kRoomBytes, kRoomPackets);
   const auto packetOf = [](std::size_t bytes) {
     Packet* packet = nettest::wordPacket({1});
     const std::string payload(bytes, 'x');
     packet->writeRaw(payload.data(), static_cast<std::int32_t>(payload.size()));
     return packet;
   };
-  Packet* large = packetOf(shareBytes * 3 / 2);
+  Packet* large = packetOf(kRoomBytes * 3 / 4);
   Packet* small = packetOf(16);
   const int first = 0, second = 0, third = 0, fourth = 0;
-  // A packet larger than a share fits a source with nothing waiting, and
-  // only then.
-  EXPECT_TRUE(pipe.passOn(large, &first));
-  EXPECT_FALSE(pipe.passOn(large, &first));
-  // One source takes its share of the packets and no more.
-  for (std::size_t i = 0; i < sharePackets; ++i) EXPECT_TRUE(pipe.passOn(small, &second)) << i;
+  // Alone, a source takes the whole room, and no more.
+  for (std::size_t i = 0; i < kRoomPackets; ++i) EXPECT_TRUE(pipe.passOn(small, &first)) << i;
+  EXPECT_FALSE(pipe.passOn(small, &first));
+  // Each source that comes gets its share back from the one that holds
+  // the most beyond its own: a half each of two, a third each of three;
+  // never more once the room is full.
+  for (std::size_t i = 0; i < kRoomPackets / 2; ++i) EXPECT_TRUE(pipe.passOn(small, &second)) << i;
   EXPECT_FALSE(pipe.passOn(small, &second));
-  // The others take what is left of the room for what is passed on.
-  for (std::size_t i = 0; i < shares * sharePackets - sharePackets - 1; ++i) {
-    EXPECT_TRUE(pipe.passOn(small, &third)) << i;
-  }
+  EXPECT_FALSE(pipe.passOn(small, &first));
+  for (std::size_t i = 0; i < kRoomPackets / 3; ++i) EXPECT_TRUE(pipe.passOn(small, &third)) << i;
+  EXPECT_FALSE(pipe.passOn(small, &third));
+  // However many are busy, one more sender's message goes: its first
+  // packet always fits, even one larger than its share.
+  EXPECT_TRUE(pipe.passOn(large, &fourth));
   EXPECT_FALSE(pipe.passOn(small, &fourth));
   // The node's own messages have their room whatever was passed on, and the
   // peer is kept.
-  for (std::size_t i = 0; i < shares * sharePackets; ++i) EXPECT_NO_THROW(pipe.sendPacket(small)) << i;
+  for (std::size_t i = 0; i < kRoomPackets; ++i) EXPECT_NO_THROW(pipe.sendPacket(small)) << i;
   large->release();
   small->release();
-  EXPECT_EQ(pipe.getQueuedPackets(), 2 * shares * sharePackets);
+  EXPECT_LE(pipe.getQueuedPackets(), 2 * kRoomPackets);
   nettest::settle();
   EXPECT_EQ(events.count(Recorder::kClosed), 0);
   EXPECT_EQ(pipe.getState(), Pipe::kConnecting);

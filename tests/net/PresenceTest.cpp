@@ -1,9 +1,11 @@
 /// @brief Tests of the presence service: discovery by broadcast, the liveness checks, leaves, the tie-break and the bounded peer set.
 #include "net/services/GraphAH.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +335,10 @@ TEST(GraphAH, TheSmallerOfTwoDiallersLeavesTheOthersPipeToItAndNeitherRouterLose
   settle();
   drainCallback();
   EXPECT_TRUE(large.hasPipeTo(small));
+  // Sent on the larger node's own pipe, the one about to be given up: the
+  // smaller node reads it all the same.
+  large.probe.say("before the swap", small.user());
+  EXPECT_TRUE(small.probe.waitFor("before the swap"));
   toLarge.open();
   ASSERT_TRUE(eventually([&] { return small.router().getPipeCount() == 1 && large.router().getPipeCount() == 1; }));
   settle();
@@ -346,6 +352,55 @@ TEST(GraphAH, TheSmallerOfTwoDiallersLeavesTheOthersPipeToItAndNeitherRouterLose
   EXPECT_TRUE(small.probe.waitFor("through"));
   small.probe.say("back", large.user());
   EXPECT_TRUE(large.probe.waitFor("back"));
+}
+
+/// Drops every connection attempt to the loopback port, in the calling
+/// thread's network namespace: a node that claims it can be dialled by
+/// nobody, and a dial to it waits for its time-out. False without nft.
+bool swallowConnections(std::uint16_t port) {
+  const std::string nft = nettest::ServerProcess::find("nft");
+  if (nft.empty()) return false;
+  const std::vector<std::vector<std::string>> steps = {
+      {"add", "table", "inet", "yvtest"},
+      {"add", "chain", "inet", "yvtest", "input", "{", "type", "filter", "hook", "input", "priority", "0", ";", "}"},
+      {"add", "rule", "inet", "yvtest", "input", "tcp", "dport", std::to_string(port), "tcp", "flags", "&",
+       "(syn|ack)", "==", "syn", "drop"},
+  };
+  for (const auto& step : steps) {
+    std::vector<std::string> argv{nft};
+    argv.insert(argv.end(), step.begin(), step.end());
+    if (!nettest::runQuietly(argv)) return false;
+  }
+  return true;
+}
+
+TEST(GraphAH, ANodeNobodyCanDialIsHeardAtOnceByTheSmallerNodeThatIsStillDiallingIt) {
+  PRIVATE_NETWORK();
+  // Above every port the system hands out: the larger user.
+  constexpr std::uint16_t kSwallowing = 65001;
+  if (!swallowConnections(kSwallowing)) GTEST_SKIP() << "nft (nftables) cannot filter here";
+  ProcessScope process;
+  TestClock clock;
+  ServiceNode small("YV-lab/1", clock);
+  ServiceNode large("YV-lab/2", clock, Peer(), Protocol::tcp, nettest::loopbackPeer(kSwallowing));
+  ASSERT_LT(small.user(), large.user());
+  small.graph.start();
+  large.graph.start();
+  drainCallback();
+  const auto start = std::chrono::steady_clock::now();
+  // The smaller node's dial waits for its time-out; the larger's connects.
+  small.graph.onNewUser(large.user());
+  large.graph.onNewUser(small.user());
+  ASSERT_TRUE(eventually([&] { return large.hasPipeTo(small); }));
+  large.probe.say("at once", small.user());
+  ASSERT_TRUE(small.probe.waitFor("at once"));
+  small.probe.say("and back", large.user());
+  ASSERT_TRUE(large.probe.waitFor("and back"));
+  // Long before the smaller node's own dial gave up.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(GraphAH::kPipeConnectSeconds - 5));
+  EXPECT_EQ(small.router().getPipeCount(), 1);
+  EXPECT_EQ(large.router().getPipeCount(), 1);
+  for (ServiceNode* node : {&small, &large}) EXPECT_TRUE(node->probe.removed().empty());
 }
 
 TEST(GraphAH, AHelloWithManyAddressesGrowsThePeerSetOnlyByUdpAddressesUpToItsCap) {

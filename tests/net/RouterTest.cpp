@@ -287,6 +287,38 @@ TEST_F(RouterTest, AJoinedNodeBelievesOnlyTheServerAboutSendersBehindIt) {
   toAbsent->release();
 }
 
+TEST_F(RouterTest, AJoinedNodeTakesARelayForAUserThatHasNotSpokenOnItsOwnPipeAndForNoOtherUser) {
+  auto server = peer(ghost);
+  node.domain.getDomainInfo().setServerUser(ghost);
+  auto relay = peer(x2);
+  // Known from its pipe alone, as a pipe the node dialled: not a word yet.
+  auto quiet = peer(x1);
+  const User talker = makeUser("X3", loopbackPeer(1003));
+  auto talking = peer(talker);
+  TraceTap traces;
+  const std::string refused = "Router\tthreadReceived\tDropped a packet naming ";
+  std::uint32_t time = 300;
+  talking->send(broadcastFrom("x3 itself", talker, Stamp(time++, 1)));
+  ASSERT_TRUE(node.probe.waitFor("x3 itself"));
+  // The quiet user's messages come through the neighbour while its own
+  // pipe is not its road yet: delivered, and the neighbour learnt behind it.
+  relay->send(broadcastFrom("x1 through x2", x1, Stamp(time++, 1)));
+  EXPECT_TRUE(node.probe.waitFor("x1 through x2"));
+  // A user that spoke on its own pipe has no other road for the neighbour
+  // to claim.
+  relay->send(broadcastFrom("x3 through x2", talker, Stamp(time++, 1)));
+  ASSERT_TRUE(eventually([&] { return traces.count(refused) > 0; }));
+  // Once the quiet user speaks on its own pipe, the neighbour it came
+  // through still carries it.
+  quiet->send(broadcastFrom("x1 itself", x1, Stamp(time++, 1)));
+  relay->send(broadcastFrom("x1 again through x2", x1, Stamp(time++, 1)));
+  EXPECT_TRUE(node.probe.waitFor("x1 itself"));
+  EXPECT_TRUE(node.probe.waitFor("x1 again through x2"));
+  drainCallback();
+  EXPECT_EQ(node.probe.count("x3 through x2"), 0);
+  EXPECT_TRUE(node.router().hasPipeTo(x1));
+}
+
 TEST_F(RouterTest, ATargetCountBeyondTheTargetsPresentDropsThePacket) {
   auto p1 = peer(x1);
   TraceTap traces;

@@ -51,4 +51,18 @@ TEST(RequestMemory, AContactRequestWaitsForItsCardALimitedTime) {
   EXPECT_FALSE(memory.takeContactCard(3, 22, t0 + Memory::kContactWait));
 }
 
+TEST(RequestMemory, AQueryIsVouchedForWhenSentOrLaunchedBeforeTheMemoryBeganAndNotWhenLaunchedUnsent) {
+  CPeerRequestMemory memory([](yv::WindowId) { return true; });
+  // Never seen launched: running in the base, it may be answered from an
+  // earlier start of the plug-in.
+  EXPECT_TRUE(memory.vouchesFor(7));
+  memory.noteUnsentLaunch(7);
+  EXPECT_FALSE(memory.vouchesFor(7));
+  memory.noteQuery(7);
+  EXPECT_TRUE(memory.vouchesFor(7));
+  // Sent once, launched unsent later: the first copies may still answer.
+  memory.noteUnsentLaunch(7);
+  EXPECT_TRUE(memory.vouchesFor(7));
+}
+
 }  // namespace

@@ -374,11 +374,14 @@ TEST_F(Core, ACardIsFiledOnlyAsTheAnswerToARequestOfThisNodeOrForARunningQueryIt
                             "cup\xE9ration d'un contact d\xE9j\xE0 connu..."}));
 
   // A card for a query: taken from anyone while the query runs, once this
-  // node sent it (to a contact of user 4); for another, nothing is filed
-  // and nothing said.
-  clear();
+  // node sent it (to a contact of user 4); for one it launched and sent
+  // nowhere, nothing is filed and nothing said.
   CYVQuery* unsent = Query("Unsent", m_root);
   unsent->m_nStatus = YVQUERY_RUNNING;
+  m_base.m_nEnergyQry = 0;
+  core->newQuery(unsent, &me, true, true, false);
+  settle();
+  clear();
   receive(3, *gammasCard(3, static_cast<std::uint32_t>(unsent->m_nIdent)));
   EXPECT_EQ(m_base.m_arContacts.size(), 1u);
   EXPECT_TRUE(notes().empty());

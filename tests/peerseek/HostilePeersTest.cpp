@@ -314,7 +314,7 @@ TEST_F(HostilePeers, NoRequestShowsTheAttackerWhatLiesBelowThePrivateCategory) {
   victimsStillAnswer(mallory.get());
 }
 
-TEST_F(HostilePeers, AnswersToAQueryTheVictimDidNotSendAreDroppedWithoutAWord) {
+TEST_F(HostilePeers, AnswersToAQueryTheVictimDidNotSendAreToldButNeverFiled) {
   // Alpha's AlphaQ goes to beta, whose page comes back under it.
   alpha->command("query 13");
   EXPECT_TRUE(alpha->waitFor("main DOCUMENT_INSERTED [AlphaQ] [Beta jazz] beta.example/jazz")) << alpha->log();
@@ -329,10 +329,13 @@ TEST_F(HostilePeers, AnswersToAQueryTheVictimDidNotSendAreDroppedWithoutAWord) {
   // A chat after them is shown once they were handled.
   toVictim(*mallory, victim, chatText(66, "mallory", 1, "after-the-answers"));
   EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 66 mallory [after-the-answers]")) << alpha->log();
+  // The program is told of each and the console says so; the base holds
+  // neither.
+  EXPECT_EQ(alpha->count("main DOCUMENT_INSERTED [Idle] [Evil] evil.example/never-9"), 1) << alpha->log();
+  EXPECT_EQ(alpha->count("main DOCUMENT_INSERTED [] [Evil] evil.example/never-9"), 1) << alpha->log();
   alpha->command("dump");
   EXPECT_TRUE(alpha->waitFor("online 1")) << alpha->log();
-  EXPECT_EQ(alpha->log().find("evil.example"), std::string::npos) << alpha->log();
-  EXPECT_EQ(alpha->log().find("Evil"), std::string::npos) << alpha->log();
+  EXPECT_EQ(alpha->log().find("url evil.example"), std::string::npos) << alpha->log();
   victimsStillAnswer(mallory.get());
 }
 

@@ -328,6 +328,9 @@ TEST(PeerExchangeRecords, AListLongerThanOneMessageHoldsIsCutToWhatFitsAndEndsWi
     const auto small = received(c.kind, bodyOf(*whole));
     EXPECT_EQ(listedBy(small).names.size(), 3u);
     EXPECT_EQ(listedBy(small).uncut, 0u);
+    // A whole count after a body that had room for more is not believed.
+    const std::string overstated = bodyOf(*whole) + yv::FormatC("%8.8u", 99999999u) + std::string(1, '\0');
+    EXPECT_EQ(received(c.kind, overstated), nullptr);
   }
 }
 

@@ -454,7 +454,7 @@ TEST_F(Routing, TheSecondFormIsAnsweredWithFullCardsAndPassedOnAsItself) {
 
 // ---------------------------------------------------------------- the answers
 
-TEST_F(Routing, AnAnswerIsInsertedOnceUnderARunningQueryThisNodeSentAndOthersAreDroppedUntold) {
+TEST_F(Routing, AnAnswerIsFiledOnceUnderARunningQueryThisNodeSentAndEveryOtherIsToldAndLoggedOnly) {
   CYVCenterOfInterest* jazz = Category("Jazz");
   CYVQuery* query = Query("JazzQ", jazz);
   query->m_nStatus = YVQUERY_RUNNING;
@@ -463,9 +463,17 @@ TEST_F(Routing, AnAnswerIsInsertedOnceUnderARunningQueryThisNodeSentAndOthersAre
   core->newQuery(query, &me, true, false, false);
   settle();
   ASSERT_EQ(sent(YVMSG_QUERY).size(), 1u);
-  // Running too, but never sent.
+  // Running too, but launched without a force: sent nowhere.
   CYVQuery* unsent = Query("Unsent", jazz);
   unsent->m_nStatus = YVQUERY_RUNNING;
+  m_base.m_nEnergyQry = 0;
+  core->newQuery(unsent, &me, true, false, false);
+  settle();
+  m_base.m_nEnergyQry = 100;
+  ASSERT_EQ(sent(YVMSG_QUERY).size(), 1u);
+  // Running since before this plug-in started: its copies went out then.
+  CYVQuery* earlier = Query("Earlier", jazz);
+  earlier->m_nStatus = YVQUERY_RUNNING;
   clear();
   auto answer = [&](const std::string& url, std::uint32_t queryId, std::int32_t route = 3,
                     const std::string& word = "swing") {
@@ -475,11 +483,12 @@ TEST_F(Routing, AnAnswerIsInsertedOnceUnderARunningQueryThisNodeSentAndOthersAre
   answer("http://jazz.example/a", id);
   answer("jazz.example/a", id);        // known by now
   answer("jazz.example/\x01", id);     // refused by the document
-  // Dropped, and the program is not told: no such query, one this node
-  // never sent, a body that names another sender than its route, an
-  // answer that comes too late.
+  answer("jazz.example/e", static_cast<std::uint32_t>(earlier->m_nIdent));
+  // Filed nowhere, but told and logged: no such query, one this node sent
+  // nowhere, an answer that comes too late.
   answer("jazz.example/b", id + 100, 3, "unheard");
   answer("jazz.example/b", static_cast<std::uint32_t>(unsent->m_nIdent), 3, "unheard");
+  // A body that names another sender than its route is not believed at all.
   answer("jazz.example/c", id, 5, "unheard");
   query->m_nStatus = YVQUERY_STOPPED;
   answer("jazz.example/d", id, 3, "unheard");
@@ -495,13 +504,18 @@ TEST_F(Routing, AnAnswerIsInsertedOnceUnderARunningQueryThisNodeSentAndOthersAre
   EXPECT_EQ(inserted->m_nLength, 12);
   EXPECT_TRUE(inserted->m_bNew);
   EXPECT_EQ(Read(inserted->m_pProfile), (yvtest::Weights{{"jazz", 3}, {"swing", 1}}));
-  EXPECT_EQ(m_base.m_arDocuments.size(), 1u);
+  ASSERT_EQ(earlier->m_lstSons.size(), 1u);
+  EXPECT_EQ(m_base.m_arDocuments.size(), 2u);
   EXPECT_TRUE(unsent->m_lstSons.empty());
   const std::string log = "LOG_TEXT R\xE9" "ception d'une r\xE9ponse de requ\xEAte de [bob(3)] : Jazz page";
   EXPECT_EQ(notes(), (Lines{"DOCUMENT_INSERTED [JazzQ] [Jazz page] jazz.example/a", log,
                             "DOCUMENT_INSERTED [JazzQ] [Jazz page] jazz.example/a", log,
-                            "DOCUMENT_INSERTED [JazzQ] [Jazz page] ", log}));
-  // Nothing of what was dropped entered the vocabulary.
+                            "DOCUMENT_INSERTED [JazzQ] [Jazz page] ", log,
+                            "DOCUMENT_INSERTED [Earlier] [Jazz page] jazz.example/e", log,
+                            "DOCUMENT_INSERTED [] [Jazz page] jazz.example/b", log,
+                            "DOCUMENT_INSERTED [Unsent] [Jazz page] jazz.example/b", log,
+                            "DOCUMENT_INSERTED [JazzQ] [Jazz page] jazz.example/d", log}));
+  // Nothing of what was filed nowhere entered the vocabulary.
   EXPECT_EQ(m_base.m_trie.FindWord("unheard"), nullptr);
 }
 
