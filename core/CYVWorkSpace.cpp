@@ -344,19 +344,16 @@ void CYVWorkSpace::Clean() {
   for (CYVItem* item : doomed) delete item;
 }
 
+// Neither marks the base modified: the item is not in it yet. AddItem marks
+// it when the item enters; an item destroyed unadded (a cancelled dialog)
+// changes nothing, so no caller has to put the flag back, and none can
+// clear what a worker marked meanwhile.
 CYVCenterOfInterest* CYVWorkSpace::NewCategory() {
-  auto* category = new CYVCenterOfInterest(this);
-  std::lock_guard lock(m_hMutex);
-  m_bModified = true;
-  return category;
+  return new CYVCenterOfInterest(this);
 }
 
 CYVQuery* CYVWorkSpace::NewQuery() {
   auto* query = new CYVQuery(this);
-  {
-    std::lock_guard lock(m_hMutex);
-    m_bModified = true;
-  }
   Notify(WM_YV_QUERY_CREATED, reinterpret_cast<WPARAM>(query), 0);
   return query;
 }

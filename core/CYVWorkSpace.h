@@ -134,8 +134,9 @@ class CYVWorkSpace {
   /// the vocabulary; no root, no selection, identifiers from 0 again. The
   /// program's views must hold no item of the base when it is called.
   void Clean();
-  /// A new category or query of this base, not added. NewQuery first sends
-  /// WM_YV_QUERY_CREATED so that the search plug-ins fill its slots.
+  /// A new category or query of this base, not added, the base's modified
+  /// flag left alone. NewQuery first sends WM_YV_QUERY_CREATED so that the
+  /// search plug-ins fill its slots.
   CYVCenterOfInterest* NewCategory();
   CYVQuery* NewQuery();
 
