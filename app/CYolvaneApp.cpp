@@ -844,9 +844,10 @@ int CYolvaneApp::ReplaceBase(const std::string& path) {
   if (m_pMainWnd != nullptr) m_pMainWnd->ReleaseViewItems();
   const int result = m_workspace.Load(path);
   if (result == 0) {
-    // Refused: the base is as it was, and so must be the views, the current
-    // path and "Current Base" (else the next save would write the old base
-    // over the file the user meant to open).
+    // Refused, or nothing read where the open base would have gone: the
+    // base is as it was, and so must be the views, the current path and
+    // "Current Base" (else the next save would write the old base over the
+    // file the user meant to open).
     if (m_pMainWnd != nullptr && m_pMainWnd->GetTreeItems() != nullptr)
       m_pMainWnd->GetTreeItems()->m_pTree->InsertItems(m_workspace.m_pRoot, true);
     UpdateViews(m_workspace.m_pSelected);

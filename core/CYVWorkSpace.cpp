@@ -55,6 +55,8 @@ CYVWorkSpace::CYVWorkSpace() : m_pIndex(std::make_unique<CYVItemIndex>()) {
   yv::BroadcastMessage(WM_YV_WORKSPACE_CREATED, 0, 0);
 }
 
+CYVWorkSpace::CYVWorkSpace(CForReading) : m_pIndex(std::make_unique<CYVItemIndex>()) {}
+
 CYVWorkSpace::~CYVWorkSpace() {
   // The thread that destroys the base may be the one whose windows the
   // workers send to: nothing is sent any more, so no worker waits for it.
