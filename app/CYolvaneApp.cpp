@@ -523,9 +523,16 @@ bool CYolvaneApp::GoOnline() {
   CRequestEventRef restore;
   CRequestEventRef connect;
   if (!m_user.m_bRestored) {
+    // The plug-in writes 0 when the server answered with a refusal, and
+    // nothing when none answered: the two read differently to the user.
+    m_user.m_nRequestStatus = -2;
     m_pPeerSeek->fRestoreMeEx(&m_user, restore.p);
+    m_bPasswordRefused = !m_user.m_bRestored && m_user.m_nRequestStatus == 0;
     if (!m_user.m_bRestored) {
-      TellServerTried(m_user.m_strServer);
+      if (PasswordRefused())
+        AddConsoleLine(CAppStrings::Load(62160) + " " + m_user.m_strLogin);
+      else
+        TellServerTried(m_user.m_strServer);
       return false;
     }
     WaitWithMessages(restore.p);
@@ -572,7 +579,10 @@ void CYolvaneApp::ToggleOnline() {
   if (m_workspace.m_bOnline) {
     GoOffline();
   } else if (!GoOnline()) {
-    CMainFrame::ShowMessage(0, 61466, "", 0);
+    if (PasswordRefused())
+      CMainFrame::ShowMessage(0, 61460, CAppStrings::Load(62160) + " " + m_user.m_strLogin, 0);
+    else
+      CMainFrame::ShowMessage(0, 61466, "", 0);
   }
 }
 
