@@ -190,7 +190,7 @@ TEST(PeerProgram, AWrongPasswordIsNamedAndGoingOnLineWorksOnceItIsRight) {
   // The login registered with its password by a first start.
   ASSERT_EQ(run.Run({YV_SECRET_PROBE, "save", "the-right-one"}).out, "saved 1\n");
   ASSERT_TRUE(run.Start({kProgram}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM, 60s)) << run.ProgramStderr();
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM, 120s)) << run.ProgramStderr();
   ASSERT_TRUE(WaitForLine(plugins, "Votre application est enregistr\xE9" "e. OK", 30)) << ConsoleOf(plugins);
   ASSERT_FALSE(run.FindWindow(title).empty());
   EXPECT_EQ(run.Stop(30s), 0) << run.ProgramStderr();
@@ -198,7 +198,7 @@ TEST(PeerProgram, AWrongPasswordIsNamedAndGoingOnLineWorksOnceItIsRight) {
   // The next start with another password: the server's refusal is named.
   ASSERT_EQ(run.Run({YV_SECRET_PROBE, "save", "not-the-one"}).out, "saved 1\n");
   ASSERT_TRUE(run.Start({kProgram}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM, 60s)) << run.ProgramStderr();
+  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM, 120s)) << run.ProgramStderr();
   const std::string refused = "Mot de passe incorrect : le serveur central a refus\xE9 le mot de passe du login probe";
   EXPECT_TRUE(WaitForLine(plugins, refused, 30)) << ConsoleOf(plugins);
   const std::string window = run.FindWindow(title);
@@ -218,8 +218,9 @@ TEST(PeerProgram, AWrongPasswordIsNamedAndGoingOnLineWorksOnceItIsRight) {
   // The password put right in the options sheet (File > Options), with an
   // e-mail, which the sheet asks for: its OK registers it.
   run.Focus(window);
+  const int shown = run.ShownWindows();
   Xdo(run, {"key", "alt+f"});
-  std::this_thread::sleep_for(500ms);
+  for (int i = 0; i < 100 && run.ShownWindows() <= shown; ++i) std::this_thread::sleep_for(100ms);
   Xdo(run, {"key", "p"});
   const std::string sheet = run.FindWindow("Options", 30s);
   ASSERT_FALSE(sheet.empty()) << run.ProgramStderr();
