@@ -4,8 +4,11 @@
 #include "widgets/CDialogTools.h"
 
 #include <QAbstractListModel>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 class CChatLineModel : public QAbstractListModel {
  public:
@@ -28,13 +31,16 @@ class CChatLineModel : public QAbstractListModel {
 
 namespace {
 
+constexpr int kMessageFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
 class CChatLineDelegate : public QStyledItemDelegate {
  public:
   CChatLineDelegate(CCtrlChatList* list, const CChatLineModel* model)
       : QStyledItemDelegate(list), m_list(list), m_model(model) {}
 
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return {m_list->viewport()->width(), m_list->RowHeight()};
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const CChatLine& line = m_model->m_lines[static_cast<std::size_t>(index.row())];
+    return {m_list->viewport()->width(), m_list->RowHeight(CCtrlChatList::ShownText(line.m_strText))};
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -45,13 +51,15 @@ class CChatLineDelegate : public QStyledItemDelegate {
     painter->fillRect(row.adjusted(1, 1, -1, -1), QColor(192, 192, 192));
     painter->setFont(option.font);
     // The header box up to x = 120, the message box from x = 122.
-    QRect header(QPoint(row.left() + 2, row.top() + 2), QPoint(row.left() + 119, row.bottom() - 2));
+    const int inset = CCtrlChatList::kInset;
+    QRect header(QPoint(row.left() + inset, row.top() + inset), QPoint(row.left() + 119, row.bottom() - inset));
     painter->fillRect(header, QColor(100, 100, 100));
     painter->setPen(Qt::white);
     painter->drawText(header, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, CCtrlChatList::HeaderText(line));
-    QRect message(QPoint(row.left() + 122, row.top() + 2), QPoint(row.right() - 2, row.bottom() - 2));
+    QRect message(QPoint(row.left() + CCtrlChatList::kMessageLeft, row.top() + inset),
+                  QPoint(row.right() - inset, row.bottom() - inset));
     painter->setPen(Qt::black);
-    painter->drawText(message, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, CCtrlChatList::ShownText(line.m_strText));
+    painter->drawText(message, kMessageFlags, CCtrlChatList::ShownText(line.m_strText));
     painter->restore();
   }
 
@@ -65,7 +73,6 @@ class CChatLineDelegate : public QStyledItemDelegate {
 CCtrlChatList::CCtrlChatList(QWidget* parent) : QListView(parent), m_model(new CChatLineModel(this)) {
   setModel(m_model);
   setItemDelegate(new CChatLineDelegate(this, m_model));
-  setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::NoSelection);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -74,7 +81,16 @@ CCtrlChatList::CCtrlChatList(QWidget* parent) : QListView(parent), m_model(new C
 
 CCtrlChatList::~CCtrlChatList() = default;
 
-int CCtrlChatList::RowHeight() const { return 2 * fontMetrics().height(); }
+// Rows of one fixed height (twice a line) cut every message to a line and a
+// half, however wide the window: each row takes the height its text needs.
+int CCtrlChatList::RowHeight(const QString& shown) const {
+  const QFontMetrics metrics = fontMetrics();
+  const int width = std::max(1, MessageWidth());
+  const int text = metrics.boundingRect(QRect(0, 0, width, 1 << 20), kMessageFlags, shown).height();
+  return std::max(text, metrics.height()) + 2 * kInset;
+}
+
+int CCtrlChatList::MessageWidth() const { return viewport()->width() - kMessageLeft - kInset; }
 
 const std::vector<CChatLine>& CCtrlChatList::Lines() const { return m_model->m_lines; }
 

@@ -11,8 +11,8 @@
 
 class CChatLineModel;
 
-/// Every row has the same height, twice a line of the list's font, so
-/// appending a line lays out nothing but that line.
+/// Each row is as tall as its message, wrapped to the message box's width
+/// (at least the one line of its header), and follows the list's width.
 class CCtrlChatList : public QListView {
   Q_OBJECT
 
@@ -23,8 +23,15 @@ class CCtrlChatList : public QListView {
   /// Appends the line (the list owns it) and scrolls it to the top of the view.
   void AddLine(CChatLine line);
   const std::vector<CChatLine>& Lines() const;
-  /// The row's height: two lines of the list's font.
-  int RowHeight() const;
+  /// The height of a row that shows the text (as shown) at the list's
+  /// present width: the text wrapped in the message box, the boxes' insets
+  /// around it.
+  int RowHeight(const QString& shown) const;
+  /// The message box's width in a row as wide as the list.
+  int MessageWidth() const;
+  /// The message box's left edge and the insets of both boxes in a row.
+  static constexpr int kMessageLeft = 122;
+  static constexpr int kInset = 2;
 
   /// The message as shown: every "__" as one blank.
   static QString ShownText(const std::string& text);

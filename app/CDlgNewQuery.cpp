@@ -74,11 +74,9 @@ CDlgNewQuery::CDlgNewQuery(QWidget* parent, CYVQuery* query)
       CDialogTools::Pick("Cr\xE9"
                          "er une requ\xEAte",
                          "New query"));
-  if (m_pQuery == nullptr && theApp != nullptr) {
-    CYVWorkSpace& base = theApp->m_workspace;
-    // A cancelled query leaves no trace, the modified flag included.
-    m_pQuery = CDialogTools::NewOutsideBase(base, [&base] { return base.NewQuery(); });
-  }
+  // Not in the base until OK: a cancelled one leaves no trace, the modified
+  // flag included, and this dialog never touches that flag.
+  if (m_pQuery == nullptr && theApp != nullptr) m_pQuery = theApp->m_workspace.NewQuery();
 
   m_cboCategory = named(new CCtrlCategoryCombo(theApp, nullptr, this), 1036);
   connect(m_cboCategory, &CCtrlCategoryCombo::CategoryChosen, this, &CDlgNewQuery::OnCategoryChosen);

@@ -314,6 +314,7 @@ int CDlgOptions::SendUserInfo() {
     theApp->TellServerTried(w.m_strServer);
     return 11;
   }
+  m_bRegistered = true;
   f.m_nUID = w.m_nUID;
   page.m_strUID = std::to_string(w.m_nUID);
   f.m_bLoginAtStart = w.m_bLoginAtStart;

@@ -49,6 +49,9 @@ class CDlgOptions : public QDialog {
   /// under 8 characters, 2 no password, 3 no e-mail, 4 no login, 5 accepted,
   /// 9 refused by the server, 11 no answer.
   int SendUserInfo();
+  /// The server accepted a request of this sheet (its record's password
+  /// and login are the server's).
+  bool Registered() const { return m_bRegistered; }
 
   /// The record of the last request (a new one per request; the plug-in
   /// never writes it once its wait was given up).
@@ -74,5 +77,6 @@ class CDlgOptions : public QDialog {
   QPushButton* m_btnCancel;
   QPushButton* m_btnApply;
   bool m_bWaiting = false;
+  bool m_bRegistered = false;
   CMessageReceiver m_receiver;
 };

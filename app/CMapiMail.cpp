@@ -3,6 +3,9 @@
 
 #include "platform/UiHooks.h"
 
+#include <mutex>
+#include <set>
+
 namespace {
 constexpr const char* kMapiFailure = "Test Mail - MAPI Failure";
 }
@@ -76,21 +79,31 @@ void CMapiMail::SendFailure(int code, std::string& text, std::string& caption) {
   }
 }
 
-namespace {
-void ShowSendFailure(int code) {
-  std::string text;
-  std::string caption;
-  CMapiMail::SendFailure(code, text, caption);
-  yv::ShowMessageBox(text, caption, MB_OK | MB_ICONSTOP);
-}
-}  // namespace
+struct CMapiMail::CTold {
+  std::mutex lock;
+  std::set<int> codes;
+
+  /// The failure's box, unless this session told that failure already.
+  void Show(int code) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (!codes.insert(code).second) return;
+    }
+    std::string text;
+    std::string caption;
+    CMapiMail::SendFailure(code, text, caption);
+    yv::ShowMessageBox(text, caption, MB_OK | MB_ICONSTOP);
+  }
+};
 
 bool CMapiMail::Send(const std::string& address, const std::string& subject, const std::string& body) {
   if (!m_bLoggedOn || !m_pSystem) return false;
+  if (!m_pTold) m_pTold = std::make_shared<CTold>();
   // A failure found once the dialog has closed gets its box all the same
   // (the message boxes may be asked for from any thread).
-  const int code = m_pSystem->Send(address, subject, body, &ShowSendFailure);
+  const std::shared_ptr<CTold> told = m_pTold;
+  const int code = m_pSystem->Send(address, subject, body, [told](int late) { told->Show(late); });
   if (code == CMailSystem::kSuccess) return true;
-  ShowSendFailure(code);
+  told->Show(code);
   return false;
 }

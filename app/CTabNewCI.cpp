@@ -95,7 +95,7 @@ CTabNewCI::CTabNewCI(CYVCenterOfInterest* category, QWidget* parent)
   setObjectName(QStringLiteral("dlg_TabNewCI"));
   if (m_pCategory == nullptr) {
     CYVWorkSpace* base = appBase();
-    if (base != nullptr) m_pCategory = CDialogTools::NewOutsideBase(*base, [base] { return base->NewCategory(); });
+    if (base != nullptr) m_pCategory = base->NewCategory();
     m_bNew = true;
   }
   setWindowTitle(m_bNew || m_pCategory == nullptr ? CDialogTools::Latin1("Nouvelle cat\xE9gorie")

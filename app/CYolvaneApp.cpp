@@ -523,9 +523,16 @@ bool CYolvaneApp::GoOnline() {
   CRequestEventRef restore;
   CRequestEventRef connect;
   if (!m_user.m_bRestored) {
+    // The plug-in writes 0 when the server answered with a refusal, and
+    // nothing when none answered: the two read differently to the user.
+    m_user.m_nRequestStatus = -2;
     m_pPeerSeek->fRestoreMeEx(&m_user, restore.p);
+    m_bPasswordRefused = !m_user.m_bRestored && m_user.m_nRequestStatus == 0;
     if (!m_user.m_bRestored) {
-      TellServerTried(m_user.m_strServer);
+      if (PasswordRefused())
+        AddConsoleLine(CAppStrings::Load(62160) + " " + m_user.m_strLogin);
+      else
+        TellServerTried(m_user.m_strServer);
       return false;
     }
     WaitWithMessages(restore.p);
@@ -572,7 +579,10 @@ void CYolvaneApp::ToggleOnline() {
   if (m_workspace.m_bOnline) {
     GoOffline();
   } else if (!GoOnline()) {
-    CMainFrame::ShowMessage(0, 61466, "", 0);
+    if (PasswordRefused())
+      CMainFrame::ShowMessage(0, 61460, CAppStrings::Load(62160) + " " + m_user.m_strLogin, 0);
+    else
+      CMainFrame::ShowMessage(0, 61466, "", 0);
   }
 }
 
@@ -844,9 +854,10 @@ int CYolvaneApp::ReplaceBase(const std::string& path) {
   if (m_pMainWnd != nullptr) m_pMainWnd->ReleaseViewItems();
   const int result = m_workspace.Load(path);
   if (result == 0) {
-    // Refused: the base is as it was, and so must be the views, the current
-    // path and "Current Base" (else the next save would write the old base
-    // over the file the user meant to open).
+    // Refused, or nothing read where the open base would have gone: the
+    // base is as it was, and so must be the views, the current path and
+    // "Current Base" (else the next save would write the old base over the
+    // file the user meant to open).
     if (m_pMainWnd != nullptr && m_pMainWnd->GetTreeItems() != nullptr)
       m_pMainWnd->GetTreeItems()->m_pTree->InsertItems(m_workspace.m_pRoot, true);
     UpdateViews(m_workspace.m_pSelected);

@@ -140,6 +140,10 @@ class CYolvaneApp : public IViewHost {
   void ToggleOnline();
   /// A console line that names the central server a request could not reach.
   void TellServerTried(const std::string& server);
+  /// The last restore of the user record that going on line asked for got
+  /// the server's refusal (status 0), not silence: the login's password is
+  /// not the server's.
+  bool PasswordRefused() const { return m_bPasswordRefused; }
 
   void AddConsoleLine(const std::string& line) override;
   void ShowProperties(CYVItem* item) override;
@@ -338,6 +342,8 @@ class CYolvaneApp : public IViewHost {
   std::vector<std::string> m_lstArguments;
   bool m_bArgumentsSet = false;
   bool m_bWaiting = false;
+  /// See PasswordRefused.
+  bool m_bPasswordRefused = false;
   std::unique_ptr<QLockFile> m_pInstanceLock;
 };
 

@@ -136,8 +136,14 @@ void CYolvaneApp::RegisterCommands(bool on) {
       {ID_FILE_SAVE, [this] { OnFileSave(); }},
       {ID_FILE_OPTIONS,
        [this] {
+         const bool refused = PasswordRefused();
          CDlgOptions sheet("Options", nullptr, 0);
          CModalRunner::Run(sheet);
+         // The password the server refused put right in the sheet, which
+         // has the server's word for it: the program goes on line, as it
+         // would have with that password.
+         if (refused && sheet.Registered() && m_bPeerSeekLoaded && !m_workspace.m_bOnline.load() && !m_bWaiting)
+           GoOnline();
        }},
       {ID_APP_EXIT, [this] { OnAppExit(); }},
       {ID_EDIT_MOVEITEM, [this] { OnMoveItem(nullptr); }},

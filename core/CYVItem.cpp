@@ -530,7 +530,10 @@ int CYVItem::StoreScores(const std::vector<CYVCenterOfInterest*>& categories,
       total += square;
     }
   }
-  ComputeColor();
+  // A category's colour is its own (chosen in its sheet or by the colour
+  // command, kept in the file), and it is what the other items' colours are
+  // mixed from: scoring a category, as its addition does, leaves it.
+  if (m_nType != YVITEM_CATEGORY) ComputeColor();
   return ClampToInt32(total);
 }
 

@@ -144,7 +144,8 @@ class CYVItem {
   /// Similarity of the profile with the own profile; NO_PROFILE_SIMILARITY for null.
   int ComputeDistanceTo(CYVProfile* profile, bool bCount);
   /// Scores the item against every category of the base but the root, then
-  /// computes its colour; returns the sum of the squared scores.
+  /// computes its colour (but a category's, which is its own); returns the
+  /// sum of the squared scores.
   int ComputeNodeDistanceToCIs();
   /// The same with the categories but the root prepared beforehand in a
   /// scoring table (categories[i + 1] is the table's i-th profile), for a

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -620,6 +621,22 @@ void CYVTrie::Destroy() {
   m_nCount = 0;
   m_nSerial = NewSerial();  // what threads kept of the words is void
   if (m_pWords != nullptr) m_pWords->Clear();
+  Unlock();
+}
+
+void CYVTrie::Swap(CYVTrie& other) {
+  if (&other == this) return;
+  Lock();
+  other.Lock();
+  std::swap(m_ppIndex, other.m_ppIndex);
+  std::swap(m_nIndexSize, other.m_nIndexSize);
+  std::swap(m_pRoot, other.m_pRoot);
+  std::swap(m_nCount, other.m_nCount);
+  std::swap(m_pWords, other.m_pWords);
+  // The serial names the node set: what threads kept of either set stays
+  // valid for the vocabulary that now holds it.
+  std::swap(m_nSerial, other.m_nSerial);
+  other.Unlock();
   Unlock();
 }
 

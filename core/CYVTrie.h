@@ -139,6 +139,10 @@ class CYVTrie {
   /// Frees every node; the count goes back to 0, so identifiers restart at 0.
   /// The identifier index is left as it is.
   void Destroy();
+  /// Exchanges the words of the two vocabularies (the nodes, their
+  /// identifiers and index, their count); nodes keep their addresses, so the
+  /// profiles keyed on them move with them. The progress window stays.
+  void Swap(CYVTrie& other);
 
   /// Frees the sibling list that starts at first and everything below it.
   static void DestroyList(_tagTIERDATA* first);

@@ -55,6 +55,8 @@ CYVWorkSpace::CYVWorkSpace() : m_pIndex(std::make_unique<CYVItemIndex>()) {
   yv::BroadcastMessage(WM_YV_WORKSPACE_CREATED, 0, 0);
 }
 
+CYVWorkSpace::CYVWorkSpace(CForReading) : m_pIndex(std::make_unique<CYVItemIndex>()) {}
+
 CYVWorkSpace::~CYVWorkSpace() {
   // The thread that destroys the base may be the one whose windows the
   // workers send to: nothing is sent any more, so no worker waits for it.
@@ -344,19 +346,16 @@ void CYVWorkSpace::Clean() {
   for (CYVItem* item : doomed) delete item;
 }
 
+// Neither marks the base modified: the item is not in it yet. AddItem marks
+// it when the item enters; an item destroyed unadded (a cancelled dialog)
+// changes nothing, so no caller has to put the flag back, and none can
+// clear what a worker marked meanwhile.
 CYVCenterOfInterest* CYVWorkSpace::NewCategory() {
-  auto* category = new CYVCenterOfInterest(this);
-  std::lock_guard lock(m_hMutex);
-  m_bModified = true;
-  return category;
+  return new CYVCenterOfInterest(this);
 }
 
 CYVQuery* CYVWorkSpace::NewQuery() {
   auto* query = new CYVQuery(this);
-  {
-    std::lock_guard lock(m_hMutex);
-    m_bModified = true;
-  }
   Notify(WM_YV_QUERY_CREATED, reinterpret_cast<WPARAM>(query), 0);
   return query;
 }

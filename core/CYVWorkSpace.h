@@ -134,8 +134,9 @@ class CYVWorkSpace {
   /// the vocabulary; no root, no selection, identifiers from 0 again. The
   /// program's views must hold no item of the base when it is called.
   void Clean();
-  /// A new category or query of this base, not added. NewQuery first sends
-  /// WM_YV_QUERY_CREATED so that the search plug-ins fill its slots.
+  /// A new category or query of this base, not added, the base's modified
+  /// flag left alone. NewQuery first sends WM_YV_QUERY_CREATED so that the
+  /// search plug-ins fill its slots.
   CYVCenterOfInterest* NewCategory();
   CYVQuery* NewQuery();
 
@@ -252,6 +253,14 @@ class CYVWorkSpace {
   /// the next save leaves the backup as it is. The base counts as not
   /// modified afterwards. While a worker of the base runs, the load is
   /// refused, the user told, and the result is 0 with the base unchanged.
+  ///
+  /// The file is read into a base of its own, whose window passes on only
+  /// the new queries and the status texts, and its contents are swapped in
+  /// once read; then WM_YV_BASE_RESET tells the window to build its views
+  /// again. So a base that has a root (one the program shows) is never left
+  /// with nothing: when something is at path but neither the file nor its
+  /// backup can be read, the user is told and the result is 0 with the base
+  /// unchanged. A missing or empty file still gives the new empty base.
   int Load(const std::string& path);
   /// The last Load found something at its path that neither it nor the
   /// backup could read: the new empty base comes from no file, and the file
@@ -404,8 +413,16 @@ class CYVWorkSpace {
   /// is set when the file has a base's name and is there but neither takes
   /// it, or one raises an error; found when the file holds something to read.
   int ReadBase(const std::string& path, bool& damaged, bool& found);
+  /// The base a load reads its file into: no WM_YV_WORKSPACE_CREATED, it
+  /// is no base of the program's until TakeOver.
+  struct CForReading {};
+  explicit CYVWorkSpace(CForReading);
   /// Empties the base and gives it its one root category.
   void NewEmptyBase();
+  /// Empties the base, then takes the contents of the base read (its items,
+  /// now this base's, its vocabulary, its lookups and counters); the base
+  /// read is left empty. The settings of this base stay as they were.
+  void TakeOver(CYVWorkSpace& read);
   /// One item read from the file into its typed array and m_arItems.
   template <class T>
   void AppendLoaded(std::vector<T*>& array, T* item);

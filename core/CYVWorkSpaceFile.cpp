@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -28,8 +31,40 @@ const char* const kBusyText = "Chargement impossible : un traitement est en cour
 const char* const kDamagedText = "Base corrompue : ";
 const char* const kDamagedTail = "\nTentative de lecture du backup";
 const char* const kBackupDamagedText = "Backup corrompu\nD\xE9marrage sur une base vide";
+const char* const kBackupDamagedKeptText = "Backup corrompu\nLa base ouverte reste ouverte";
+const char* const kNotABaseText = "Ce fichier n'est pas une base lisible : ";
+const char* const kNotABaseTail = "\nLa base ouverte reste ouverte";
 const char* const kNoBackupText = "Enregistrement impossible : ";
 const char* const kNoBackupTail = "\nLa copie de secours n'a pas pu \xEAtre faite : ";
+
+/// The window of a base read for another one: it passes on to the other
+/// base's window what the reading needs of it, the new queries (the program
+/// gives them its search plug-ins' records before their elements are read)
+/// and the status texts, and nothing of the read items, which are not the
+/// window's before they are swapped in. It serves the reading thread only;
+/// what another thread would send it is dropped.
+class CStagingWindow final : public yv::Dispatcher {
+ public:
+  explicit CStagingWindow(HWND target)
+      : m_target(target),
+        m_thread(std::this_thread::get_id()),
+        m_handle(yv::RegisterReceiver(*this, [this](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+          if (msg != WM_YV_QUERY_CREATED && msg != WM_YV_STATUS_TEXT && msg != WM_YV_LOG_TEXT) return 0;
+          return yv::SendMessage(m_target, msg, wParam, lParam);
+        })) {}
+  ~CStagingWindow() override { yv::UnregisterReceiver(m_handle); }
+  CStagingWindow(const CStagingWindow&) = delete;
+  CStagingWindow& operator=(const CStagingWindow&) = delete;
+
+  HWND Handle() const { return m_handle; }
+  bool IsDispatchThread() const override { return std::this_thread::get_id() == m_thread; }
+  void Dispatch(std::function<void()>) override {}
+
+ private:
+  HWND m_target;
+  std::thread::id m_thread;
+  HWND m_handle;
+};
 
 bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -221,11 +256,24 @@ int CYVWorkSpace::Load(const std::string& path) {
     yv::ShowMessageBox(kBusyText, "Yolvane", MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
+  bool open = false;
+  {
+    std::lock_guard lock(m_hMutex);
+    open = m_pRoot != nullptr;
+  }
   CLoadScope scope(*this);
+  // The file is read into a base of its own and swapped in only once it was
+  // read: a file that is no base, handed to a program that shows a base,
+  // must not leave it with nothing.
+  CStagingWindow window(m_hWnd.load());
+  CYVWorkSpace read{CForReading{}};
+  read.m_hWnd = window.Handle();
+  read.m_hWndLoad = m_hWndLoad.load();
+  CLoadScope readScope(read);
   CYVBaseFile::RemoveLeftOvers(path);
   bool damaged = false;
   bool found = false;
-  int result = ReadBase(path, damaged, found);
+  int result = read.ReadBase(path, damaged, found);
   bool ownFile = result != -1;
   if (damaged) {
     // A base that cannot be read is never silently replaced by an empty
@@ -234,19 +282,53 @@ int CYVWorkSpace::Load(const std::string& path) {
     std::string backup = RecoveryName(path);
     bool backupDamaged = false;
     bool backupFound = false;
-    result = backup != path ? ReadBase(backup, backupDamaged, backupFound) : -1;
-    if (result == -1) yv::ShowMessageBox(kBackupDamagedText, "Yolvane", MB_OK);
+    result = backup != path ? read.ReadBase(backup, backupDamaged, backupFound) : -1;
+    if (result == -1) yv::ShowMessageBox(open ? kBackupDamagedKeptText : kBackupDamagedText, "Yolvane", MB_OK);
+  }
+  if (result == -1 && found && open) {
+    // Nothing could be read where something is: the open base stays as it
+    // was, with its file, its backup and its flags.
+    if (!damaged) yv::ShowMessageBox(kNotABaseText + path + kNotABaseTail, "Yolvane", MB_OK);
+    read.m_hWnd = 0;
+    read.m_hWndLoad = 0;
+    return 0;
   }
   m_bLoadFailed = result == -1 && found;
-  if (result == -1) NewEmptyBase();
+  if (result == -1) read.NewEmptyBase();
+  read.m_hWnd = 0;
+  read.m_hWndLoad = 0;
+  TakeOver(read);
   // The backup keeps the file of the base as it was loaded, by either
   // reader. When the base came from elsewhere (the backup itself, or
   // nothing), the next save must not replace it with a file that could not
   // be read.
   m_bBackup = ownFile;
-  // Reading queries went through NewQuery, which marks the base modified.
   m_bModified = false;
+  // The window showed none of the read items: it builds its views again.
+  Notify(WM_YV_BASE_RESET, 0, 0);
   return result;
+}
+
+void CYVWorkSpace::TakeOver(CYVWorkSpace& read) {
+  Clean();
+  std::scoped_lock lock(m_hMutex, read.m_hMutex);
+  m_arDocuments.swap(read.m_arDocuments);
+  m_arCategories.swap(read.m_arCategories);
+  m_arQueries.swap(read.m_arQueries);
+  m_arContacts.swap(read.m_arContacts);
+  m_arItems.swap(read.m_arItems);
+  m_lstDeleted.swap(read.m_lstDeleted);
+  m_setDeleted.swap(read.m_setDeleted);
+  m_pins.swap(read.m_pins);
+  m_pIndex.swap(read.m_pIndex);
+  m_trie.Swap(read.m_trie);
+  std::swap(m_pRoot, read.m_pRoot);
+  std::swap(m_pSelected, read.m_pSelected);
+  std::swap(m_nNextIdent, read.m_nNextIdent);
+  m_nMaxDocScore = read.m_nMaxDocScore;
+  m_nMaxContactScore = read.m_nMaxContactScore;
+  for (CYVItem* item : m_arItems) item->m_pWorkSpace = this;
+  for (CYVItem* item : m_lstDeleted) item->m_pWorkSpace = this;
 }
 
 int CYVWorkSpace::ReadBase(const std::string& path, bool& damaged, bool& found) {

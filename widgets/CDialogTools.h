@@ -30,24 +30,6 @@ class CDialogTools {
     return box;
   }
 
-  /// A new item a dialog asks of the base (NewCategory, NewQuery), with the
-  /// base's modified flag left as it was: the file changes only when the
-  /// dialog hands the item over, and a flag put back at Cancel would also
-  /// drop what a worker changed while the dialog was open. Base is the
-  /// workspace (CYVWorkSpace), a parameter so that the widgets need no
-  /// header of the model.
-  template <class Base, class Make>
-  static auto NewOutsideBase(Base& base, Make make) {
-    base.Lock();
-    const bool wasModified = base.m_bModified;
-    base.Unlock();
-    auto* item = make();
-    base.Lock();
-    if (!wasModified) base.m_bModified = false;
-    base.Unlock();
-    return item;
-  }
-
   /// The open windows of one kind of self-deleting modeless dialog.
   template <class T>
   class OpenList {

@@ -178,7 +178,7 @@ TEST_F(BaseCommands, LoadBaseNamesTheBaseStartsTheMapAndAsksWhoIsOnline) {
   ASSERT_TRUE(yvtest::PumpUntil([this] { return !Base().m_bOnline.load(); }));
 }
 
-TEST_F(BaseCommands, ALoadThatReadsNothingLeavesTheCurrentBaseToTheNextStart) {
+TEST_F(BaseCommands, ALoadThatReadsNothingLeavesTheOpenBaseInTheWindow) {
   StartStopped();
   const std::string real = Root() + "/real.yvs";
   WriteBase(real, "Vraie");
@@ -190,26 +190,45 @@ TEST_F(BaseCommands, ALoadThatReadsNothingLeavesTheCurrentBaseToTheNextStart) {
   WriteBase(Root() + "/saved.yvb", "Secours");
   struct Case {
     const char* file;
-    int boxes;         // "Base corrompue", "Backup corrompu"
+    int boxes;         // "Base corrompue", "Backup corrompu"; "n'est pas une base"
     bool current;      // the file becomes the current base
     const char* root;  // the root of the base then in memory
   } cases[] = {
-      {"junk.yvs", 2, false, "Nouvelle base de connaissance"},
-      {"notes.txt", 0, false, "Nouvelle base de connaissance"},
+      {"junk.yvs", 2, false, "Vraie"},
+      {"notes.txt", 1, false, "Vraie"},
       {"saved.yvs", 1, true, "Secours"},  // read from its backup
       {"new.yvs", 0, true, "Nouvelle base de connaissance"},  // no file yet: the first save writes it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_TRUE(m_app->LoadBase(real));
+    Base().m_bModified = false;
     Boxes();
     const std::string path = Root() + "/" + c.file;
-    EXPECT_TRUE(m_app->LoadBase(path));
+    EXPECT_EQ(m_app->LoadBase(path), c.current);
     EXPECT_EQ(Boxes().size(), static_cast<std::size_t>(c.boxes));
     EXPECT_EQ(Base().m_pRoot->m_strName, c.root);
     EXPECT_EQ(CYVRegistry().GetString("", "Current Base", ""), c.current ? path : real);
-    EXPECT_EQ(m_app->m_strBasePath, c.current ? path : "");
+    EXPECT_EQ(m_app->m_strBasePath, c.current ? path : real);
+    EXPECT_NE(Title().find(c.current ? path : real), std::string::npos) << Title();
+    // The tree is filled again from the root of the base in memory.
+    const std::vector<std::string> calls = PaneLog::Calls();
+    const auto last = std::find_if(calls.rbegin(), calls.rend(),
+                                   [](const std::string& call) { return call.rfind("InsertItems ", 0) == 0; });
+    ASSERT_NE(last, calls.rend());
+    EXPECT_EQ(*last, "InsertItems " + PaneLog::Name(Base().m_pRoot) + " clear");
   }
+  // File > Ouvrir takes the same road, through the load window.
+  ASSERT_TRUE(m_app->LoadBase(real));
+  Base().m_bModified = false;
+  Boxes();
+  Choose(Root() + "/notes.txt");
+  LoadWindowAnswers(true);
+  m_app->OnCommand(ID_FILE_OPEN);
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Base().m_pRoot->m_strName, "Vraie");
+  EXPECT_EQ(m_app->m_strBasePath, real);
+  EXPECT_NE(Title().find(real), std::string::npos) << Title();
   // The file that was no base is left as it was.
   std::ifstream notes(Root() + "/notes.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "des notes");

@@ -176,8 +176,10 @@ TEST_F(ContactWindows, ChatRowsShowDoubleUnderscoresAsOneBlankInTheirBoxes) {
   EXPECT_EQ(chat.Lines()[0].m_strText, "a__b");  // kept as received
   CCtrlChatList* list = chat.m_lstMessages;
   list->scrollToTop();
-  const int h = list->RowHeight();
-  EXPECT_EQ(h, 2 * list->fontMetrics().height());
+  // One line of text: one line high, not two.
+  const int h = list->visualRect(list->model()->index(0, 0)).height();
+  EXPECT_GE(h, list->fontMetrics().height() + 4);
+  EXPECT_LT(h, 2 * list->fontMetrics().height());
   QImage image = list->viewport()->grab().toImage();
   auto rgb = [&image](int x, int y) { return QColor(image.pixel(x, y)); };
   EXPECT_EQ(rgb(0, 0), QColor(150, 150, 150));
@@ -188,6 +190,50 @@ TEST_F(ContactWindows, ChatRowsShowDoubleUnderscoresAsOneBlankInTheirBoxes) {
   auto box = [&](int row) { return image.copy(122, row * h + 2, image.width() - 124, h - 4); };
   EXPECT_EQ(box(0), box(1));
   EXPECT_NE(box(0), box(2));
+}
+
+TEST_F(ContactWindows, ChatRowsAreAsTallAsTheirTextAtEveryWidth) {
+  StartWithPeer();
+  CDlgChat chat;
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "mot" + std::to_string(i) + " ";
+  chat.AddLine("Ann", 12, "bonjour");
+  chat.AddLine("Ann", 12, words);
+  chat.AddLine("Ann", 12, "ligne un\nligne deux\nligne trois");
+  chat.show();
+  CCtrlChatList* list = chat.m_lstMessages;
+  const QFontMetrics metrics = list->fontMetrics();
+  const int line = metrics.height();
+  for (int width : {1100, 420}) {
+    chat.resize(width, 600);
+    QCoreApplication::processEvents();
+    list->scrollToTop();
+    std::vector<QRect> rows;
+    for (int row = 0; row < 3; ++row) rows.push_back(list->visualRect(list->model()->index(row, 0)));
+    SCOPED_TRACE(width);
+    // A line of text takes one line, three lines three, not a fixed two.
+    EXPECT_GE(rows[0].height(), line + 4);
+    EXPECT_LT(rows[0].height(), 2 * line);
+    EXPECT_GE(rows[2].height(), 3 * line + 4);
+    EXPECT_LT(rows[2].height(), 4 * line);
+    // The long one: as many lines as it wraps to in its box.
+    const int boxWidth = list->viewport()->width() - 124;
+    const int wrapped =
+        metrics.boundingRect(QRect(0, 0, boxWidth, 100000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                             CCtrlChatList::ShownText(words))
+            .height();
+    EXPECT_GT(wrapped, 2 * line);
+    EXPECT_EQ(rows[1].height(), wrapped + 4);
+    EXPECT_EQ(rows[1].top(), rows[0].bottom() + 1);
+    // Its last line is drawn inside its row, above the next row's frame.
+    const QImage image = list->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = rows[1].bottom() - 2 - line; y < rows[1].bottom() - 1; ++y)
+      for (int x = 122; x < image.width() - 2; ++x)
+        if (QColor(image.pixel(x, y)).lightness() < 80) ++dark;
+    EXPECT_GT(dark, 0);
+    EXPECT_EQ(QColor(image.pixel(0, rows[2].top())), QColor(150, 150, 150));
+  }
 }
 
 TEST_F(ContactWindows, ChatLayoutFollowsTheWindowAndClosingOnlyHides) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using yvtest::AppTest;
 using yvtest::BoxRecorder;
@@ -32,6 +33,8 @@ struct ScriptedMail : CMailSystem {
     std::vector<std::string> calls;
     bool loggedOff = false;
     std::size_t sent = 0;
+    /// What each Send was given to tell a failure found later.
+    std::vector<LateFailure> late;
   };
   explicit ScriptedMail(Script& script) : s(script) {}
   LoadResult Load() override { return s.load; }
@@ -40,8 +43,9 @@ struct ScriptedMail : CMailSystem {
     return withUi ? s.logonUi : s.logonQuiet;
   }
   int Send(const std::string& address, const std::string& subject, const std::string& body,
-           const LateFailure&) override {
+           const LateFailure& late) override {
     s.calls.push_back("send " + address + " " + subject + " " + body);
+    s.late.push_back(late);
     const std::size_t index = s.sent++;
     return index < s.sends.size() ? s.sends[index] : 0;
   }
@@ -74,17 +78,51 @@ class Mail : public AppTest {
 
 }  // namespace
 
-TEST_F(Mail, EveryRecipientIsTriedAndEachFailureShowsItsBox) {
+TEST_F(Mail, EveryRecipientIsTriedAndEachFaultShowsOneBox) {
+  struct Case {
+    std::vector<int> sends;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {{0, 15, 0, 18, 15, 18}, {"Unknown recipient", "Too much Message Text"}},
+      // A body too long stops every recipient: one fault, one box.
+      {{18, 18, 18, 18, 18, 18}, {"Too much Message Text"}},
+      {{0, 0, 0, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    BoxRecorder boxes;
+    script = {};
+    script.sends = c.sends;
+    SendTo({"a@x.org", "b@x.org", "c@x.org", "d@x.org", "e@x.org", "f@x.org"});
+    EXPECT_EQ(script.calls,
+              (std::vector<std::string>{"logon", "send a@x.org Sujet Corps", "send b@x.org Sujet Corps",
+                                        "send c@x.org Sujet Corps", "send d@x.org Sujet Corps",
+                                        "send e@x.org Sujet Corps", "send f@x.org Sujet Corps"}));
+    std::vector<std::string> texts;
+    for (const RecordedBox& box : boxes.Boxes()) {
+      texts.push_back(box.text);
+      EXPECT_EQ(box.caption, "MAPISendFile");
+    }
+    EXPECT_EQ(texts, c.boxes);
+    EXPECT_TRUE(script.loggedOff);
+  }
+}
+
+TEST_F(Mail, AFaultFoundLaterForEveryRecipientShowsOneBox) {
   BoxRecorder boxes;
-  script.sends = {0, 15, 0, 18};
-  SendTo({"a@x.org", "b@x.org", "c@x.org", "d@x.org"});
-  EXPECT_EQ(script.calls, (std::vector<std::string>{"logon", "send a@x.org Sujet Corps", "send b@x.org Sujet Corps",
-                                                    "send c@x.org Sujet Corps", "send d@x.org Sujet Corps"}));
-  ASSERT_EQ(boxes.Boxes().size(), 2u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "Unknown recipient");
-  EXPECT_EQ(boxes.Boxes()[0].caption, "MAPISendFile");
-  EXPECT_EQ(boxes.Boxes()[1].text, "Too much Message Text");
-  EXPECT_TRUE(script.loggedOff);
+  script.sends = {15, 0, 0};
+  SendTo({"a@x.org", "b@x.org", "c@x.org"});
+  ASSERT_EQ(script.late.size(), 3u);
+  // The composers give up after the dialog has closed, each on a thread of
+  // its own, the second and the third for the same reason.
+  std::vector<std::thread> composers;
+  for (std::size_t i = 1; i < 3; ++i) composers.emplace_back([&script = script, i] { script.late[i](CMailSystem::kFailure); });
+  for (std::thread& t : composers) t.join();
+  std::vector<std::string> texts;
+  for (const RecordedBox& box : boxes.Boxes()) texts.push_back(box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Unknown recipient", "Undefined Failure"}));
+  // A fault the session told already at once is not told again later.
+  script.late[0](15);
+  EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
 
 TEST_F(Mail, ARefusedLogonOrAMissingMailSystemSendsNothing) {
@@ -173,11 +211,12 @@ class XdgMail : public AppTest {
     // Records its argument; while the file "hold" exists it stays, as a
     // composer in the foreground does, until "release" appears (or the
     // folder goes); then it notes that it ended by itself and exits with the
-    // scripted code.
+    // scripted code, read before the note: a test that scripts the next
+    // code once it sees the note changes nothing of this one's.
     std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" >> '" << m_record << "'\necho >> '" << m_record
                           << "'\nwhile [ -e '" << m_dir << "/hold' ] && [ ! -e '" << m_release
-                          << "' ]; do sleep 0.05; done\necho >> '" << m_dir << "/ended'\nexit $(cat '" << m_code
-                          << "')\n";
+                          << "' ]; do sleep 0.05; done\ncode=$(cat '" << m_code << "')\necho >> '" << m_dir
+                          << "/ended'\nexit $code\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     Exit(0);
     m_oldMailer = std::getenv("MAILER") != nullptr ? std::getenv("MAILER") : "";
@@ -270,7 +309,7 @@ TEST_F(XdgMail, ComposersThatStayOpenNeitherHoldTheDialogNorAreEnded) {
   // Closed by the user, they end by themselves, and nothing failed.
   std::ofstream(m_release) << "\n";
   ASSERT_TRUE(yvtest::PumpUntil([this] { return Ended() == 2; }));
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Boxes().empty()) << (boxes.Boxes().empty() ? "" : boxes.Boxes()[0].text);
 }
 
 TEST_F(XdgMail, WithoutXdgEmailOnThePathTheLibraryIsMissing) {

@@ -2,6 +2,7 @@
 // serves events meanwhile.
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
+#include "app/CommandIds.h"
 #include "platform/CYVRegistry.h"
 #include "tests/app/AppObjectSupport.h"
 
@@ -86,17 +87,56 @@ TEST_F(Online, AlreadyOnLineAndRestoredAsksNothing) {
   m_app->m_workspace.m_bOnline = false;
 }
 
-TEST_F(Online, AFailedRestoreFailsAndTheToggleSaysSo) {
-  StartOffLine();
-  Answer("fRestoreMeEx", "status=0");
-  EXPECT_FALSE(m_app->GoOnline());
-  EXPECT_TRUE(m_plugins->Log("YVPeerSeek fConnectP2Pnetwork").empty());
-  boxes.clear();
-  m_app->OnCommand(CYolvaneApp::ID_TRAY_ONLINE);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Impossible de se connecter et de s'enregistrer dans le r\xE9seau P2P");
-  EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONSTOP);
-  EXPECT_EQ(NewLines(), (std::vector<std::string>{Tried(m_app->m_user.m_strServer), Tried(m_app->m_user.m_strServer)}));
+TEST_F(Online, AFailedRestoreFailsAndTheToggleSaysWhy) {
+  // The server refuses the password, or no server answers.
+  const std::string refused = "Mot de passe incorrect : le serveur central a refus\xE9 le mot de passe du login ada";
+  struct Case {
+    const char* answer;
+    std::string line;
+    std::string box;
+  } cases[] = {
+      {"status=0", refused, "Mot de passe incorrect\n" + refused},
+      {"status=fail", "", "Impossible de se connecter et de s'enregistrer dans le r\xE9seau P2P"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    FreshSettings();
+    StartOffLine();
+    m_app->m_user.m_strLogin = "ada";
+    const std::string line = *c.line.c_str() != '\0' ? c.line : Tried(m_app->m_user.m_strServer);
+    Answer("fRestoreMeEx", c.answer);
+    EXPECT_FALSE(m_app->GoOnline());
+    EXPECT_TRUE(m_plugins->Log("YVPeerSeek fConnectP2Pnetwork").empty());
+    boxes.clear();
+    m_app->OnCommand(CYolvaneApp::ID_TRAY_ONLINE);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.box);
+    EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(NewLines(), (std::vector<std::string>{line, line}));
+    Finish();
+  }
+}
+
+TEST_F(Online, AfterARefusedPasswordEveryWayGoesOnLineOnceTheServerTakesIt) {
+  // The tray's entry, and the File menu's (where no notification area is),
+  // which is also the Online tool bar's button.
+  for (UINT command : {CYolvaneApp::ID_TRAY_ONLINE, yvcmd::ID_FILE_GOONLINE}) {
+    SCOPED_TRACE(command);
+    FreshSettings();
+    StartOffLine();
+    Answer("fRestoreMeEx", "status=0");
+    m_app->OnCommand(command);
+    EXPECT_TRUE(m_plugins->Log("YVPeerSeek fConnectP2Pnetwork").empty());
+    Answer("fRestoreMeEx", "status=1");
+    Answer("fConnectP2Pnetwork", "status=1");
+    boxes.clear();
+    m_app->OnCommand(command);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(m_plugins->Log("YVPeerSeek fConnectP2Pnetwork").size(), 1u);
+    EXPECT_EQ(m_plugins->Log("YVPeerSeek fGoOnline").size(), 1u);
+    EXPECT_TRUE(yvtest::PumpUntil([this] { return m_app->m_workspace.m_bOnline.load(); }));
+    Finish();
+  }
 }
 
 TEST_F(Online, ANotificationSentBeforeTheSignalIsServedAndTheAnswerCounts) {

@@ -6,6 +6,7 @@
 #include "app/CLaunchAtStart.h"
 #include "app/CTabOptionsP2P.h"
 #include "app/CTabOptionsUser.h"
+#include "app/CommandIds.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
 #include "pluginapi/CInfosClient.h"
@@ -295,6 +296,39 @@ TEST_F(Options, NoAnswerInTimeGives11AndALateAnswerWritesNothing) {
   sheet.reset();
   EXPECT_TRUE(FakeIdle());
   EXPECT_EQ(m_app->m_user.m_nUID, 42u);
+}
+
+TEST_F(Options, APasswordTheServerRefusedPutRightInTheSheetGoesOnLine) {
+  // The sheet's OK has the server's word for the password: after a refused
+  // one the program goes on line; without a refusal before, the sheet
+  // leaves going on line to the user, as it always did.
+  for (bool refusedBefore : {true, false}) {
+    SCOPED_TRACE(refusedBefore);
+    FreshSettings();
+    StartWithPeer();
+    if (refusedBefore) {
+      Answer("fRestoreMeEx", "status=0");
+      EXPECT_FALSE(m_app->GoOnline());
+    }
+    Answer("fRestoreMeEx", "status=1");
+    Answer("fConnectP2Pnetwork", "status=1");
+    dialogAnswer = [](QDialog& dialog) {
+      if (dynamic_cast<CDlgOptions*>(&dialog) != nullptr) {
+        dialog.show();
+        Valid(dialog);
+        SetText(dialog, "ctl_Password", "the-right-one");
+        dialog.accept();
+        return static_cast<int>(dialog.result());
+      }
+      return static_cast<int>(QDialog::Rejected);
+    };
+    const std::size_t connects = PeerCalls("fConnectP2Pnetwork").size();
+    m_app->OnCommand(yvcmd::ID_FILE_OPTIONS);
+    EXPECT_EQ(m_app->m_user.m_strPassword, "the-right-one");
+    EXPECT_EQ(PeerCalls("fConnectP2Pnetwork").size(), connects + (refusedBefore ? 1u : 0u));
+    if (refusedBefore) EXPECT_TRUE(yvtest::PumpUntil([this] { return m_app->m_workspace.m_bOnline.load(); }));
+    Finish();
+  }
 }
 
 TEST_F(Options, ThePeerPageLoadsWithItsClampsInTheirOrder) {

@@ -153,6 +153,30 @@ TEST(ProgramStartUp, ASecondInstanceReachesTheRunningOneAndEnds) {
   WriteBase(run.WorkDir() + "/base.yvs", "Remise");
   yvtest::CommandResult handed = run.Run({kProgram, "base.yvs"}, 60s);
   EXPECT_EQ(handed.exitCode, 0) << handed.err;
-  EXPECT_FALSE(run.FindWindow("Yolvane Community READER  V2.3 : " + run.WorkDir() + "/base.yvs").empty());
+  const std::string title = "Yolvane Community READER  V2.3 : " + run.WorkDir() + "/base.yvs";
+  const std::string window = run.FindWindow(title);
+  EXPECT_FALSE(window.empty());
+  const std::string loaded = Shot(run, window, "program-second-instance-base");
+
+  // A file that is no base: the running one says so and keeps its base in
+  // the window, with its file.
+  std::ofstream(run.WorkDir() + "/notes.txt") << "des notes, pas une base\n";
+  yvtest::CommandResult notes;
+  std::thread third([&] { notes = run.Run({kProgram, "notes.txt"}, 60s); });
+  const std::string refused = run.FindWindow("Yolvane");
+  EXPECT_FALSE(refused.empty()) << run.ProgramStderr();
+  if (!refused.empty()) {
+    EXPECT_FALSE(Shot(run, refused, "program-second-instance-not-a-base").empty());
+    run.Run({"xdotool", "windowfocus", "--sync", refused});
+    run.Run({"xdotool", "key", "Return"});
+  }
+  third.join();
+  EXPECT_EQ(notes.exitCode, 0) << notes.err;
+  EXPECT_EQ(run.FindWindow(title, 5s), window);
+  // The window shows what it showed before: the base's tree and panes.
+  const std::string kept = Shot(run, window, "program-second-instance-base-kept");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(run.Run({"compare", "-metric", "AE", loaded, kept, "null:"}).err, "0");
   EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+  EXPECT_EQ(ReadFile(run.WorkDir() + "/notes.txt"), "des notes, pas une base\n");
 }

@@ -5,6 +5,7 @@
 #include "tests/app/CommandSupport.h"
 #include "tests/support/ProgramRun.h"
 #include "views/CCtrlCategoryCombo.h"
+#include "widgets/CMessageReceiver.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,37 @@ TEST_F(QueryDialog, CancellingANewQueryLeavesNoTrace) {
     dialog.OnCancel();
   }
   EXPECT_EQ(Base().m_arQueries.size(), 2u);
+}
+
+TEST_F(QueryDialog, APageFiledWhileTheNewQueryIsMadeKeepsTheBaseModified) {
+  StartFixture();
+  // The window learns of the new query while the dialog makes it; a worker
+  // that files a page at that moment marks the base. That mark is what
+  // offers the save at closing, so nothing of the dialog may take it back.
+  const HWND frame = Base().m_hWnd.load();
+  CMessageReceiver window(nullptr, [&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_YV_QUERY_CREATED) {
+      Base().Lock();
+      Base().m_bModified = true;
+      Base().Unlock();
+    }
+    return yv::SendMessage(frame, msg, w, l);
+  });
+  Base().m_hWnd = window.Handle();
+  for (bool ok : {false, true}) {
+    Base().m_bModified = false;
+    {
+      CDlgNewQuery dialog(nullptr, nullptr);
+      dialog.OnInitDialog();
+      Control<QCheckBox>(dialog, 1279)->setChecked(false);
+      if (ok)
+        dialog.OnOK();
+      else
+        dialog.OnCancel();
+    }
+    EXPECT_TRUE(Base().m_bModified) << ok;
+  }
+  Base().m_hWnd = frame;
 }
 
 TEST_F(QueryDialog, TheMenusAndTheTrayOpenItWithoutAQuery) {

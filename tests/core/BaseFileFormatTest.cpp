@@ -416,7 +416,7 @@ TEST_F(BaseFileFormatTest, SavedBaseLoadsBackWithWhatTheFileKeepsAndWhatALoadRec
   loaded.m_hWndLoad = 0;
 }
 
-TEST_F(BaseFileFormatTest, LoadSendsItsStagesToTheLoadWindowAndTheLinksToTheMainWindow) {
+TEST_F(BaseFileFormatTest, LoadSendsItsStagesToTheLoadWindowAndTheNewBaseToTheMainWindow) {
   std::vector<std::string> order;  // both windows in one sequence
   auto record = [&order](const char* who, UINT msg, WPARAM w, LPARAM l) {
     std::string line = who;
@@ -459,10 +459,12 @@ TEST_F(BaseFileFormatTest, LoadSendsItsStagesToTheLoadWindowAndTheLinksToTheMain
                        "load Lecture des cat\xE9gories", "load range 1", "load step",
                        "load Lecture des requetes", "load range 1", "main query created", "load step",
                        "load Lecture des contacts", "load range 0",
-                       "main attached R to none",  // the root, before the tree
                        "load Lecture de l'arborescence", "load range 3",
-                       "load step", "main attached d to R", "main attached q to R", "load step", "load step",
-                       "load Calcul des profils", "load range 1", "load step"}));
+                       "load step", "load step", "load step",
+                       "load Calcul des profils", "load range 1", "load step",
+                       // The window shows none of the items until they are
+                       // the base's: then it builds its views from the root.
+                       "main " + std::to_string(WM_YV_BASE_RESET)}));
   // The query's block was read into the slot made on WM_YV_QUERY_CREATED.
   auto* slot = dynamic_cast<PeerSlot*>(m_base.m_arQueries.at(0)->m_pPluginPP);
   ASSERT_NE(slot, nullptr);

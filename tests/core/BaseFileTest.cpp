@@ -76,6 +76,7 @@ class BaseFileTest : public BaseFileFixture {
   std::vector<std::string> Boxes() const { return m_boxes; }
   std::string Damaged(const std::string& path) { return "Base corrompue : " + path + "\nTentative de lecture du backup"; }
   static constexpr const char* kBackupDamaged = "Backup corrompu\nD\xE9marrage sur une base vide";
+  static constexpr const char* kBackupDamagedKept = "Backup corrompu\nLa base ouverte reste ouverte";
 
   bool IsNewEmptyBase() {
     return m_base.m_arItems.size() == 1 && m_base.m_pRoot != nullptr &&
@@ -300,16 +301,76 @@ TEST_F(BaseFileTest, NoBaseToReadGivesTheNewEmptyBaseQuietly) {
   WriteFile(m_dir / "notes.txt", "not a base");
   WriteFile(m_dir / "empty.yvs", "");
   for (const char* name : {"missing.yvs", "CAPS.YVS", "notes.txt", "empty.yvs"}) {
+    m_base.Clean();  // no base shown yet, as at start
     m_main.Clear();
     m_base.m_bModified = true;
     EXPECT_EQ(m_base.Load(m_dir / name), -1) << name;
     EXPECT_TRUE(IsNewEmptyBase()) << name;
     EXPECT_FALSE(m_base.m_bBackup) << name;
-    EXPECT_EQ(m_main.Numbers(), (std::vector<UINT>{WM_YV_BASE_RESET, WM_YV_ITEM_ADDED})) << name;
-    EXPECT_EQ(m_main.Messages().back().wParam, reinterpret_cast<WPARAM>(m_base.m_pRoot));
+    // The window learns once that the base it shows is another one.
+    EXPECT_EQ(m_main.Numbers(), (std::vector<UINT>{WM_YV_BASE_RESET})) << name;
   }
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(m_base.m_nNextIdent, 1);
+}
+
+TEST_F(BaseFileTest, AnOpenBaseStaysWhenWhatIsThereCannotBeRead) {
+  SaveBase(m_dir / "CAPS.YVS", "Racine");
+  WriteFile(m_dir / "notes.txt", "not a base");
+  WriteFile(m_dir / "junk.yvs", "<baseyv><categories>");
+  WriteFile(m_dir / "junk.yvb", "YV017 an old base the reader does not take");
+  WriteFile(m_dir / "lone.yvr", "\x01\x02");
+  const std::string notABase = "\nLa base ouverte reste ouverte";
+  const struct {
+    const char* name;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"CAPS.YVS", {"Ce fichier n'est pas une base lisible : " + (m_dir / "CAPS.YVS") + notABase}},
+      {"notes.txt", {"Ce fichier n'est pas une base lisible : " + (m_dir / "notes.txt") + notABase}},
+      {"junk.yvs", {Damaged(m_dir / "junk.yvs"), kBackupDamagedKept}},
+      {"lone.yvr", {Damaged(m_dir / "lone.yvr"), kBackupDamagedKept}},
+  };
+  Build(m_base, "Ouverte");
+  CYVCenterOfInterest* root = m_base.m_pRoot;
+  const std::vector<CYVItem*> items = m_base.m_arItems;
+  const int words = m_base.m_trie.GetCount();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_boxes.clear();
+    m_main.Clear();
+    m_base.m_bModified = true;
+    m_base.m_bBackup = false;
+    EXPECT_EQ(m_base.Load(m_dir / c.name), 0);
+    EXPECT_EQ(Boxes(), c.boxes);
+    // Nothing of the base changed, and the window was told nothing.
+    EXPECT_EQ(m_base.m_pRoot, root);
+    EXPECT_EQ(m_base.m_pRoot->m_strName, "Ouverte");
+    EXPECT_EQ(m_base.m_arItems, items);
+    EXPECT_EQ(m_base.m_trie.GetCount(), words);
+    EXPECT_EQ(m_base.FindItemByIdent(items.back()->m_nIdent), items.back());
+    EXPECT_TRUE(m_base.m_bModified);
+    EXPECT_FALSE(m_base.m_bBackup);
+    EXPECT_FALSE(m_base.LoadFailed());
+    EXPECT_EQ(m_main.Count(WM_YV_BASE_RESET) + m_main.Count(WM_YV_SON_ATTACHED) + m_main.Count(WM_YV_ITEM_ADDED), 0u);
+  }
+  EXPECT_EQ(ReadFile(m_dir / "notes.txt"), "not a base");
+  // A good base takes its place, its items now this base's, its words too.
+  SaveBase(m_dir / "good.yvs", "Lue");
+  m_main.Clear();
+  EXPECT_EQ(m_base.Load(m_dir / "good.yvs"), 1);
+  ASSERT_NE(m_base.m_pRoot, nullptr);
+  EXPECT_EQ(m_base.m_pRoot->m_strName, "Lue");
+  for (CYVItem* item : m_base.m_arItems) EXPECT_EQ(item->m_pWorkSpace, &m_base);
+  EXPECT_EQ(m_base.m_trie.GetCount(), words);
+  // The profiles' words are found in this base's vocabulary.
+  std::string profile;
+  ASSERT_FALSE(m_base.m_arDocuments.empty());
+  m_base.m_arDocuments.front()->BuildProfileString(profile);
+  EXPECT_NE(profile.find("v\xE9lo"), std::string::npos) << profile;
+  EXPECT_EQ(m_main.Numbers(), (std::vector<UINT>{WM_YV_BASE_RESET}));
+  // Nothing where the file would be: the new empty base, whose file it is.
+  EXPECT_EQ(m_base.Load(m_dir / "missing.yvs"), -1);
+  EXPECT_TRUE(IsNewEmptyBase());
 }
 
 TEST_F(BaseFileTest, DamagedBaseIsReadFromItsBackupWhichTheNextSaveKeeps) {
@@ -461,6 +522,7 @@ TEST_F(BaseFileTest, DamagedBaseWithoutAGoodBackupEndsInTheEmptyBaseAndKeepsBoth
 
   // No backup at all: the same two messages.
   m_boxes.clear();
+  m_base.Clean();
   const std::string reader = m_dir / "export.yvr";
   WriteFile(reader, "<baseyv>");
   EXPECT_EQ(m_base.Load(reader), -1);

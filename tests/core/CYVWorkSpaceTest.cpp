@@ -121,7 +121,8 @@ TEST_F(WorkSpaceTest, NewCategoryAndQueryAreNotAdded) {
   m_base.m_bModified = false;
   std::unique_ptr<CYVQuery> query(m_base.NewQuery());
   std::unique_ptr<CYVCenterOfInterest> category(m_base.NewCategory());
-  EXPECT_TRUE(m_base.m_bModified);
+  // Not in the base, so not a change of it: AddItem marks it.
+  EXPECT_FALSE(m_base.m_bModified);
   EXPECT_EQ(m_receiver.Numbers(), std::vector<UINT>{WM_YV_QUERY_CREATED});
   EXPECT_EQ(m_receiver.Messages()[0].wParam, W(query.get()));
   EXPECT_FALSE(m_base.IsKnownItem(query.get()) || m_base.IsKnownItem(category.get()));

@@ -142,6 +142,8 @@ class Filing : public ::testing::Test {
   static void MakeCategories(CYVWorkSpace& base) {
     auto* root = new CYVCenterOfInterest(&base);
     root->m_strName = "Racine";
+    // A category keeps its colour when added; the fixture's root is black.
+    root->m_color = {0, 0, 0};
     base.m_pRoot = root;
     base.AddItem(root);
     for (std::size_t t = 0; t < GeneratedPages::kThemes; ++t) {

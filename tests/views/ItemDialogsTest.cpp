@@ -7,6 +7,8 @@
 #include "app/CDlgMoveItems.h"
 #include "app/CDlgRemoveItems.h"
 #include "app/CDlgShareDocument.h"
+#include "app/CColorChooser.h"
+#include "app/CCtrlColorCombo.h"
 #include "app/CTabNewCI.h"
 #include "tests/views/ViewsSupport.h"
 #include "views/CCtrlCategoryCombo.h"
@@ -20,8 +22,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <map>
 
 using yvtest::ViewsTest;
 
@@ -269,6 +273,46 @@ TEST_F(ItemDialogs, NewCategoryFilesTheSelectedDocuments) {
   EXPECT_EQ(made->m_strName, "Tri");
   EXPECT_EQ(made->m_lstParents, (std::vector<CYVItem*>{m_sport}));
   for (CYVDocument* doc : {m_both, m_match, m_concert}) EXPECT_EQ(doc->m_lstParents, (std::vector<CYVItem*>{made}));
+}
+
+TEST_F(ItemDialogs, TheColourChosenInTheSheetIsTheCategorysInTheFileToo) {
+  // Row 0 is the category's own colour; 4 is "Red"; the last row asks.
+  CColorChooser::SetChooser([](QColor& color, QWidget*) {
+    color = QColor(10, 200, 30);
+    return true;
+  });
+  struct Case {
+    int row;
+    bool edit;
+  };
+  std::map<CYVCenterOfInterest*, QColor> expected;  // the last colour of each
+  for (const Case c : {Case{0, false}, Case{4, false}, Case{CCtrlColorCombo::kCustomRow, false}, Case{4, true},
+                       Case{CCtrlColorCombo::kCustomRow, true}}) {
+    CTabNewCI sheet(c.edit ? m_foot : nullptr);
+    sheet.OnInitDialog();
+    CCtrlColorCombo& combo = *sheet.m_pageGeneral.m_cboColor;
+    combo.setCurrentIndex(c.row);
+    if (c.row == CCtrlColorCombo::kCustomRow) emit combo.activated(c.row);
+    const QColor chosen = combo.GetSelectedColor();
+    sheet.accept();
+    const cRgbColor kept = sheet.m_pCategory->m_color;
+    EXPECT_EQ(QColor(kept.r, kept.g, kept.b), chosen) << c.row << c.edit;
+    expected[sheet.m_pCategory] = chosen;
+  }
+  CColorChooser::SetChooser({});
+  EXPECT_EQ(expected[m_foot], QColor(10, 200, 30));
+  // The profile pass and the map's colours leave them as they are.
+  Base().UpdateItemProfiles();
+  QTemporaryDir folder;
+  const std::string path = (folder.path() + QStringLiteral("/colours.yvs")).toStdString();
+  ASSERT_EQ(Base().Save(path, false), 1);
+  CYVWorkSpace loaded;
+  ASSERT_EQ(loaded.Load(path), 1);
+  for (const auto& [category, colour] : expected) {
+    const CYVItem* back = loaded.FindItemByIdent(category->m_nIdent);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(QColor(back->m_color.r, back->m_color.g, back->m_color.b), colour) << category->m_strName;
+  }
 }
 
 TEST_F(ItemDialogs, CategorySheetCancelLeavesTheBase) {

@@ -533,6 +533,8 @@ class MapPicture : public MapPane {
     const char* words[] = {"ballon", "piano", "arbitre", "orchestre", "stade", "violon", "match", "concert"};
     Base().m_pRoot->m_fX = -30;
     Base().m_pRoot->m_fY = 20;
+    // A category keeps its colour when added; the pictures' root is black.
+    Base().m_pRoot->m_color = {0, 0, 0};
     for (int i = 0; i < 24; ++i) {
       CYVItem* parent = i < 6 ? nullptr : m_categories[static_cast<std::size_t>(i % 6)];
       auto* category = Add<CYVCenterOfInterest>("Cat\xE9gorie " + std::to_string(i), parent);
