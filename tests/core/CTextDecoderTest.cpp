@@ -37,12 +37,34 @@ TEST(TextDecoder, TheCharacterSetComesFromTheAnswerThenTheMarkThenTheDeclaration
       {"<meta charset=\"koi8-r\"><p>\xF2</p>", "", false, "windows-1252"},
       // A declaration read in ASCII cannot be UTF-16.
       {"<meta charset=utf-16><p>x</p>", "", true, "UTF-8"},
+      {"<meta charset=UTF-16LE>" + latin1Page, "", true, "UTF-8"},
+      // A page names only the sets of the WHATWG standard, by its labels;
+      // any other declaration counts as none and the bytes tell.
+      {"<meta charset=cp037>" + utf8Page, "", true, "UTF-8"},
+      {"<meta charset=\"UTF-7\">" + latin1Page, "", true, "windows-1252"},
+      {"<meta http-equiv=Content-Type content='text/html; charset=BOCU-1'>" + utf8Page, "", true, "UTF-8"},
+      {"<?xml version=\"1.0\" encoding=\"ebcdic-cp-us\"?>" + latin1Page, "", true, "windows-1252"},
+      {"<meta charset=utf-32>" + latin1Page, "", true, "windows-1252"},
+      {"<meta charset=iso-2022-kr>" + utf8Page, "", true, "UTF-8"},
+      {"<meta charset=Latin5>" + latin1Page, "", true, "ibm-5350_P100-1998"},
+      {"<meta charset=sjis><p>x</p>", "", true, "ibm-943_P15A-2003"},
+      {"<meta charset=x-user-defined>" + utf8Page, "", true, "windows-1252"},
+      // The answer's own charset is taken as the server gives it.
+      {"<p>x</p>", "cp037", true, "ibm-37_P100-1995"},
       // A lone last byte of a short text is no UTF-8 cut short.
       {"caf\xE9", "", false, "windows-1252"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CTextDecoder::ChooseCharset(c.bytes, c.given, c.markup), c.charset) << c.bytes << " / " << c.given;
   }
+}
+
+TEST(TextDecoder, APageThatNamesASetBrowsersIgnoreKeepsItsWords) {
+  std::string page = "<meta charset=cp037><p>r\xC3\xA9seau public</p>";
+  std::string used;
+  ASSERT_TRUE(CTextDecoder::Decode(page, "", true, &used));
+  EXPECT_EQ(used, "UTF-8");
+  EXPECT_EQ(page, "<meta charset=cp037><p>r\xE9seau public</p>");
 }
 
 TEST(TextDecoder, ParametersAndDeclarationsAreReadAsPagesWriteThem) {
