@@ -1,7 +1,8 @@
 // Files dragged from a file manager onto the installed program's workspace
 // tree, under Xvfb: on the lower part of a row they are filed under that
 // row, the row's drop mark goes with the drop, and below the last row the
-// drag is refused, so that the file manager is never told they moved.
+// drag is refused, so that the file manager is never told they moved. A
+// file: entry dragged from a web page is not read.
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVWorkSpace.h"
@@ -130,10 +131,11 @@ class TreeDrop : public ::testing::Test {
   /// after a while when it refuses it. What the source was told: "copy",
   /// "move" or "ignore".
   std::string DragFiles(const std::vector<std::string>& files, const std::string& target, const QPoint& to,
-                        const std::string& name) {
+                        const std::string& name, const std::string& html = "") {
     const std::string served = m_run->WorkDir() + "/" + name;
     std::vector<std::string> argv = {YV_DRAG_SOURCE, "--served", served};
     for (const std::string& file : files) argv.insert(argv.end(), {"--url", "file://" + file});
+    if (!html.empty()) argv.insert(argv.end(), {"--html", html});
     ProgramRun* run = m_run.get();
     const Joined source([run, argv] { run->Run(argv, 90s); },
                         [run, served] {
@@ -167,7 +169,7 @@ class TreeDrop : public ::testing::Test {
   std::unique_ptr<ProgramRun> m_run;
 };
 
-TEST_F(TreeDrop, FilesFileUnderTheRowUnderThePointerAndBelowTheLastRowTheDragIsRefused) {
+TEST_F(TreeDrop, FilesFileUnderTheRowUnderThePointerAndNothingIsTakenFromAPageOrBelowTheLastRow) {
   PluginSet plugins(PluginSet::SearchWithoutPeer());
   ProgramRunOptions options;
   options.display = ProgramRunOptions::Display::Xvfb;
@@ -240,6 +242,14 @@ TEST_F(TreeDrop, FilesFileUnderTheRowUnderThePointerAndBelowTheLastRowTheDragIsR
   const QImage after = Shoot(window, "tree-drop-after", [&](const QImage& s) { return At(s, x, pythonLower) != qRgb(255, 255, 255); });
   EXPECT_NE(At(after, x, pythonLower), qRgb(255, 255, 255)) << "the drop mark stays";
 
+  // The same kind of entry dragged from a web page (its markup comes with
+  // it): the page chose it, so it is not read, and the console says so.
+  const std::string secret = m_run->Home() + "/secret.txt";
+  std::ofstream(secret) << "motdepasse confidentiel\n";
+  DragFiles({secret}, window, QPoint(x, pythonLower), "tree-drop-from-page",
+            "<a href=\"file://" + secret + "\">lien</a>");
+  Shoot(window, "tree-drop-from-page-told", [](const QImage&) { return true; });
+
   // Below the last row: refused, the source told nothing moved.
   EXPECT_EQ(DragFiles({lost1, lost2}, window, QPoint(x, rustBottom + 3 + rowHeight), "tree-drop-below"), "ignore");
 
@@ -270,7 +280,7 @@ TEST_F(TreeDrop, FilesFileUnderTheRowUnderThePointerAndBelowTheLastRowTheDragIsR
   }
   EXPECT_EQ(underPython, std::vector<std::string>{notes});
   EXPECT_TRUE(underRust.empty());
-  EXPECT_EQ(documents, 1u) << "the files dropped below the last row filed nowhere";
+  EXPECT_EQ(documents, 1u) << "neither the page's file nor those dropped below the last row were filed";
   Shoot(window, "tree-drop-end");
   EXPECT_EQ(m_run->Stop(), 0) << m_run->ProgramStderr();
 }
