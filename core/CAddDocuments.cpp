@@ -244,6 +244,7 @@ struct _tagUPDATEPARAMS {
   CYVWorkSpace* base = nullptr;
   HWND window = 0;
   bool bRemote = false;
+  bool bImported = false;
 };
 
 struct _tagGETCONTENTPARAMS {
@@ -453,7 +454,24 @@ void UpdateItemsProc(std::unique_ptr<_tagUPDATEPARAMS> block) {
         Add(query->m_nDocsRead, 1);
         if (Read(query->m_nStatus) != YVQUERY_RUNNING) break;
       }
-      item->Update(p.bRemote, false);
+      // A document is read here, so that a page refused as not text is
+      // told as every road tells it (its Update reads it the same way).
+      std::string notText;
+      bool refused = false;
+      if (!p.bRemote && item->m_nType == YVITEM_DOCUMENT) {
+        auto* document = static_cast<CYVDocument*>(item);
+        refused = !CAddDocuments::RefreshDocument(document, &notText) && !notText.empty();
+        if (refused) Log(base, CXmlReader::NotTextLine(document->m_strURL, notText));
+      } else {
+        item->Update(p.bRemote, false);
+      }
+      if (refused) {
+        // Nothing was updated. Imported unread, it never was a document of
+        // the base: it goes once this batch lets go of it.
+        if (p.bImported && base != nullptr) base->DeleteItem(item, 0);
+        if (p.category != nullptr) p.category->SetStep(1);
+        continue;
+      }
       if (query != nullptr && base != nullptr && base->IsValidDocument(query, item)) {
         item->m_bNew = true;
         query->SonAttach(item, true);
@@ -628,7 +646,7 @@ bool CAddDocuments::GoAddDocuments(std::vector<CYVDocument*>* documents, const s
 }
 
 bool CAddDocuments::GoUpdate(std::vector<CYVItem*>* items, CYVWorkSpace* base, CYVItem* category, CYVQuery* query,
-                             bool /*bIgnored*/, HWND window, bool bRemote) {
+                             bool /*bIgnored*/, HWND window, bool bRemote, bool bImported) {
   auto block = std::make_unique<_tagUPDATEPARAMS>();
   block->token.emplace(base);
   block->queryPin.emplace(base, query);
@@ -643,6 +661,7 @@ bool CAddDocuments::GoUpdate(std::vector<CYVItem*>* items, CYVWorkSpace* base, C
   block->base = base;
   block->window = window;
   block->bRemote = bRemote;
+  block->bImported = bImported;
   // Counted in before the thread starts, so that the query's other batches
   // cannot all end, and stop it, before this one has begun.
   if (query != nullptr) Add(query->m_nPending, 1);
@@ -672,8 +691,9 @@ bool CAddDocuments::GoGetDialog(const std::string& url, CYVQuery* query, const s
 
 // One document ---------------------------------------------------------------------------
 
-void CAddDocuments::RefreshDocument(CYVDocument* document) {
-  if (document == nullptr) return;
+bool CAddDocuments::RefreshDocument(CYVDocument* document, std::string* notText) {
+  if (notText != nullptr) notText->clear();
+  if (document == nullptr) return false;
   try {
     CYVWorkSpace* base = document->m_pWorkSpace;
     std::string address = document->m_strURL;
@@ -692,7 +712,8 @@ void CAddDocuments::RefreshDocument(CYVDocument* document) {
       if (!reader.Load(install, pages)) {
         // A failed download ends the progress too, or the item shows it for ever.
         document->SetStep(document->m_nStepTotal - document->m_nStep);
-        return;
+        if (notText != nullptr) *notText = reader.m_strNotText;
+        return false;
       }
     }
     reader.Parse(0);
@@ -724,7 +745,9 @@ void CAddDocuments::RefreshDocument(CYVDocument* document) {
     document->SetStep(1);
   } catch (...) {
     if (document->m_nStepTotal != 0) document->SetStep(document->m_nStepTotal - document->m_nStep);
+    return false;
   }
+  return true;
 }
 
 bool CYVDocument::Update(bool bRemote, bool bThread) {

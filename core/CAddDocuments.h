@@ -59,8 +59,12 @@ class CAddDocuments {
   /// Refreshes items of the base (their virtual Update), counting itself in
   /// and out of the query when one is given. The pointers are copied; the
   /// items stay the base's. window (may be 0) is repainted after each item.
+  /// A document whose page is refused as not text is left as it was, and
+  /// the console says so; with bImported (items that entered the base just
+  /// now, unread) it leaves the base again, as a new document would never
+  /// have entered it.
   static bool GoUpdate(std::vector<CYVItem*>* items, CYVWorkSpace* base, CYVItem* category, CYVQuery* query,
-                       bool bIgnored, HWND window, bool bRemote);
+                       bool bIgnored, HWND window, bool bRemote, bool bImported = false);
   /// Reads a result page (a GET of url whose links containing one of the
   /// rejected words are dropped), then acquires the documents it links to
   /// for the query, filed under the query. The caller counts the batch in
@@ -75,6 +79,9 @@ class CAddDocuments {
 
   /// Reads the document again from its address and rebuilds its profile,
   /// its best category and its scores, on the calling thread. The name,
-  /// title and comment stay. Every error ends it silently.
-  static void RefreshDocument(CYVDocument* document);
+  /// title and comment stay. False when its page could not be read (the
+  /// document is then unchanged): notText, when given, receives why its
+  /// content is not text (the answer's content type, or that its bytes are
+  /// binary), or "" when it was not found. Any other error ends it, silently.
+  static bool RefreshDocument(CYVDocument* document, std::string* notText = nullptr);
 };

@@ -169,6 +169,21 @@ char32_t Windows1252(char32_t cp) {
   return cp >= 0x80 && cp < 0xA0 ? table[cp - 0x80] : cp;
 }
 
+// The references of the filter's table that name a capital give its small
+// letter (\xC8 \xC9 \xCA \xCE), which the filter then folds: "&Eacute;cole"
+// is "ecole", the word peers' profiles hold, by its name as by its number.
+char32_t TableLetter(char32_t cp) {
+  switch (cp) {
+    case 0xC8:
+    case 0xC9:
+    case 0xCA:
+    case 0xCE:
+      return cp + 0x20;
+    default:
+      return cp;
+  }
+}
+
 struct NamedReference {
   const char* name;
   char32_t first;
@@ -226,7 +241,7 @@ std::size_t CLatin1Fold::MatchReference(std::string_view text, std::size_t at, c
       if (value <= kLastCodePoint) value = value * (hex ? 16 : 10) + digit;
     }
     if (i == digits || i - digits > 8 || i >= limit || text[i] != ';') return 0;
-    value = Windows1252(value);
+    value = TableLetter(Windows1252(value));
     // A reference to a control is no text ("&#1;"), nor one to no character.
     bool control = (value < 0x20 && value != '\t' && value != '\n' && value != '\r') || value == 0x7F;
     cps[0] = control || value > kLastCodePoint || (value >= 0xD800 && value <= 0xDFFF) ? U' ' : value;
@@ -240,7 +255,7 @@ std::size_t CLatin1Fold::MatchReference(std::string_view text, std::size_t at, c
   const NamedReference* hit = std::lower_bound(std::begin(kNamedReferences), end, name,
                                                [](const NamedReference& r, std::string_view n) { return r.name < n; });
   if (hit == end || hit->name != name) return 0;
-  cps[0] = hit->first;
+  cps[0] = TableLetter(hit->first);
   cps[1] = hit->second;
   return i - at + 1;
 }

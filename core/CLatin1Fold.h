@@ -53,6 +53,8 @@ class CLatin1Fold {
   /// set, and decimal ("&#233;") and hexadecimal ("&#xE9;") numbers, each
   /// ended by ";". A number that names no character or a control is a
   /// blank; one from 128 to 159 is read as windows-1252, as browsers do.
+  /// The four capitals of the filter's own table (\xC8 \xC9 \xCA \xCE, by name
+  /// or number) give their small letters, as that table always has.
   static std::size_t MatchReference(std::string_view text, std::size_t at, char32_t (&cps)[2]);
   /// Replaces every character reference of the text by its characters'
   /// forms, in one pass (what a reference gives is not read again).

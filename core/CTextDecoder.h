@@ -15,7 +15,10 @@
 /// Content-Type charset), a byte-order mark, the document's own declaration
 /// (markup only: <meta charset>, <meta http-equiv="Content-Type">, the XML
 /// declaration), UTF-8 when the bytes are valid UTF-8, else windows-1252.
-/// A name the converters do not know counts as no name. "ISO-8859-1" and
+/// A name the converters do not know counts as no name. A document's own
+/// declaration names a set only with a label of the WHATWG Encoding standard
+/// (cp037 or UTF-7 would turn its text into junk), read as browsers read it:
+/// UTF-16 as UTF-8, since the declaration was read in ASCII. "ISO-8859-1" and
 /// "US-ASCII" are read as windows-1252, their superset, as browsers do: pages
 /// that say so use its quotes and dashes. The characters are ICU's: its
 /// converters for every set but UTF-8 (a single-byte set's table taken from

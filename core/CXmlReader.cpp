@@ -348,9 +348,8 @@ bool CXmlReader::TakeText(std::string& bytes, const std::string& charset) {
   return true;
 }
 
-std::string CXmlReader::NotTextLine(const std::string& address) const {
-  return yv::TableText(kNotTextLine, "Document non lu, ce n'est pas du texte :") + " " + address + " (" +
-         m_strNotText + ")";
+std::string CXmlReader::NotTextLine(const std::string& address, const std::string& why) {
+  return yv::TableText(kNotTextLine, "Document non lu, ce n'est pas du texte :") + " " + address + " (" + why + ")";
 }
 
 void CXmlReader::ConvertPDF(const std::string& folder, const std::string& fileName) {

@@ -78,7 +78,9 @@ class CXmlReader {
   /// why); true (the text may still be empty) otherwise.
   bool Load(const std::string& installPath, const std::string& cachePath);
   /// The console line of a document left unread because it is not text.
-  std::string NotTextLine(const std::string& address) const;
+  std::string NotTextLine(const std::string& address) const { return NotTextLine(address, m_strNotText); }
+  /// The same line for why (what m_strNotText held), on every road that refuses it.
+  static std::string NotTextLine(const std::string& address, const std::string& why);
   /// Tokenises the text into the subscriber, filters its collected text and
   /// runs its follow-up. Refused (false, text untouched) at depth 2 and more
   /// and without subscriber.

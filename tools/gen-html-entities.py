@@ -3,6 +3,9 @@
 whole set, as Python's html.entities.html5 holds it), those ended by ";",
 sorted by name for a binary search. Run it again only when that set changes:
   tools/gen-html-entities.py > core/HtmlEntities.inc
+The set is written as it stands: the four capitals that the model's filter
+table reads as small letters (Eacute, Egrave, Ecirc, Icirc, and their
+numbers) are read so by CLatin1Fold::MatchReference, on both roads at once.
 """
 import html.entities
 

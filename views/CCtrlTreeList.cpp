@@ -35,10 +35,12 @@ std::set<CCtrlTreeList*>& openLists() {
   return lists;
 }
 
+// The imported items entered the base unread: one whose page is refused as
+// not text leaves it again, as a dropped one would never have entered it.
 CCtrlTreeList::GoUpdateFn& goUpdate() {
   static CCtrlTreeList::GoUpdateFn fn = [](std::vector<CYVItem*>* items, CYVWorkSpace* base, CYVItem* root,
                                            bool bRemote) {
-    CAddDocuments::GoUpdate(items, base, root, nullptr, false, 0, bRemote);
+    CAddDocuments::GoUpdate(items, base, root, nullptr, false, 0, bRemote, true);
   };
   return fn;
 }
@@ -250,7 +252,7 @@ int GetUrlIconIndex(CSysImageList& images, const std::string& address) {
 void CCtrlTreeList::SetGoUpdate(GoUpdateFn fn) {
   if (!fn)
     goUpdate() = [](std::vector<CYVItem*>* items, CYVWorkSpace* base, CYVItem* root, bool bRemote) {
-      CAddDocuments::GoUpdate(items, base, root, nullptr, false, 0, bRemote);
+      CAddDocuments::GoUpdate(items, base, root, nullptr, false, 0, bRemote, true);
     };
   else
     goUpdate() = std::move(fn);
@@ -720,8 +722,13 @@ void CCtrlTreeList::OnRowClicked(QTreeWidgetItem* row) {
   }
   // A local document is read again on a worker; its links come when it ends.
   auto* document = static_cast<CYVDocument*>(item);
-  RefreshOnWorker(this, document, false, [document](CCtrlTreeList* list, const std::string&) {
+  RefreshOnWorker(this, document, false, [document](CCtrlTreeList* list, const std::string& failure) {
     QTreeWidgetItem* found = list->FindRowOfItem(document);
+    if (found != nullptr && !failure.empty()) {
+      // Refused as a typed address would be: nothing left to tick.
+      ShowRowFailure(*list, found, document->m_strURL, failure);
+      return;
+    }
     if (found != nullptr) list->AddLinkRows(found, document->m_lstLinks);
     list->viewport()->update();
   });

@@ -32,6 +32,7 @@ constexpr UINT kRefused = 62136;
 constexpr UINT kTimedOut = 62137;
 constexpr UINT kHostNotFound = 62138;
 constexpr UINT kDownloadFailed = 62139;
+constexpr UINT kNotText = 62192;
 
 /// Why a typed address is refused before any download (0: it is not): a
 /// text that cannot be an address, a local path that names no file.
@@ -63,10 +64,9 @@ std::string ReachFailure(const CYVDocument::CReachability& reach) {
   }
 }
 
-/// A typed address that is not indexed stays as a row that says why, with
-/// nothing to tick, and the console names it; its document, which never
-/// entered the base, goes.
-void ShowFailure(CCtrlTreeList& list, QTreeWidgetItem* row, const std::string& address, const std::string& reason) {
+}  // namespace
+
+void ShowRowFailure(CCtrlTreeList& list, QTreeWidgetItem* row, const std::string& address, const std::string& reason) {
   list.FreeRowItem(row);
   if (CTreeListItem* record = CCtrlTreeList::RecordOf(row)) {
     record->SetColumnText(1, reason);
@@ -76,8 +76,6 @@ void ShowFailure(CCtrlTreeList& list, QTreeWidgetItem* row, const std::string& a
   list.viewport()->update();
   if (IViewHost* host = list.Host()) host->AddConsoleLine(CAppStrings::Load(kNotIndexed) + " (" + reason + ") : " + address);
 }
-
-}  // namespace
 
 bool LocalImportRow(CCtrlTreeList& list, CYVItem* item, CCtrlTreeList::CImportResult& result) {
   CYVWorkSpace* base = list.Base();
@@ -106,7 +104,10 @@ void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
       CYVWorkSpace::CWorkerToken token(base);
       std::string failure;
       if (bCheck) failure = ReachFailure(document->ProbeInternetFile());
-      if (failure.empty()) CAddDocuments::RefreshDocument(document);
+      // Content that is not text is refused here as a drop refuses it.
+      std::string notText;
+      if (failure.empty() && !CAddDocuments::RefreshDocument(document, &notText) && !notText.empty())
+        failure = CAppStrings::Load(kNotText) + " (" + notText + ")";
       // The answer goes to the user-interface thread; a closed list receives nothing.
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
@@ -153,7 +154,7 @@ void CCtrlTreeListUrls::AddUrl(const std::string& address, QTreeWidgetItem* pare
   if (const UINT refused = RefusedAddress(address)) {
     QTreeWidgetItem* row = InsertRow(address, parent);
     SetRowPath(row, address);
-    ShowFailure(*this, row, address, CAppStrings::Load(refused));
+    ShowRowFailure(*this, row, address, CAppStrings::Load(refused));
     return;
   }
   auto* document = new CYVDocument(base);
@@ -177,7 +178,7 @@ void CCtrlTreeListUrls::AddUrl(const std::string& address, QTreeWidgetItem* pare
     if (!failure.empty()) {
       document->m_nStepTotal = 0;
       document->m_nStep = 0;
-      ShowFailure(*list, found, address, failure);
+      ShowRowFailure(*list, found, address, failure);
       return;
     }
     list->AddLinkRows(found, document->m_lstLinks);

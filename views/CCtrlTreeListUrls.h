@@ -31,7 +31,12 @@ class CCtrlTreeListUrls : public CCtrlTreeList {
 bool LocalImportRow(CCtrlTreeList& list, CYVItem* item, CCtrlTreeList::CImportResult& result);
 /// Refreshes a document on a worker that holds the base's token and a pin
 /// of it, first checking that the address answers when bCheck; done runs
-/// on the user-interface thread with why it did not (empty when it did),
-/// only while list lives.
+/// on the user-interface thread with why it was not read (the address does
+/// not answer, or its content is not text; empty when it was read), only
+/// while list lives.
 void RefreshOnWorker(CCtrlTreeList* list, CYVDocument* document, bool bCheck,
                      std::function<void(CCtrlTreeList*, const std::string&)> done);
+/// A row whose address is not indexed keeps saying why, with nothing to
+/// tick, and the console names it; its item, which never entered the base,
+/// goes.
+void ShowRowFailure(CCtrlTreeList& list, QTreeWidgetItem* row, const std::string& address, const std::string& reason);

@@ -5,6 +5,7 @@
 #include "views/CTreeListFrame.h"
 #include "widgets/CDialogTools.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -63,7 +64,20 @@ CDlgDocumentIndexTabURL::CDlgDocumentIndexTabURL(IViewHost* host) : CDlgDocument
   m_btnAdd = new QPushButton(CDialogTools::Pick("Ajouter", "Add"), this);
   m_btnAdd->setObjectName(QStringLiteral("ctl_1189"));
   connect(m_btnAdd, &QPushButton::clicked, this, &CDlgDocumentIndexTabURL::OnAdd);
-  connect(m_editURL, &QLineEdit::returnPressed, this, &CDlgDocumentIndexTabURL::OnAdd);
+  m_editURL->installEventFilter(this);
+}
+
+bool CDlgDocumentIndexTabURL::eventFilter(QObject* watched, QEvent* event) {
+  // Enter in the field adds its address and stays there: passed on, it
+  // would be the sheet's OK, which closes it and files that one page.
+  if (watched == m_editURL && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      OnAdd();
+      return true;
+    }
+  }
+  return CDlgDocumentIndexPage::eventFilter(watched, event);
 }
 
 void CDlgDocumentIndexTabURL::OnAdd() {

@@ -66,7 +66,7 @@ class CDlgDocumentIndexTabURL : public CDlgDocumentIndexPage {
   static constexpr int IDD = 506;
   explicit CDlgDocumentIndexTabURL(IViewHost* host);
 
-  /// "Ajouter": the edit's address as one row.
+  /// "Ajouter", and Enter in the edit: the edit's address as one row.
   void OnAdd();
 
   std::string m_strURL;
@@ -75,6 +75,7 @@ class CDlgDocumentIndexTabURL : public CDlgDocumentIndexPage {
 
  protected:
   void Layout() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class CDlgDocumentIndex : public QDialog {

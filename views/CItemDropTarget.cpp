@@ -30,14 +30,27 @@ CItemDropTarget::AddDocumentsFn& addDocuments() {
 
 /// "Ce nom ne peut pas servir d'adresse :", before the name.
 constexpr UINT kUnusableName = 62130;
+/// "Dépôt refusé : aucune ligne de l'arbre sous le pointeur".
+constexpr UINT kNoRowThere = 62190;
+/// "Fichier local non pris, le glisser vient d'une page web :", before the file.
+constexpr UINT kFileFromPage = 62191;
 
-/// The tree panes hit-test their tree 5 pixels above the point.
-constexpr int kTreeHitShift = 5;
-
+/// The node under the pointer: the pane's point taken into the rows of its
+/// tree, which lies inside the pane. (Hit-tested 5 pixels above the point,
+/// as the first form of the pane did, the lower part of each row stood for
+/// the next one, and below the last row for none; Qt's drag cursor points
+/// where its hot spot is.)
 QTreeWidgetItem* treeNodeAt(CWndTreeItems* pane, const QPoint& point) {
-  CCtrlItemTree* tree = pane->m_pTree;
-  const QPoint at(point.x(), point.y() - kTreeHitShift);
-  return tree->itemAt(tree->viewport()->mapFrom(tree, at));
+  QWidget* rows = pane->m_pTree->viewport();
+  const QPoint at = rows->mapFrom(pane, point);
+  if (!rows->rect().contains(at)) return nullptr;
+  return pane->m_pTree->itemAt(at);
+}
+
+/// A drag from a web browser carries the page's markup beside its links; a
+/// file manager's does not.
+bool comesFromAPage(const QMimeData& data) {
+  return data.hasHtml();
 }
 
 bool isCategory(const CYVItem* item) {
@@ -96,7 +109,9 @@ Qt::DropAction CItemDropTarget::OnDragOver(QWidget* pane, const QMimeData*, Qt::
       tree->m_hDropHover = node;
       tree->viewport()->update();
     }
-    if (node == nullptr) return Qt::MoveAction;
+    // Nothing would be filed there: the drag is refused, so that its source
+    // is never told the data moved.
+    if (node == nullptr) return Qt::IgnoreAction;
     node->setExpanded(true);
   } else if (auto* map = dynamic_cast<CWndInfoMap*>(pane)) {
     map->Redraw();
@@ -105,6 +120,8 @@ Qt::DropAction CItemDropTarget::OnDragOver(QWidget* pane, const QMimeData*, Qt::
 }
 
 bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropAction effect, const QPoint& point) {
+  // The tree's mark goes with the drop, whatever becomes of it.
+  OnDragLeave(pane);
   if (m_pHost == nullptr || data == nullptr) return false;
   CYVWorkSpace& base = m_pHost->WorkSpace();
   // 1. to 4. The target category.
@@ -119,8 +136,10 @@ bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropActio
     }
   } else if (auto* trees = dynamic_cast<CWndTreeItems*>(pane)) {
     QTreeWidgetItem* node = treeNodeAt(trees, point);
-    OnDragLeave(pane);
-    if (node == nullptr) return false;
+    if (node == nullptr) {
+      m_pHost->AddConsoleLine(CAppStrings::Load(kNoRowThere));
+      return false;
+    }
     if (isCategory(CCtrlWorkspaceTree::ItemOf(node))) target = CCtrlWorkspaceTree::ItemOf(node);
   } else if (auto* map = dynamic_cast<CWndInfoMap*>(pane)) {
     CYVItem* hit = map->HitTest(point);
@@ -131,7 +150,9 @@ bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropActio
   // only when the drop holds no list, and an address met twice in one drop
   // is handed over once. The list's file: addresses are the file list of a
   // file manager's drop: each local file goes with the web addresses, to be
-  // read as a local document.
+  // read as a local document. A web page chooses what a drag from it
+  // carries, so a link dragged from one may name any local file: a drag
+  // that comes from a page takes none.
   std::vector<CYVDocument*> batch;
   std::set<std::string> seen;
   auto take = [&](const QByteArray& name, const QString& shown) {
@@ -151,6 +172,12 @@ bool CItemDropTarget::OnDrop(QWidget* pane, const QMimeData* data, Qt::DropActio
   if (data->hasUrls()) {
     for (const QUrl& url : data->urls()) {
       if (url.isLocalFile()) {
+        if (comesFromAPage(*data)) {
+          const QByteArray shown = url.toString().toLatin1();
+          m_pHost->AddConsoleLine(CAppStrings::Load(kFileFromPage) + " " +
+                                  std::string(shown.constData(), static_cast<std::size_t>(shown.size())));
+          continue;
+        }
         const QByteArray path = QFile::encodeName(url.toLocalFile());
         if (path.startsWith('/') && !path.startsWith("//")) take(path, url.toLocalFile());
         continue;

@@ -26,7 +26,8 @@ class QWidget;
 /// its Qt drag events here (DragEnter, DragMove, Drop, DragLeave); what the
 /// drop does depends on the pane's kind. Only two forms of the dragged data
 /// are read: a list of names ("text/uri-list": web addresses as their text,
-/// file: addresses as the local files' paths) and, when there is no list,
+/// file: addresses as the local files' paths, unless the drag comes from a
+/// web page, which carries "text/html" too) and, when there is no list,
 /// plain text ("text/plain", the text as Latin-1). A drop is one batch, each
 /// address in it once. User-interface thread only.
 class CItemDropTarget {
@@ -47,11 +48,13 @@ class CItemDropTarget {
 
   /// None without plain text or a list of names; copy while Ctrl is held, else move.
   Qt::DropAction OnDragEnter(QWidget* pane, const QMimeData* data, Qt::KeyboardModifiers keys, const QPoint& point);
-  /// Shows the would-be target; none while Ctrl is held, else move (move
-  /// over no row of the list pane and no node of a tree pane).
+  /// Shows the would-be target, the row under the point; none while Ctrl is
+  /// held, else move (move over no row of the list pane, none over no node
+  /// of a tree pane, where nothing would be filed).
   Qt::DropAction OnDragOver(QWidget* pane, const QMimeData* data, Qt::KeyboardModifiers keys, const QPoint& point);
   /// The dropped addresses become documents filed under the category at the
-  /// point: true when the effect includes move.
+  /// point: true when the effect includes move. A drop on a tree pane away
+  /// from any node files nothing and says so on the console (false).
   bool OnDrop(QWidget* pane, const QMimeData* data, Qt::DropAction effect, const QPoint& point);
   /// The tree's drop highlight goes.
   void OnDragLeave(QWidget* pane);

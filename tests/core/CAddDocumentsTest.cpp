@@ -473,6 +473,37 @@ TEST_F(Acquisition, UpdateRefreshesItemsAndFilesTheMatchingOnesUnderTheQuery) {
   EXPECT_EQ(m_receiver.Numbers().back(), WM_YV_UPDATE_DONE);
 }
 
+TEST_F(Acquisition, AnUpdateRefusesAPageThatIsNotTextAndAnImportOfItLeavesTheBase) {
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  m_web.Serve("http://host/image.png", {200, "image/png", png, false});
+  m_web.Serve("http://host/image.html", {200, "text/html", png, false});
+  Page("http://host/page.html", "<body>chat souris</body>");
+  // Imported unread (a ticked row of the tree list): the image and the
+  // binary page never become documents of the base, as dropped ones would not.
+  CYVDocument* image = Document("", "host/image.png", m_root);
+  CYVDocument* binary = Document("", "host/image.html", m_root);
+  CYVDocument* page = Document("", "host/page.html", m_root);
+  std::vector<CYVItem*> imported{image, binary, page};
+  CAddDocuments::GoUpdate(&imported, &m_base, m_root, nullptr, false, 0, false, true);
+  ASSERT_TRUE(WaitForWorkers(m_base));
+  EXPECT_EQ(m_base.DocumentIsKnown("host/image.png"), nullptr);
+  EXPECT_EQ(m_base.DocumentIsKnown("host/image.html"), nullptr);
+  EXPECT_EQ(m_base.DocumentIsKnown("host/page.html"), page);
+  EXPECT_EQ(Read(page->m_pProfile), (Weights{{"chat", 1}, {"souris", 1}}));
+  EXPECT_TRUE(LogHasInOrder({"Document non lu, ce n'est pas du texte : host/image.png (image/png)",
+                             "Document non lu, ce n'est pas du texte : host/image.html (contenu binaire)"}));
+
+  // A document of the base whose page became an image keeps its words, and
+  // the console says why it was not updated.
+  CYVDocument* kept = Document("reste la", "host/image.png", m_root);
+  std::vector<CYVItem*> updated{kept};
+  CAddDocuments::GoUpdate(&updated, &m_base, nullptr, nullptr, false, 0, false);
+  ASSERT_TRUE(WaitForWorkers(m_base));
+  EXPECT_EQ(m_base.DocumentIsKnown("host/image.png"), kept);
+  EXPECT_EQ(Read(kept->m_pProfile), (Weights{{"reste", 1}}));
+  EXPECT_EQ(Logs().back(), "Document non lu, ce n'est pas du texte : host/image.png (image/png)");
+}
+
 TEST_F(Acquisition, IsInternetFileByStatus) {
   const struct {
     long status;

@@ -37,12 +37,34 @@ TEST(TextDecoder, TheCharacterSetComesFromTheAnswerThenTheMarkThenTheDeclaration
       {"<meta charset=\"koi8-r\"><p>\xF2</p>", "", false, "windows-1252"},
       // A declaration read in ASCII cannot be UTF-16.
       {"<meta charset=utf-16><p>x</p>", "", true, "UTF-8"},
+      {"<meta charset=UTF-16LE>" + latin1Page, "", true, "UTF-8"},
+      // A page names only the sets of the WHATWG standard, by its labels;
+      // any other declaration counts as none and the bytes tell.
+      {"<meta charset=cp037>" + utf8Page, "", true, "UTF-8"},
+      {"<meta charset=\"UTF-7\">" + latin1Page, "", true, "windows-1252"},
+      {"<meta http-equiv=Content-Type content='text/html; charset=BOCU-1'>" + utf8Page, "", true, "UTF-8"},
+      {"<?xml version=\"1.0\" encoding=\"ebcdic-cp-us\"?>" + latin1Page, "", true, "windows-1252"},
+      {"<meta charset=utf-32>" + latin1Page, "", true, "windows-1252"},
+      {"<meta charset=iso-2022-kr>" + utf8Page, "", true, "UTF-8"},
+      {"<meta charset=Latin5>" + latin1Page, "", true, "ibm-5350_P100-1998"},
+      {"<meta charset=sjis><p>x</p>", "", true, "ibm-943_P15A-2003"},
+      {"<meta charset=x-user-defined>" + utf8Page, "", true, "windows-1252"},
+      // The answer's own charset is taken as the server gives it.
+      {"<p>x</p>", "cp037", true, "ibm-37_P100-1995"},
       // A lone last byte of a short text is no UTF-8 cut short.
       {"caf\xE9", "", false, "windows-1252"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CTextDecoder::ChooseCharset(c.bytes, c.given, c.markup), c.charset) << c.bytes << " / " << c.given;
   }
+}
+
+TEST(TextDecoder, APageThatNamesASetBrowsersIgnoreKeepsItsWords) {
+  std::string page = "<meta charset=cp037><p>r\xC3\xA9seau public</p>";
+  std::string used;
+  ASSERT_TRUE(CTextDecoder::Decode(page, "", true, &used));
+  EXPECT_EQ(used, "UTF-8");
+  EXPECT_EQ(page, "<meta charset=cp037><p>r\xE9seau public</p>");
 }
 
 TEST(TextDecoder, ParametersAndDeclarationsAreReadAsPagesWriteThem) {
@@ -99,7 +121,7 @@ TEST(TextDecoder, AReferenceGivesWhatItsCharacterGivesInAPage) {
     const char* utf8;
     const char* reference;
   } cases[] = {
-      {"\xC3\xA9", "&eacute;"},   {"\xC3\xA9", "&#233;"},     {"\xC3\x89", "&Eacute;"}, {"\xC5\x93", "&oelig;"},
+      {"\xC3\xA9", "&eacute;"},   {"\xC3\xA9", "&#233;"},     {"\xC3\x80", "&Agrave;"}, {"\xC5\x93", "&oelig;"},
       {"\xC5\x93", "&#x153;"},    {"\xE2\x80\x94", "&mdash;"}, {"\xE2\x80\x94", "&#8212;"},
       {"\xE2\x80\x99", "&rsquo;"}, {"\xC2\xA0", "&nbsp;"},    {"\xE2\x84\xA2", "&trade;"},
       {"\xCE\xB1", "&alpha;"},    {"\xC5\x81", "&Lstrok;"},   {"\xE2\x80\x9C", "&#x201c;"},
@@ -120,6 +142,8 @@ TEST(TextDecoder, AReferenceGivesWhatItsCharacterGivesInAPage) {
   } others[] = {
       {"&#150;&#146;", "-'"},      {"&#0;&#1;&#xD800;&#x110000;", "    "}, {"&bogus; &amp", "&bogus; &amp"},
       {"&#12345678901;", "&#12345678901;"}, {"&amp;eacute;", "&eacute;"},
+      // The filter's table reads its four capitals as small letters.
+      {"&Eacute;&#201;&#xc9;&Egrave;&#200;&Ecirc;&#202;&Icirc;&#206;", "\xE9\xE9\xE9\xE8\xE8\xEA\xEA\xEE\xEE"},
   };
   for (const auto& c : others) {
     std::string text = c.in;

@@ -55,8 +55,11 @@ TEST_F(Parsers, FilterReplacesReferencesFoldsSmallAccentsAndBlanksTheRest) {
       {"A &amp; B", "A   B"},
       // A reference gives its character as a page's byte would: small
       // accents fold, capitals stay, punctuation is a blank; the whole HTML
-      // set and numbers beyond Latin-1 are known, each read once.
-      {"&eacute;t&Eacute; &#224; l&#39;&Icirc;le", "et\xC9 a l \xCEle"},
+      // set and numbers beyond Latin-1 are known, each read once. The four
+      // capitals of the table give their small letters, which fold.
+      {"&eacute;t&Eacute; &#224; l&#39;&Icirc;le", "ete a l ile"},
+      {"&Eacute;cole &#201;cole &#xC9;cole &Egrave;&#200; &Ecirc;&#202; &Icirc;&#206;", "ecole ecole ecole ee ee ii"},
+      {"&Agrave;&Ocirc;&#192;", "\xC0\xD4\xC0"},
       {"&AMP;&rsquo;x&#8212;&#x2014;&mdash;y", "  x   y"},
       {"&oelig;uvre &#x142;&#243;d&#378; &amp;eacute; &bogus; &#;", "oeuvre l\xF3" "dz  eacute   bogus     "},
       {"\xE9\xE8\xEA\xEB\xE0\xE2\xE4\xF9\xFC\xEE\xEC\xEF\xF4\xF6\xE7", "eeeeaaauuiiiooc"},

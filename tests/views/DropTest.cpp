@@ -2,6 +2,7 @@
 // shown while dragging, and the batches handed to the acquisition, each
 // once, filed under the category at the drop point.
 #include "tests/views/ViewsSupport.h"
+#include "core/CYVCenterOfInterest.h"
 #include "views/CCtrlItemListCategory.h"
 #include "views/CItemDropTarget.h"
 #include "views/CWndInfoMap.h"
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <set>
 
 using yvtest::ViewsTest;
 
@@ -85,12 +87,16 @@ class Drops : public ViewsTest {
     CCtrlItemList& list = *Lists().m_pListCategories;
     return list.viewport()->mapTo(&list, CellPoint(list, category, 1));
   }
-  /// A point of the tree pane 5 pixels below a node (the pane hit-tests its
-  /// tree 5 pixels above the point).
+  /// A point of the tree pane over a node's label.
   QPoint OverNode(CYVItem* item) {
     CCtrlItemTree& tree = Tree();
-    const QPoint inTree = tree.viewport()->mapTo(&tree, LabelPoint(tree, tree.NodesOf(item).front()));
-    return QPoint(inTree.x(), inTree.y() + 5);
+    return tree.viewport()->mapTo(&TreePane(), LabelPoint(tree, tree.NodesOf(item).front()));
+  }
+  /// The console's last line ("" when there is none).
+  std::string LastConsoleLine() {
+    Frame().FlushRepaints();
+    QListWidget* console = Frame().ConsoleList();
+    return console->count() > 0 ? console->item(console->count() - 1)->text().toStdString() : std::string();
   }
 
   std::vector<Batch> batches;
@@ -115,6 +121,7 @@ TEST_F(Drops, AddressesFileUnderTheCategoryAtThePointAndNothingElseIsTaken) {
     std::function<std::unique_ptr<QMimeData>()> data;
     std::function<QPoint()> point;
     std::vector<Batch> batches;
+    Qt::DropAction effect = Qt::MoveAction;
   } cases[] = {
       {"text on a category row",
        lists,
@@ -142,11 +149,12 @@ TEST_F(Drops, AddressesFileUnderTheCategoryAtThePointAndNothingElseIsTaken) {
        [] { return Text("http://c.org"); },
        [&] { return OverNode(m_music); },
        {{{"c.org"}, "ada", "Musique", false}}},
-      {"the tree away from any node",
+      {"the tree away from any node: refused",
        trees,
        [] { return Text("http://d.org"); },
        [&] { return QPoint(20, trees->height() - 6); },
-       {}},
+       {},
+       Qt::IgnoreAction},
       {"a list and a text: one batch of the list, each address once",
        lists,
        [] {
@@ -183,7 +191,7 @@ TEST_F(Drops, AddressesFileUnderTheCategoryAtThePointAndNothingElseIsTaken) {
     batches.clear();
     const auto data = c.data();
     const QPoint point = c.point();
-    EXPECT_EQ(Over(c.pane, *data, point, false), Qt::MoveAction);
+    EXPECT_EQ(Over(c.pane, *data, point, false), c.effect);
     Drop(c.pane, *data, point);
     ASSERT_EQ(batches.size(), c.batches.size());
     for (std::size_t i = 0; i < batches.size(); ++i) {
@@ -216,7 +224,7 @@ TEST_F(Drops, AFileWhoseNameCannotBeAnAddressIsNamedOnTheConsole) {
       << console->item(console->count() - 1)->text().toStdString();
 }
 
-TEST_F(Drops, CtrlIsRefusedOverARowANodeAndTheMapButNotOverEmptySpace) {
+TEST_F(Drops, CtrlIsRefusedOverARowANodeAndTheMapButNotOverEmptyListSpace) {
   StartWith();
   BuildFixture();
   Show();
@@ -238,16 +246,20 @@ TEST_F(Drops, CtrlIsRefusedOverARowANodeAndTheMapButNotOverEmptySpace) {
     QWidget* pane;
     std::function<QPoint()> point;
     Qt::DropAction withCtrl;
+    Qt::DropAction without;
   } cases[] = {
-      {"a category row", &Lists(), [&] { return OverCategoryRow(m_foot); }, Qt::IgnoreAction},
-      {"empty list space", &Lists(), [&] { return QPoint(40, Lists().height() - 8); }, Qt::MoveAction},
-      {"a tree node", &TreePane(), [&] { return OverNode(m_sport); }, Qt::IgnoreAction},
-      {"empty tree space", &TreePane(), [&] { return QPoint(20, TreePane().height() - 6); }, Qt::MoveAction},
+      {"a category row", &Lists(), [&] { return OverCategoryRow(m_foot); }, Qt::IgnoreAction, Qt::MoveAction},
+      {"empty list space", &Lists(), [&] { return QPoint(40, Lists().height() - 8); }, Qt::MoveAction,
+       Qt::MoveAction},
+      {"a tree node", &TreePane(), [&] { return OverNode(m_sport); }, Qt::IgnoreAction, Qt::MoveAction},
+      // Nothing would be filed there: refused, with Ctrl or without.
+      {"empty tree space", &TreePane(), [&] { return QPoint(20, TreePane().height() - 6); }, Qt::IgnoreAction,
+       Qt::IgnoreAction},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Over(c.pane, *text, c.point(), true), c.withCtrl);
-    EXPECT_EQ(Over(c.pane, *text, c.point(), false), Qt::MoveAction);
+    EXPECT_EQ(Over(c.pane, *text, c.point(), false), c.without);
   }
   // Over a row the category is selected (and marked); over a node it is
   // the drop highlight, expanded.
@@ -270,6 +282,92 @@ TEST_F(Drops, CtrlIsRefusedOverARowANodeAndTheMapButNotOverEmptySpace) {
   ASSERT_EQ(batches.size(), 1u);
   EXPECT_EQ(batches[0].category, "Musique");
   EXPECT_FALSE(mapTarget.OnDrop(&map, text.get(), Qt::CopyAction, QPoint(10, 10)));
+}
+
+TEST_F(Drops, ATreeDropIsFiledOnTheRowUnderThePointerOrRefusedWithALine) {
+  StartWith();
+  Base().m_pRoot->m_strName = "Racine";
+  CYVItem* python = Add<CYVCenterOfInterest>("Python");
+  CYVItem* rust = Add<CYVCenterOfInterest>("Rust");
+  m_app->m_user.m_strLogin = "ada";
+  Show();
+  CCtrlItemTree& tree = Tree();
+  tree.expandAll();
+  QWidget* pane = &TreePane();
+  // The tree's rows, top to bottom: the root, then its two sons.
+  std::vector<QTreeWidgetItem*> rows;
+  for (QTreeWidgetItem* node = tree.topLevelItem(0); node != nullptr; node = tree.itemBelow(node)) rows.push_back(node);
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(CCtrlWorkspaceTree::ItemOf(rows[0]), Base().m_pRoot);
+  ASSERT_EQ((std::set<CYVItem*>{CCtrlWorkspaceTree::ItemOf(rows[1]), CCtrlWorkspaceTree::ItemOf(rows[2])}),
+            (std::set<CYVItem*>{python, rust}));
+  auto inPane = [&](const QPoint& inRows) { return tree.viewport()->mapTo(pane, inRows); };
+  const int x = LabelPoint(tree, rows[2]).x();
+
+  for (QTreeWidgetItem* row : rows) {
+    const QRect rect = tree.visualItemRect(row);
+    CYVItem* item = CCtrlWorkspaceTree::ItemOf(row);
+    for (const int y : {rect.top() + 1, rect.center().y() - 1, rect.center().y() + 1, rect.bottom() - 1}) {
+      SCOPED_TRACE(item->m_strName + " at " + std::to_string(y - rect.top()) + " of " + std::to_string(rect.height()));
+      batches.clear();
+      const auto data = Text("http://" + QString::fromStdString(item->m_strName) + ".org");
+      const QPoint point = inPane(QPoint(x, y));
+      EXPECT_EQ(Over(pane, *data, point, false), Qt::MoveAction);
+      EXPECT_EQ(tree.m_hDropHover, row);  // the mark shows the row under the pointer
+      Drop(pane, *data, point);
+      EXPECT_EQ(tree.m_hDropHover, nullptr);  // and goes with the drop
+      ASSERT_EQ(batches.size(), 1u);
+      EXPECT_EQ(batches[0].category, item->m_strName);
+    }
+  }
+
+  // Below the last row: refused while dragging, so that the source is never
+  // told the data moved, and a drop there files nothing and says so.
+  batches.clear();
+  auto files = std::make_unique<QMimeData>();
+  files->setUrls({QUrl::fromLocalFile(QStringLiteral("/home/ada/a.txt")),
+                  QUrl::fromLocalFile(QStringLiteral("/home/ada/b.txt"))});
+  const QPoint below = inPane(QPoint(x, tree.visualItemRect(rows[2]).bottom() + 4));
+  EXPECT_EQ(Over(pane, *files, below, false), Qt::IgnoreAction);
+  EXPECT_EQ(tree.m_hDropHover, nullptr);
+  QDropEvent drop(QPointF(below), Qt::CopyAction | Qt::MoveAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+  drop.setDropAction(Qt::MoveAction);
+  QApplication::sendEvent(pane, &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_TRUE(batches.empty());
+  EXPECT_NE(LastConsoleLine().find("D\xC3\xA9p\xC3\xB4t refus\xC3\xA9 : aucune ligne de l'arbre sous le pointeur"),
+            std::string::npos)
+      << LastConsoleLine();
+}
+
+TEST_F(Drops, ADragFromABrowserTakesNoLocalFileAndAFileManagersDoes) {
+  StartWith();
+  BuildFixture();
+  Show();
+  const QPoint empty(40, Lists().height() - 8);
+  const QList<QUrl> urls = {QUrl(QStringLiteral("http://a.org/page")),
+                            QUrl::fromLocalFile(QStringLiteral("/home/ada/.ssh/id_rsa")),
+                            QUrl::fromLocalFile(QStringLiteral("/etc/passwd"))};
+  // A link dragged from a page: the page chooses what the drag carries,
+  // markup included, so its file: entries are not read.
+  auto fromPage = std::make_unique<QMimeData>();
+  fromPage->setUrls(urls);
+  fromPage->setHtml(QStringLiteral("<a href=\"file:///etc/passwd\">x</a>"));
+  EXPECT_EQ(Over(&Lists(), *fromPage, empty, false), Qt::MoveAction);
+  Drop(&Lists(), *fromPage, empty);
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0].urls, std::vector<std::string>{"a.org/page"});
+  EXPECT_NE(LastConsoleLine().find("Fichier local non pris, le glisser vient d'une page web : file:///etc/passwd"),
+            std::string::npos)
+      << LastConsoleLine();
+  // The same entries from a file manager, which carries no markup: read.
+  batches.clear();
+  auto fromFiles = std::make_unique<QMimeData>();
+  fromFiles->setUrls(urls);
+  EXPECT_EQ(Over(&Lists(), *fromFiles, empty, false), Qt::MoveAction);
+  Drop(&Lists(), *fromFiles, empty);
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0].urls, (std::vector<std::string>{"a.org/page", "/home/ada/.ssh/id_rsa", "/etc/passwd"}));
 }
 
 }  // namespace

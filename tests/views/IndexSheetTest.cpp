@@ -17,15 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using yvtest::ViewsTest;
@@ -277,6 +281,166 @@ TEST_F(IndexSheet, ACategoryThatTakesTypedPagesHasWordsAfterTheImport) {
   EXPECT_EQ(document->m_lstParents, (std::vector<CYVItem*>{security}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return CCtrlTreeList::ProfileHasWords(security); }, 15000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return Base().RunningWorkers() == 0; }, 15000));
+}
+
+TEST_F(IndexSheet, EnterInTheAddressFieldAddsItsRowAndLeavesTheSheetOpen) {
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply page;
+  page.contentType = "text/html";
+  page.body = "<html><body>football stade</body></html>";
+  server.Serve("/page.html", page);
+  CDlgDocumentIndex sheet(&Host());
+  sheet.show();
+  sheet.m_tabs->setCurrentIndex(2);
+  CCtrlTreeList* list = sheet.m_pageURL.TreeList();
+  ASSERT_NE(list, nullptr);
+  QLineEdit* edit = sheet.m_pageURL.m_editURL;
+  edit->setFocus();
+  edit->setText(QString::fromStdString(server.Address("/page.html")));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(sheet.isVisible()) << "Enter is not the sheet's OK";
+  EXPECT_EQ(list->topLevelItemCount(), 1);
+  ASSERT_TRUE(WorkersDone());
+  QApplication::processEvents();
+  EXPECT_TRUE(m_batches.empty());
+  EXPECT_EQ(Base().DocumentIsKnown(server.Address("/page.html")), nullptr) << "nothing filed yet";
+  QTest::keyClick(edit, Qt::Key_Enter);
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_EQ(list->topLevelItemCount(), 2);
+}
+
+TEST_F(IndexSheet, TheSheetAndADropRefuseAndFileTheSameInputs) {
+  yvtest::LoopbackHttpServer server;
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20);
+  yvtest::HttpReply image;
+  image.contentType = "image/png";
+  image.body = png;
+  yvtest::HttpReply imageAsPage;
+  imageAsPage.contentType = "text/html";
+  imageAsPage.body = png;
+  yvtest::HttpReply text;
+  text.contentType = "text/plain";
+  text.body = "tribune gradins pelouse\n";
+  for (const char* road : {"/sheet", "/drop"}) {
+    server.Serve(std::string(road) + "/image.png", image);
+    server.Serve(std::string(road) + "/image.html", imageAsPage);
+    server.Serve(std::string(road) + "/notes.txt", text);
+  }
+  int closed = 0;
+  {
+    yvtest::LoopbackHttpServer other;
+    closed = other.Port();
+  }
+  const std::string missingFile = m_folder.path().toStdString() + "/missing.txt";
+  struct Case {
+    const char* what;
+    std::function<std::string(const char* road)> address;
+    bool filed;
+    std::string sheetReason;
+  } cases[] = {
+      {"404", [&](const char* road) { return server.Address(std::string(road) + "/missing.html"); }, false,
+       "erreur HTTP 404"},
+      {"refused port", [&](const char*) { return "127.0.0.1:" + std::to_string(closed) + "/x.html"; }, false,
+       "connexion refus\xE9" "e"},
+      {"text", [&](const char* road) { return server.Address(std::string(road) + "/notes.txt"); }, true, ""},
+      {"PNG", [&](const char* road) { return server.Address(std::string(road) + "/image.png"); }, false,
+       "ce n'est pas du texte (image/png)"},
+      {"PNG as text/html", [&](const char* road) { return server.Address(std::string(road) + "/image.html"); },
+       false, "ce n'est pas du texte (contenu binaire)"},
+      {"a missing file", [&](const char*) { return missingFile; }, false, "fichier introuvable"},
+  };
+  QListWidget* console = Frame().ConsoleList();
+  auto consoleNames = [&](int from, const std::string& address) {
+    Frame().FlushRepaints();
+    for (int i = from; i < console->count(); ++i)
+      if (console->item(i)->text().contains(QString::fromLatin1(address))) return true;
+    return false;
+  };
+
+  // The sheet: each typed address read on its row, then OK.
+  CDlgDocumentIndex sheet(&Host());
+  sheet.show();
+  sheet.m_tabs->setCurrentIndex(2);
+  CCtrlTreeList* list = sheet.m_pageURL.TreeList();
+  ASSERT_NE(list, nullptr);
+  std::vector<int> sheetLines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("sheet: ") + c.what);
+    sheetLines.push_back(console->count());
+    sheet.m_pageURL.m_editURL->setText(QString::fromLatin1(c.address("/sheet")));
+    sheet.m_pageURL.OnAdd();
+    ASSERT_TRUE(WorkersDone());
+    QApplication::processEvents();
+    QTreeWidgetItem* row = list->topLevelItem(list->topLevelItemCount() - 1);
+    EXPECT_EQ(list->GetRowColumnText(row, 1), c.sheetReason);
+    EXPECT_EQ(consoleNames(sheetLines.back(), c.address("/sheet")), !c.filed);
+  }
+  sheet.accept();
+
+  // The same inputs dropped on the list pane, each read by the acquisition.
+  Show();
+  const QPoint empty(40, Lists().height() - 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("drop: ") + c.what);
+    const std::string address = c.address("/drop");
+    QMimeData data;
+    if (address.front() == '/') {
+      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(address))});
+    } else {
+      data.setText(QString::fromStdString("http://" + address));
+    }
+    const int before = console->count();
+    QDragEnterEvent enter(empty, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Lists(), &enter);
+    QDragMoveEvent move(empty, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Lists(), &move);
+    QDropEvent drop(QPointF(empty), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(&Lists(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Base().RunningWorkers() == 0; }, 15000));
+    QApplication::processEvents();
+    // Refused, the console says which (filed, it tells the filing).
+    if (!c.filed) EXPECT_TRUE(consoleNames(before, address));
+  }
+
+  // The same outcome on both roads: only the text was filed.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Base().DocumentIsKnown(c.address("/sheet")) != nullptr, c.filed);
+    EXPECT_EQ(Base().DocumentIsKnown(c.address("/drop")) != nullptr, c.filed);
+  }
+}
+
+TEST_F(IndexSheet, AFavouriteWhosePageIsNotTextLeavesTheBaseAfterItsImport) {
+  // The acquisition's own update, not the recording one.
+  CCtrlTreeList::SetGoUpdate(nullptr);
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply image;
+  image.contentType = "image/png";
+  image.body = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  // An address the import reads (an HTML ending) that answers with an image.
+  server.Serve("/logo.html", image);
+  std::ofstream(m_folder.path().toStdString() + "/News.url")
+      << "[InternetShortcut]\nURL=http://" << server.Address("/logo.html") << "\n";
+  CDlgDocumentIndex sheet(&Host());
+  sheet.show();
+  CCtrlTreeList* favourites = sheet.m_pageIE.TreeList();
+  ASSERT_NE(favourites, nullptr);
+  ASSERT_EQ(favourites->topLevelItemCount(), 1);
+  // Ticked unread, it enters the base with OK and is read by the import's update.
+  favourites->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  const int before = Frame().ConsoleList()->count();
+  sheet.accept();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Base().RunningWorkers() == 0; }, 15000));
+  QApplication::processEvents();
+  Frame().FlushRepaints();
+  EXPECT_EQ(Base().DocumentIsKnown(server.Address("/logo.html")), nullptr);
+  QListWidget* console = Frame().ConsoleList();
+  bool told = false;
+  for (int i = before; i < console->count(); ++i)
+    told = told || console->item(i)->text().endsWith(QString::fromStdString(
+                       "Document non lu, ce n'est pas du texte : " + server.Address("/logo.html") + " (image/png)"));
+  EXPECT_TRUE(told);
 }
 
 TEST_F(IndexSheet, AUrlRowShowsItsDownloadsProgress) {

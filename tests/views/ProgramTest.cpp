@@ -1,7 +1,8 @@
 // The installed program's panes as a user meets them, under Xvfb: a base
 // given on the command line, a click on the Documents type button and one
-// on a category row, a category dragged on the map, and an address indexed
-// from the document-index sheet, each seen on a screenshot.
+// on a category row, a category dragged on the map, an address indexed
+// from the document-index sheet, and one typed there with Enter that is an
+// image, each seen on a screenshot.
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
 #include "core/CYVWorkSpace.h"
@@ -471,4 +472,73 @@ TEST(ViewsProgram, ATypedAddressIndexedFromTheSheetIsInTheSavedBase) {
   // The page is in the base; its links, left unticked, are not.
   const std::vector<std::string> saved = SavedAddresses(base);
   EXPECT_EQ(saved, (std::vector<std::string>{server.Address("/page.html"), "www.example.org/1", "www.example.org/2"}));
+}
+
+TEST(ViewsProgram, EnterInTheSheetsAddressFieldAddsTheRowAndAnImageIsRefusedThere) {
+  PluginSet plugins(PluginSet::SearchWithoutPeer());
+  yvtest::LoopbackHttpServer server;
+  yvtest::HttpReply image;
+  image.contentType = "image/png";
+  image.body = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  server.Serve("/photo.png", image);
+  ProgramRunOptions options;
+  options.display = ProgramRunOptions::Display::Xvfb;
+  ProgramRun run(options);
+  ASSERT_TRUE(run.Ready()) << run.Error();
+  const std::string base = run.WorkDir() + "/base.yvs";
+  WriteBase(base);
+  const std::string window = StartOn(run, base, 1020, 720);
+  ASSERT_FALSE(window.empty()) << run.ProgramStderr();
+  auto xdo = [&](const std::vector<std::string>& args) { return Xdo(run, args); };
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(xdo({"windowfocus", "--sync", window}));
+  for (const char* key : {"alt+d", "n"}) {
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(xdo({"key", key}));
+  }
+  const std::string sheet = run.FindWindow("Indexer de nouveaux documents");
+  ASSERT_FALSE(sheet.empty()) << run.ProgramStderr();
+  const QPoint corner = ScreenPosition(run, sheet);
+  auto click = [&](int x, int y) {
+    return xdo({"mousemove", "--sync", std::to_string(corner.x() + x), std::to_string(corner.y() + y), "click", "1"});
+  };
+  Shoot(run, sheet, "index-enter-open", [](const QImage& s) { return s.width() > 0; });
+  ASSERT_TRUE(click(210, 12));  // "Document Internet"
+  std::pair<int, int> edit{-1, -1};
+  QImage shot = Shoot(run, sheet, "index-enter-page", [&](const QImage& s) {
+    edit = WhiteRun(s, 200, 20);
+    return edit.first > 0 && edit.first < 80;
+  });
+  ASSERT_GT(edit.first, 0) << "no address field on the page";
+  ASSERT_TRUE(click(200, (edit.first + edit.second) / 2));
+  ASSERT_TRUE(xdo({"type", "--delay", "20", "http://" + server.Address("/photo.png")}));
+  // Enter adds the row: the sheet stays, and the row says in red that the
+  // page is not text once its worker read it.
+  ASSERT_TRUE(xdo({"key", "Return"}));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_FALSE(run.FindWindow("Indexer de nouveaux documents", 2s).empty()) << "Enter is not the sheet's OK";
+  auto red = [&](const QImage& s) { return HasColour(s, QRect(0, edit.second + 2, s.width(), 60), qRgb(170, 0, 0)); };
+  shot = Shoot(run, sheet, "index-enter-refused", red);
+  EXPECT_TRUE(red(shot)) << "the row says why";
+
+  // OK closes it; File, Quitter, without saving.
+  ASSERT_TRUE(click(520 - 240 + 30, 420 - 25 + 10));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(run.FindWindow("Indexer de nouveaux documents", 1s).empty());
+  EXPECT_TRUE(xdo({"windowfocus", "--sync", window}));
+  for (const char* key : {"alt+f", "q"}) {
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(xdo({"key", key}));
+  }
+  const std::string box = run.FindWindow("Yolvane Community", 5s);
+  if (!box.empty()) {
+    EXPECT_TRUE(xdo({"windowfocus", "--sync", box}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(xdo({"key", "n"}));  // "&Non"
+  }
+  for (int i = 0; i < 100 && run.Running(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(run.Stop(), 0) << run.ProgramStderr();
+  // The image never entered the base.
+  const std::vector<std::string> saved = SavedAddresses(base);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), server.Address("/photo.png")), 0);
 }

@@ -1,10 +1,11 @@
 /// @brief yvdragsource: a test window that drags what it is given, as a
 /// browser or a file manager does (never installed).
 ///
-/// yvdragsource [--url <address>]... [--text <text>] [--served <file>]
+/// yvdragsource [--url <address>]... [--text <text>] [--html <markup>] [--served <file>]
 /// Shows a window "yvdragsource"; a press of the left button in it starts a
-/// drag whose data holds the addresses as a list ("text/uri-list") and the
-/// text ("text/plain"), each only when given. The target reads the data from
+/// drag whose data holds the addresses as a list ("text/uri-list"), the
+/// text ("text/plain") and the markup ("text/html", as a browser's drag of a
+/// link carries its page's), each only when given. The target reads the data from
 /// this process after the drop: the file named by --served gets a line (the
 /// type asked for) each time it asks, just before the answer goes. Beside it,
 /// "<served>.accepted" is made when the target under the pointer accepts the
@@ -50,8 +51,12 @@ class CServedData : public QMimeData {
 
 class CDragSource : public QWidget {
  public:
-  CDragSource(QList<QUrl> urls, QString text, bool hasText, QString marker)
-      : m_urls(std::move(urls)), m_text(std::move(text)), m_bText(hasText), m_marker(std::move(marker)) {}
+  CDragSource(QList<QUrl> urls, QString text, bool hasText, QString html, QString marker)
+      : m_urls(std::move(urls)),
+        m_text(std::move(text)),
+        m_bText(hasText),
+        m_html(std::move(html)),
+        m_marker(std::move(marker)) {}
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
@@ -59,6 +64,7 @@ class CDragSource : public QWidget {
     auto* data = new CServedData(m_marker);
     if (!m_urls.isEmpty()) data->setUrls(m_urls);
     if (m_bText) data->setText(m_text);
+    if (!m_html.isEmpty()) data->setHtml(m_html);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     QObject::connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
@@ -89,6 +95,7 @@ class CDragSource : public QWidget {
   QList<QUrl> m_urls;
   QString m_text;
   bool m_bText;
+  QString m_html;
   QString m_marker;
   bool m_bDropped = false;
 };
@@ -100,6 +107,7 @@ int main(int argc, char** argv) {
   QList<QUrl> urls;
   QString text;
   bool hasText = false;
+  QString html;
   QString marker;
   const QStringList arguments = QCoreApplication::arguments();
   for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
@@ -110,11 +118,13 @@ int main(int argc, char** argv) {
     } else if (arguments[i] == QLatin1String("--text")) {
       text = arguments[i + 1];
       hasText = true;
+    } else if (arguments[i] == QLatin1String("--html")) {
+      html = arguments[i + 1];
     } else {
       return 2;
     }
   }
-  CDragSource source(urls, text, hasText, marker);
+  CDragSource source(urls, text, hasText, html, marker);
   source.setWindowTitle(QStringLiteral("yvdragsource"));
   source.resize(160, 100);
   source.show();
