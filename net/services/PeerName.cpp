@@ -31,6 +31,8 @@ bool PeerName::isCommunity(const String& community) {
 }
 
 bool PeerName::parse(const String& login, String& community, std::uint32_t& uid) {
+  // Nothing longer is a user's: a login of megabytes is not copied to say so.
+  if (login.length() > kPrefixBytes + kMaxCommunityBytes + 1 + kMaxUidDigits) return false;
   if (login.length() <= kPrefixBytes || login.substr(0, kPrefixBytes) != String(kPrefix)) return false;
   const std::int32_t slash = login.findChar('/', kPrefixBytes);
   if (slash < 0) return false;
