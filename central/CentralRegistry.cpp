@@ -16,6 +16,7 @@
 #include "net/base/User.h"
 #include "net/base/Version.h"
 #include "net/services/DomainInfo.h"
+#include "net/services/PeerName.h"
 #include "peerseek/CYVHeader.h"
 #include "peerseek/ServerKinds.h"
 
@@ -104,11 +105,6 @@ void CentralRegistry::close() {
     m_idle.wait(guard, [this] { return m_busy == 0; });
     pipes.swap(m_pipes);
   }
-  {
-    // A join waiting for its proof waits no more.
-    std::lock_guard<std::mutex> guard(m_proofLock);
-  }
-  m_proofChanged.notify_all();
   for (const auto& [pipe, deadline] : pipes) {
     pipe->removeListener();
     xnf::base::recycle(pipe);
@@ -218,12 +214,6 @@ void CentralRegistry::serve(Pipe* pipe) {
   pipe->dropMessage();
   xnf::base::Log::trace(kTraceClass, "serve",
                         toString(kindName(request.getFct()) + " " + who + " -> " + kindName(reply.kind)));
-  if (request.getFct() == YVSRV_WAKE_UP && reply.kind == YVSRV_REGISTERED) {
-    {
-      std::lock_guard<std::mutex> guard(m_proofLock);
-    }
-    m_proofChanged.notify_all();
-  }
   writeAnswer(*pipe, request, reply);
   std::lock_guard<std::mutex> guard(m_pipesLock);
   const auto entry = m_pipes.find(pipe);
@@ -240,7 +230,9 @@ RegistryAnswer CentralRegistry::answer(const CYVHeader& request, Pipe& pipe, std
       const std::string password = readText(pipe);
       readDword(pipe);
       readText(pipe);  // the address the client names for itself
-      return m_registry.restore(login, speed, email, password, addressOf(pipe));
+      const std::string from = addressOf(pipe);
+      return checked(from, "login " + login,
+                     [&] { return m_registry.restore(login, speed, email, password, from); });
     }
     case YVSRV_WAKE_UP: {
       const std::uint32_t uid = readDword(pipe);
@@ -250,22 +242,41 @@ RegistryAnswer CentralRegistry::answer(const CYVHeader& request, Pipe& pipe, std
       readDword(pipe);
       readText(pipe);  // the address the client names for itself
       const std::uint32_t documents = readDword(pipe);
-      return m_registry.wakeUp(uid, speed, password, addressOf(pipe), documents);
+      const std::string from = addressOf(pipe);
+      RegistryAnswer reply =
+          checked(from, uidText(uid), [&] { return m_registry.wakeUp(uid, speed, password, from, documents); });
+      if (reply.kind == YVSRV_REGISTERED) reply.proof = m_proofs.issue(uid);
+      return reply;
     }
     case YVSRV_STAT_QUERY:
     case YVSRV_ASLEEP: {
       const std::uint32_t uid = readDword(pipe);
       who = uidText(uid);
       const std::string password = readText(pipe);
-      if (request.getFct() == YVSRV_ASLEEP) return m_registry.asleep(uid, password);
-      return m_registry.statistics(uid, password, [this](const std::string& login) { return isKnown(login); });
+      const std::string from = addressOf(pipe);
+      if (request.getFct() == YVSRV_ASLEEP) {
+        // The node may name its own proof, after the password: only that
+        // one ends, and the user's other nodes stay proven.
+        std::string proof;
+        try {
+          proof = readText(pipe);
+        } catch (const Exception&) {
+          proof.clear();
+        }
+        RegistryAnswer reply = checked(from, uidText(uid), [&] { return m_registry.asleep(uid, password); });
+        if (reply.kind == YVSRV_OK) m_proofs.revoke(uid, proof);
+        return reply;
+      }
+      return checked(from, uidText(uid), [&] {
+        return m_registry.statistics(uid, password, [this](const std::string& login) { return isKnown(login); });
+      });
     }
     case YVSRV_UPDATE_MY_INFOS: {
       const std::uint32_t uid = readDword(pipe);
       who = uidText(uid);
       UserRegistry::UploadTexts texts;
       for (std::string& text : texts) text = readText(pipe);
-      return m_registry.update(uid, texts);
+      return checked(addressOf(pipe), uidText(uid), [&] { return m_registry.update(uid, texts); });
     }
     default:
       return UserRegistry::error(UserRegistry::kUnknownRequest);
@@ -283,6 +294,8 @@ void CentralRegistry::writeAnswer(Pipe& pipe, const CYVHeader& request, const Re
     switch (reply.kind) {
       case YVSRV_REGISTERED:
         pipe.writeDword(reply.uid);
+        // After the uid, where a plug-in of the older form stops reading.
+        if (!reply.proof.empty()) pipe.writeString(toString(reply.proof));
         break;
       case YVSRV_STATS:
         pipe.writeDword(reply.users);
@@ -313,27 +326,55 @@ void CentralRegistry::writeAnswer(Pipe& pipe, const CYVHeader& request, const Re
 
 // ---------------------------------------------------------------- joins
 
-xnf::framework::JoinCheck::Proof CentralRegistry::prove(const xnf::base::User& claimed,
-                                                        const xnf::base::IpAddress& from, std::uint32_t waitMs) {
-  const xnf::base::String& login = claimed.getLogin();
-  const std::string peerName(login.data(), static_cast<std::size_t>(login.length()));
-  const std::string ip = from.toString().toCString();
-  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-  std::unique_lock<std::mutex> guard(m_proofLock);
-  for (;;) {
-    switch (m_registry.standing(peerName, ip)) {
-      case UserRegistry::JoinStanding::unregistered: return Proof::unregistered;
-      case UserRegistry::JoinStanding::proven: return Proof::proven;
-      case UserRegistry::JoinStanding::unproven: break;
-    }
-    bool closing = false;
-    {
-      std::lock_guard<std::mutex> pipes(m_pipesLock);
-      closing = m_closing;
-    }
-    if (closing || Clock::now() >= deadline) return Proof::refused;
-    m_proofChanged.wait_until(guard, deadline);
+RegistryAnswer CentralRegistry::checked(const std::string& address, const std::string& key,
+                                        const std::function<RegistryAnswer()>& operation) {
+  if (!m_backoff.allowed(address, key)) return UserRegistry::error(kTooManyTries);
+  if (m_checks.fetch_add(1) >= kMaxChecksAtOnce) {
+    --m_checks;
+    return UserRegistry::error(kBusy);
   }
+  RegistryAnswer reply;
+  try {
+    reply = operation();
+  } catch (...) {
+    --m_checks;
+    throw;
+  }
+  --m_checks;
+  if (reply.kind == YVSRV_ERROR && reply.error == UserRegistry::kWrongPassword) {
+    m_backoff.failed(address, key);
+  } else if (reply.kind != YVSRV_ERROR) {
+    m_backoff.succeeded(address, key);
+  }
+  return reply;
+}
+
+xnf::framework::JoinCheck::Proof CentralRegistry::prove(const xnf::base::User& claimed, const String& proof,
+                                                        const char*& why) {
+  String community;
+  std::uint32_t uid = 0;
+  if (!xnf::framework::PeerName::parse(claimed.getLogin(), community, uid)) {
+    why = "its login is not spelled YV-<community>/<uid>";
+    return Proof::refused;
+  }
+  if (community != toString(m_registry.community()) || !m_registry.isRegistered(uid)) return Proof::unregistered;
+  if (proof.length() == 0) {
+    why = "its login is registered and the join presents no proof: wake the user up first";
+    return Proof::refused;
+  }
+  if (!m_proofs.holds(uid, std::string(proof.data(), static_cast<std::size_t>(proof.length())))) {
+    why = "its proof is not its login's or has ended: wake the user up again";
+    return Proof::refused;
+  }
+  return Proof::proven;
+}
+
+void CentralRegistry::joined(const xnf::base::User&, const String& proof) {
+  if (proof.length() != 0) m_proofs.joined(std::string(proof.data(), static_cast<std::size_t>(proof.length())));
+}
+
+void CentralRegistry::left(const xnf::base::User&, const String& proof) {
+  if (proof.length() != 0) m_proofs.left(std::string(proof.data(), static_cast<std::size_t>(proof.length())));
 }
 
 // ---------------------------------------------------------------- users

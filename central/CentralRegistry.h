@@ -1,13 +1,17 @@
 /// @brief The stand-in server's answering side of the plug-in's requests: the user registry on the wire.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "central/JoinProofs.h"
+#include "central/PasswordBackoff.h"
 #include "central/UserRegistry.h"
 #include "net/base/EventReceiver.h"
 #include "net/base/ServiceTimer.h"
@@ -35,8 +39,15 @@ namespace yvcentral {
 /// under its peer name; the Router's user notices keep that list.
 ///
 /// It is the server Router's join check too: the login of a node is its
-/// user's peer name, proven from the address its last wake-up came from
-/// (the wake-up carries the password; the join itself carries none).
+/// user's peer name, spelled as PeerName has it, and a registered user's
+/// join is proven by the proof the answer to its wake-up gave (JoinProofs;
+/// the wake-up carries the password, the join presents the proof). The
+/// check takes no lock that a password check or a file write holds.
+///
+/// A password check costs its sender: a wrong one makes its address and
+/// its login wait (PasswordBackoff), and no more than kMaxChecksAtOnce run
+/// at once, a request beyond them answered at once that the server is
+/// busy, so that guesses hold neither the registry nor the threads.
 class CentralRegistry : public xnf::framework::DomainComponent, public xnf::framework::JoinCheck {
  public:
   /// How long a request pipe may stay open after its answer.
@@ -45,6 +56,10 @@ class CentralRegistry : public xnf::framework::DomainComponent, public xnf::fram
   /// fields of a record, and this bounds what one request makes the server
   /// store.
   static constexpr std::int32_t kMaximumText = 1023;
+  /// Password checks at once; each is a slow hash on its request's thread.
+  static constexpr std::int32_t kMaxChecksAtOnce = 4;
+  static constexpr const char* kTooManyTries = "Trop d'essais : r\xE9""essayez plus tard";
+  static constexpr const char* kBusy = "Serveur occup\xE9"" : r\xE9""essayez plus tard";
 
   /// The registry is the caller's and outlives the component. A shorter
   /// idle period is for tests.
@@ -67,7 +82,11 @@ class CentralRegistry : public xnf::framework::DomainComponent, public xnf::fram
   /// Request pipes still open (for tests).
   std::size_t openPipes();
 
-  Proof prove(const xnf::base::User& claimed, const xnf::base::IpAddress& from, std::uint32_t waitMs) override;
+  Proof prove(const xnf::base::User& claimed, const xnf::base::String& proof, const char*& why) override;
+  void joined(const xnf::base::User& claimed, const xnf::base::String& proof) override;
+  void left(const xnf::base::User& claimed, const xnf::base::String& proof) override;
+
+  JoinProofs& proofs() { return m_proofs; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -81,6 +100,10 @@ class CentralRegistry : public xnf::framework::DomainComponent, public xnf::fram
   /// Forgets the pipe and recycles it, unless another thread did first.
   void drop(xnf::base::Pipe* pipe);
   bool isKnown(const std::string& login);
+  /// Runs the registry's operation that checks a password, within the
+  /// back-off and the bound on checks at once; key names the login.
+  RegistryAnswer checked(const std::string& address, const std::string& key,
+                         const std::function<RegistryAnswer()>& operation);
 
   /// Marks a handler at work on a pipe thread; false once closing.
   bool enter();
@@ -101,9 +124,9 @@ class CentralRegistry : public xnf::framework::DomainComponent, public xnf::fram
   std::int32_t m_busy = 0;
   std::condition_variable m_idle;
 
-  /// Joins waiting for their proof look again after each wake-up.
-  std::mutex m_proofLock;
-  std::condition_variable m_proofChanged;
+  JoinProofs m_proofs;
+  PasswordBackoff m_backoff;
+  std::atomic<std::int32_t> m_checks{0};
 
   /// The logins the Router knows, with how many of its users bear each.
   std::mutex m_knownLock;

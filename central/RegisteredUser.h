@@ -31,8 +31,8 @@ struct RegisteredUser {
   std::string userInfo;
   /// The community, part of the user's peer name.
   std::string group;
-  /// Where the last wake-up came from (the address the user's login is
-  /// proven from while it is awake), and the size of its base.
+  /// Where the last wake-up came from (kept for the record: an address
+  /// proves nothing), and the size of its base.
   std::string ip;
   std::uint32_t documents = 0;
   /// Woken and not asleep since.
@@ -47,6 +47,8 @@ struct RegistryAnswer {
   std::uint8_t kind = 0;
   /// REGISTERED and MY_INFOS.
   std::uint32_t uid = 0;
+  /// REGISTERED: what the node presents on its join (JoinProofs).
+  std::string proof;
   /// MY_INFOS.
   RegisteredUser record;
   /// STATS.

@@ -20,6 +20,7 @@ void UserRegistry::load() {
   m_contents = std::move(contents);
   m_byLogin.clear();
   for (const auto& [uid, user] : m_contents.users) m_byLogin[user.login] = uid;
+  m_nextUid = m_contents.nextUid;
 }
 
 std::size_t UserRegistry::size() {
@@ -50,13 +51,28 @@ bool UserRegistry::persist() {
   return false;
 }
 
-RegisteredUser* UserRegistry::check(std::uint32_t uid, const std::string& password, RegistryAnswer& refusal) {
+bool UserRegistry::verify(std::uint32_t uid, const std::string& password, std::string& hash) {
+  PasswordHash stored;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_contents.users.find(uid);
+    if (found == m_contents.users.end()) return false;
+    stored = found->second.password;
+  }
+  hash = stored.toText();
+  return stored.matches(password);
+}
+
+RegisteredUser* UserRegistry::check(std::uint32_t uid, bool verified, const std::string& hash,
+                                    RegistryAnswer& refusal) {
   const auto found = m_contents.users.find(uid);
   if (found == m_contents.users.end()) {
     refusal = error(kUnknownUser);
     return nullptr;
   }
-  if (!found->second.password.matches(password)) {
+  // A password changed since the check is checked against the new one
+  // next time.
+  if (!verified || found->second.password.toText() != hash) {
     refusal = error(kWrongPassword);
     return nullptr;
   }
@@ -66,19 +82,35 @@ RegisteredUser* UserRegistry::check(std::uint32_t uid, const std::string& passwo
 RegistryAnswer UserRegistry::restore(const std::string& login, std::uint32_t speed, const std::string& email,
                                      const std::string& password, const std::string& ip) {
   if (login.empty() || password.empty()) return error(kInvalidRequest);
+  std::uint32_t knownUid = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto known = m_byLogin.find(login);
+    if (known != m_byLogin.end()) knownUid = known->second;
+  }
+  if (knownUid != 0) {
+    std::string hash;
+    const bool verified = verify(knownUid, password, hash);
+    std::lock_guard<std::mutex> guard(m_lock);
+    RegistryAnswer refusal;
+    const RegisteredUser* user = check(knownUid, verified, hash, refusal);
+    if (user == nullptr) return refusal;
+    return myInfos(*user);
+  }
+  // A new login: hashed before the lock, as a check would be.
+  const PasswordHash hashed = PasswordHash::make(password);
   std::lock_guard<std::mutex> guard(m_lock);
-  const auto known = m_byLogin.find(login);
-  if (known != m_byLogin.end()) {
-    const RegisteredUser& user = m_contents.users.at(known->second);
-    if (!user.password.matches(password)) return error(kWrongPassword);
-    return myInfos(user);
+  if (m_byLogin.count(login) != 0) {
+    // Registered meanwhile by a request of the same moment: the password
+    // is checked against that one's next time.
+    return error(kLoginTaken);
   }
   if (m_contents.users.size() >= kMaximumUsers || m_contents.nextUid == 0xFFFFFFFFu) return error(kRegistryFull);
   RegisteredUser user;
   user.uid = m_contents.nextUid;
   user.login = login;
   user.email = email;
-  user.password = PasswordHash::make(password);
+  user.password = hashed;
   user.speed = speed;
   user.group = m_community;
   user.ip = ip;
@@ -91,14 +123,17 @@ RegistryAnswer UserRegistry::restore(const std::string& login, std::uint32_t spe
     return error(kRegistryUnavailable);
   }
   m_byLogin[login] = uid;
+  m_nextUid = m_contents.nextUid;
   return myInfos(user);
 }
 
 RegistryAnswer UserRegistry::wakeUp(std::uint32_t uid, std::uint32_t speed, const std::string& password,
                                     const std::string& ip, std::uint32_t documents) {
+  std::string hash;
+  const bool verified = verify(uid, password, hash);
   std::lock_guard<std::mutex> guard(m_lock);
   RegistryAnswer answer;
-  RegisteredUser* user = check(uid, password, answer);
+  RegisteredUser* user = check(uid, verified, hash, answer);
   if (user == nullptr) return answer;
   const RegisteredUser before = *user;
   user->woken = true;
@@ -114,25 +149,13 @@ RegistryAnswer UserRegistry::wakeUp(std::uint32_t uid, std::uint32_t speed, cons
   return answer;
 }
 
-UserRegistry::JoinStanding UserRegistry::standing(const std::string& peerName, const std::string& ip) {
-  const std::string prefix = "YV-" + m_community + "/";
-  std::uint32_t uid = 0;
-  if (peerName.compare(0, prefix.size(), prefix) != 0 || !parseNumber(peerName.substr(prefix.size()), uid)) {
-    return JoinStanding::unregistered;
-  }
-  std::lock_guard<std::mutex> guard(m_lock);
-  const auto found = m_contents.users.find(uid);
-  // "YV-public/007" is no user's name: the peer name is written one way.
-  if (found == m_contents.users.end() || found->second.peerName() != peerName) return JoinStanding::unregistered;
-  const RegisteredUser& user = found->second;
-  return user.woken && !ip.empty() && user.ip == ip ? JoinStanding::proven : JoinStanding::unproven;
-}
-
 RegistryAnswer UserRegistry::statistics(std::uint32_t uid, const std::string& password,
                                         const std::function<bool(const std::string&)>& isKnown) {
+  std::string hash;
+  const bool verified = verify(uid, password, hash);
   std::lock_guard<std::mutex> guard(m_lock);
   RegistryAnswer answer;
-  if (check(uid, password, answer) == nullptr) return answer;
+  if (check(uid, verified, hash, answer) == nullptr) return answer;
   answer.kind = YVSRV_STATS;
   answer.users = static_cast<std::uint32_t>(m_contents.users.size());
   for (const auto& [id, user] : m_contents.users) {
@@ -143,9 +166,11 @@ RegistryAnswer UserRegistry::statistics(std::uint32_t uid, const std::string& pa
 }
 
 RegistryAnswer UserRegistry::asleep(std::uint32_t uid, const std::string& password) {
+  std::string hash;
+  const bool verified = verify(uid, password, hash);
   std::lock_guard<std::mutex> guard(m_lock);
   RegistryAnswer answer;
-  RegisteredUser* user = check(uid, password, answer);
+  RegisteredUser* user = check(uid, verified, hash, answer);
   if (user == nullptr) return answer;
   if (user->woken) {
     user->woken = false;
@@ -162,9 +187,12 @@ RegistryAnswer UserRegistry::update(std::uint32_t uid, const UploadTexts& texts)
   const std::string& login = texts[0];
   const std::string& newPassword = texts[2];
   const std::string& previous = texts[3].empty() ? texts[2] : texts[3];
+  std::string hash;
+  const bool verified = verify(uid, previous, hash);
+  const PasswordHash hashed = verified && !newPassword.empty() ? PasswordHash::make(newPassword) : PasswordHash();
   std::lock_guard<std::mutex> guard(m_lock);
   RegistryAnswer answer;
-  RegisteredUser* user = check(uid, previous, answer);
+  RegisteredUser* user = check(uid, verified, hash, answer);
   if (user == nullptr) return answer;
   // A record without a login or a password could never be restored.
   if (login.empty() || newPassword.empty()) return error(kInvalidRequest);
@@ -173,7 +201,7 @@ RegistryAnswer UserRegistry::update(std::uint32_t uid, const UploadTexts& texts)
   const RegisteredUser before = *user;
   user->login = login;
   user->email = texts[1];
-  user->password = PasswordHash::make(newPassword);
+  user->password = hashed;
   user->userInfo = texts[4];
   user->address = texts[5];
   user->city = texts[6];

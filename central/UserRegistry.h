@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,10 +17,11 @@ namespace yvcentral {
 
 /// Each operation is one request of the plug-in, already read off the
 /// wire, and gives the answer to send. Operations run on the requests'
-/// pipe threads, one at a time. With a file, every change is written
-/// before it is answered; a change that cannot be written is undone and
-/// answered with an error, so that the file never falls behind what a
-/// client was told.
+/// pipe threads, one at a time; a password is checked (a slow hash) before
+/// the registry's lock is taken, so that a check holds up no other
+/// request. With a file, every change is written before it is answered; a
+/// change that cannot be written is undone and answered with an error, so
+/// that the file never falls behind what a client was told.
 class UserRegistry {
  public:
   /// The error texts of the answers (Latin-1).
@@ -33,12 +35,6 @@ class UserRegistry {
   /// Beyond this the registry refuses new users: a bound on the memory and
   /// on the file that anyone who reaches the server can make it fill.
   static constexpr std::size_t kMaximumUsers = RegistryFile::kMaximumUsers;
-
-  /// Where a login stands for a join from an address: a peer name of no
-  /// registered user has nothing to be proven against; a registered user's
-  /// is proven from the address its last wake-up came from, while it is
-  /// awake.
-  enum class JoinStanding { unregistered, proven, unproven };
 
   /// The upload's texts in their wire order: login, e-mail, new password,
   /// previous password, user information, address, city, company, country,
@@ -61,13 +57,13 @@ class UserRegistry {
   /// from (the address the client names for itself proves nothing).
   RegistryAnswer restore(const std::string& login, std::uint32_t speed, const std::string& email,
                          const std::string& password, const std::string& ip);
-  /// The ip as for restore: it becomes the address the user's login is
-  /// proven from.
+  /// The ip as for restore, kept as the address of the last wake-up: it
+  /// proves nothing (the join's proof is the answer's, JoinProofs).
   RegistryAnswer wakeUp(std::uint32_t uid, std::uint32_t speed, const std::string& password, const std::string& ip,
                         std::uint32_t documents);
-  /// How the peer name (the login of a user's node) stands for a join from
-  /// the address.
-  JoinStanding standing(const std::string& peerName, const std::string& ip);
+  /// Whether a user holds the uid: uids are handed out in turn and never
+  /// taken back. Asked for every join, so it takes no lock.
+  bool isRegistered(std::uint32_t uid) const { return uid != 0 && uid < m_nextUid.load(); }
   /// isKnown tells whether the server's Router knows a peer name: a user
   /// is on line when woken and known.
   RegistryAnswer statistics(std::uint32_t uid, const std::string& password,
@@ -84,8 +80,12 @@ class UserRegistry {
   static RegistryAnswer error(const char* text);
 
  private:
-  /// The user of the uid when the password is its own; else the error.
-  RegisteredUser* check(std::uint32_t uid, const std::string& password, RegistryAnswer& refusal);
+  /// Whether the password is the uid's, checked outside the lock; the
+  /// hash it was checked against, which check compares under the lock.
+  bool verify(std::uint32_t uid, const std::string& password, std::string& hash);
+  /// Under the lock: the user of the uid when verify found the password its
+  /// own and the hash is still the one verified; else the error.
+  RegisteredUser* check(std::uint32_t uid, bool verified, const std::string& hash, RegistryAnswer& refusal);
   /// Writes the file; false when it could not (then nothing is written).
   bool persist();
   static RegistryAnswer myInfos(const RegisteredUser& user);
@@ -96,6 +96,8 @@ class UserRegistry {
   std::mutex m_lock;
   RegistryContents m_contents;
   std::map<std::string, std::uint32_t> m_byLogin;
+  /// m_contents.nextUid, read without the lock.
+  std::atomic<std::uint32_t> m_nextUid{1};
 };
 
 }  // namespace yvcentral

@@ -28,6 +28,7 @@ CNetworkNode::CNetworkNode(CYVClientListener* clientListener, CYVComponentListen
     addDomainComponent(&m_graph);
     addDomainComponent(&m_component);
     addDomainComponent(&m_client);
+    m_serverConnection.addServerStateListener(&m_client);
   } catch (const xnf::base::Exception&) {
     // The members are destroyed on the way out: none may stay in the tree.
     detachAll();
@@ -38,6 +39,7 @@ CNetworkNode::CNetworkNode(CYVClientListener* clientListener, CYVComponentListen
 CNetworkNode::~CNetworkNode() { detachAll(); }
 
 void CNetworkNode::detachAll() {
+  m_serverConnection.removeServerStateListener(&m_client);
   // Each is closed and leaves the groups; one never attached is skipped.
   removeDomainComponent(&m_client);
   removeDomainComponent(&m_component);

@@ -51,11 +51,12 @@ void CPeerSearchCore::handleText(std::int32_t sender, const xnf::base::String& t
 }
 
 bool CPeerSearchCore::acceptsText(CYVComponent*, const xnf::base::User& sender, const xnf::base::String& text) {
-  bool ofCommunity = true;
-  const std::int32_t uid = CYVComponent::userIdOf(sender, community(), ofCommunity);
+  bool ofCommunity = false;
+  std::int32_t uid = 0;
   // What the handler would drop unread is dropped before it costs an
   // event of "callback".
-  return ofCommunity && readReceived(uid, text) != nullptr;
+  return CYVComponent::userIdOf(sender, community(), uid, ofCommunity) && ofCommunity &&
+         readReceived(uid, text) != nullptr;
 }
 
 void CPeerSearchCore::dispatch(std::int32_t sender, std::unique_ptr<CPeerMessage> record) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/CYVWorkSpace.h"
+#include "net/base/Exception.h"
 #include "net/base/Pipe.h"
 #include "net/base/String.h"
 #include "net/services/LoginPipe.h"
@@ -28,12 +29,19 @@ struct Answer {
   std::uint32_t documents = 0;
   CMyInfosAnswer infos;
   String error;
+  String proof;
 
   void read(Pipe& pipe) {
     pipe.readObject(header);
     switch (header.getFct()) {
       case YVSRV_REGISTERED:
         pipe.readDword(uid);
+        // A server of the older form gives no proof.
+        try {
+          pipe.readString(proof);
+        } catch (const xnf::base::Exception&) {
+          proof.clear();
+        }
         break;
       case YVSRV_STATS:
         pipe.readDword(users);
@@ -103,6 +111,8 @@ void CServerRequest::onReceived(Pipe* pipe) {
     const bool active = guard.Active() && record != nullptr;
     switch (answer.header.getFct()) {
       case YVSRV_REGISTERED:
+        // Before the request's end, which lets a join go.
+        if (m_nCode == kWakeUp) m_pClient->postJoinProof(answer.proof);
         if (active) {
           record->m_nRequestStatus = answer.uid == 0 ? 0 : 1;
           if (answer.uid != 0) record->m_nUID = answer.uid;

@@ -79,20 +79,73 @@ void CYVClient::removeRequest(CServerRequest* request) {
 // ---------------------------------------------------------------- sending
 
 void CYVClient::threadWakeUp(CInfosClient* record, RequestEventRef event) {
-  sendRequest(YVSRV_WAKE_UP, CServerRequest::kWakeUp, record, std::move(event), [&](Pipe& pipe) {
-    std::uint32_t documents = 0;
-    if (m_pWorkSpace != nullptr) {
-      m_pWorkSpace->Lock();
-      documents = static_cast<std::uint32_t>(m_pWorkSpace->m_arDocuments.size());
-      m_pWorkSpace->Unlock();
-    }
-    pipe.writeDword(record->m_nUID);
-    pipe.writeDword(static_cast<std::uint32_t>(record->m_nSpeed));
-    pipe.writeString(ToWire(record->m_strPassword));
-    pipe.writeDword(0);
-    pipe.writeString(LocalIpText());
-    pipe.writeDword(documents);
-  });
+  m_bWoken = true;
+  m_nWokenUID = record->m_nUID;
+  m_nWokenSpeed = static_cast<std::uint32_t>(record->m_nSpeed);
+  m_strWokenPassword = record->m_strPassword;
+  sendWakeUp(record, std::move(event));
+}
+
+void CYVClient::wakeUpAgain() {
+  if (!m_bWoken || wakeUpPending()) return;
+  const auto now = std::chrono::steady_clock::now();
+  const auto period = std::chrono::milliseconds(xnf::framework::Reconnection::kRetryPeriodMs);
+  if (m_lastWakeUpAgain.time_since_epoch().count() != 0 && now - m_lastWakeUpAgain < period) return;
+  m_lastWakeUpAgain = now;
+  try {
+    sendWakeUp(nullptr, RequestEventRef());
+  } catch (const xnf::base::Exception&) {
+    // No pipe to the server now: the next refusal or loss tries again.
+  }
+}
+
+void CYVClient::sendWakeUp(CInfosClient* record, RequestEventRef event) {
+  // Until it is answered a join would present no proof, or an old one.
+  getDomainInfo().setProofAwaited(true);
+  try {
+    sendRequest(YVSRV_WAKE_UP, CServerRequest::kWakeUp, record, std::move(event), [&](Pipe& pipe) {
+      std::uint32_t documents = 0;
+      if (m_pWorkSpace != nullptr) {
+        m_pWorkSpace->Lock();
+        documents = static_cast<std::uint32_t>(m_pWorkSpace->m_arDocuments.size());
+        m_pWorkSpace->Unlock();
+      }
+      pipe.writeDword(m_nWokenUID);
+      pipe.writeDword(m_nWokenSpeed);
+      pipe.writeString(ToWire(m_strWokenPassword));
+      pipe.writeDword(0);
+      pipe.writeString(LocalIpText());
+      pipe.writeDword(documents);
+    });
+  } catch (const xnf::base::Exception&) {
+    wakeUpsEnded();
+    throw;
+  }
+}
+
+bool CYVClient::wakeUpPending() const {
+  return std::any_of(m_lstRequests.begin(), m_lstRequests.end(),
+                     [](const CServerRequest* request) { return request->getCode() == CServerRequest::kWakeUp; });
+}
+
+void CYVClient::wakeUpsEnded() {
+  if (wakeUpPending()) return;
+  try {
+    xnf::framework::DomainInfo& info = getDomainInfo();
+    if (!info.isProofAwaited()) return;
+    info.setProofAwaited(false);
+  } catch (const xnf::base::Exception&) {
+    return;
+  }
+  if (xnf::framework::ServerConnection* connection = serverConnection()) connection->getReconnection().retryNow();
+}
+
+xnf::framework::ServerConnection* CYVClient::serverConnection() {
+  try {
+    return dynamic_cast<xnf::framework::ServerConnection*>(&getParent().getChild("ServerConnection"));
+  } catch (const xnf::base::Exception&) {
+    return nullptr;
+  }
 }
 
 void CYVClient::threadStatQuery(CInfosClient* record, RequestEventRef event) {
@@ -106,6 +159,9 @@ void CYVClient::threadAsleep(CInfosClient* record, RequestEventRef event) {
   sendRequest(YVSRV_ASLEEP, CServerRequest::kAsleep, record, std::move(event), [&](Pipe& pipe) {
     pipe.writeDword(record->m_nUID);
     pipe.writeString(ToWire(record->m_strPassword));
+    // After the password, where a server of the older form stops reading:
+    // only this node's proof ends, not those of the user's other nodes.
+    pipe.writeString(getDomainInfo().getJoinProof());
   });
 }
 
@@ -168,8 +224,39 @@ void CYVClient::unlist(CServerRequest* request) {
 void CYVClient::threadRemoveRequest(CServerRequest* request) {
   const auto found = std::find(m_lstRequests.begin(), m_lstRequests.end(), request);
   if (found == m_lstRequests.end()) return;
+  const bool wakeUp = request->getCode() == CServerRequest::kWakeUp;
   unlist(request);
   xnf::base::recycle(request);
+  if (wakeUp) wakeUpsEnded();
+}
+
+void CYVClient::postJoinProof(const String& proof) {
+  BoundEvent::post(m_receiver, &CYVClient::threadJoinProof, proof);
+}
+
+void CYVClient::threadJoinProof(String proof) {
+  try {
+    getDomainInfo().setJoinProof(proof);
+  } catch (const xnf::base::Exception&) {
+    // Out of the tree: nothing joins any more.
+  }
+}
+
+void CYVClient::serverLost(xnf::framework::ServerConnection*) {
+  postLog(String("Connexion au serveur P2P perdue : nouvelle tentative dans 10 s"));
+}
+
+void CYVClient::serverFound(xnf::framework::ServerConnection*) {}
+
+void CYVClient::joinRefused(xnf::framework::ServerConnection*, const String& why) {
+  BoundEvent::post(m_receiver, &CYVClient::threadJoinRefused, why);
+}
+
+void CYVClient::threadJoinRefused(String why) {
+  threadNotify(Notice::kLog, 0, String("Connexion au serveur P2P refus\xE9""e : ") + why);
+  // The proof presented is no longer good (or there was none): the
+  // password proves the user anew, and the join goes once it is answered.
+  wakeUpAgain();
 }
 
 // ---------------------------------------------------------------- listener

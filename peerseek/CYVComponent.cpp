@@ -14,6 +14,7 @@
 #include "net/services/MessageReader.h"
 #include "net/services/DomainInfo.h"
 #include "net/services/MessageWriter.h"
+#include "net/services/PeerName.h"
 #include "net/services/Router.h"
 #include "peerseek/CComponentRecord.h"
 #include "peerseek/CYVComponentListener.h"
@@ -35,6 +36,13 @@ bool sameBytes(const String& a, const String& b) {
 
 std::string bytesOf(const String& text) { return std::string(text.data(), static_cast<std::size_t>(text.length())); }
 
+/// A text weighs what its share of the total count is worth in bytes, so
+/// that many small texts and a few large ones weigh alike.
+constexpr std::size_t kTextWeight = CYVComponent::kMaxTotalBytes / CYVComponent::kMaxTotalTexts;
+/// The turns passed over may pile up while texts are dropped to make room;
+/// past this many beyond the senders they are swept out.
+constexpr std::size_t kStaleTurnsSwept = 1024;
+
 }  // namespace
 
 CYVComponent::CYVComponent(CYVComponentListener* listener, bool acceptRawPipes)
@@ -47,7 +55,9 @@ CYVComponent::~CYVComponent() {
   }
   m_queues.clear();
   m_turns.clear();
+  m_byWeight.clear();
   m_nRecords = 0;
+  m_nBytes = 0;
 }
 
 String CYVComponent::getPeerName(const String& identifier, const String& community) {
@@ -97,35 +107,39 @@ void CYVComponent::broadcastText(const String& text) {
   broadcast(message.release());
 }
 
-std::int32_t CYVComponent::userIdOf(const User& sender, const String& community, bool& ofCommunity) {
-  const String prefix = String("YV-") + community + "/";
-  xnf::base::StringList parts;
-  sender.getLogin().split('/', parts);
-  if (parts.size() == 2) {
-    ofCommunity = sameBytes(parts[0] + "/", prefix);
-    return parts[1].toInt();
-  }
-  ofCommunity = true;
-  return sender.getLogin().toInt();
+bool CYVComponent::userIdOf(const User& sender, const String& community, std::int32_t& uid, bool& ofCommunity) {
+  String named;
+  std::uint32_t id = 0;
+  if (!xnf::framework::PeerName::parse(sender.getLogin(), named, id)) return false;
+  ofCommunity = sameBytes(named, community);
+  uid = static_cast<std::int32_t>(id);
+  return true;
 }
 
 std::int32_t CYVComponent::receive(String& text, const String& community) {
   CComponentRecord* record = nullptr;
   {
     LockGuard guard(m_lock);
-    if (!m_turns.empty()) {
+    while (record == nullptr && !m_turns.empty()) {
       const User next = m_turns.front();
       m_turns.pop_front();
       const auto queued = m_queues.find(next);
+      // A turn whose texts were all dropped to make room.
+      if (queued == m_queues.end()) continue;
+      const std::size_t before = weightOf(queued->second);
       record = queued->second.records.front();
       queued->second.records.pop_front();
-      queued->second.bytes -= static_cast<std::size_t>(record->getText().length());
+      const auto size = static_cast<std::size_t>(record->getText().length());
+      queued->second.bytes -= size;
+      m_nBytes -= size;
+      --m_nRecords;
       if (queued->second.records.empty()) {
+        reweigh(next, before, 0);
         m_queues.erase(queued);
       } else {
+        reweigh(next, before, weightOf(queued->second));
         m_turns.push_back(next);
       }
-      --m_nRecords;
     }
   }
   if (record == nullptr) {
@@ -137,33 +151,110 @@ std::int32_t CYVComponent::receive(String& text, const String& community) {
   // Freed on the "recycle" thread: the taker never frees a record itself.
   xnf::base::recycle(record);
 
-  bool ofCommunity = true;
-  const std::int32_t uid = userIdOf(sender, community, ofCommunity);
+  // Only users' logins are queued.
+  std::int32_t uid = 0;
+  bool ofCommunity = false;
+  if (!userIdOf(sender, community, uid, ofCommunity)) ofCommunity = false;
   if (!ofCommunity) text = "";
   return uid;
 }
 
+std::size_t CYVComponent::weightOf(const SenderQueue& queued) {
+  return queued.bytes + queued.records.size() * kTextWeight;
+}
+
+void CYVComponent::reweigh(const User& sender, std::size_t before, std::size_t after) {
+  if (before != 0) m_byWeight.erase({before, sender});
+  if (after != 0) m_byWeight.insert({after, sender});
+}
+
+bool CYVComponent::makeRoom(const User& newcomer, std::size_t size) {
+  const auto own = m_queues.find(newcomer);
+  const std::size_t newcomerWeight =
+      (own == m_queues.end() ? 0 : weightOf(own->second)) + size + kTextWeight;
+  while (static_cast<std::size_t>(m_nRecords) + 1 > kMaxTotalTexts || m_nBytes + size > kMaxTotalBytes) {
+    if (m_byWeight.empty()) return false;
+    const auto heaviest = std::prev(m_byWeight.end());
+    const User holder = heaviest->second;
+    if (holder == newcomer || heaviest->first <= newcomerWeight) return false;
+    const auto queued = m_queues.find(holder);
+    SenderQueue& held = queued->second;
+    const std::size_t before = weightOf(held);
+    CComponentRecord* const dropped = held.records.front();
+    held.records.pop_front();
+    const auto droppedSize = static_cast<std::size_t>(dropped->getText().length());
+    held.bytes -= droppedSize;
+    m_nBytes -= droppedSize;
+    --m_nRecords;
+    delete dropped;
+    traceDropped(holder, "the node's queues are full and that sender holds most");
+    if (held.records.empty()) {
+      reweigh(holder, before, 0);
+      m_queues.erase(queued);
+    } else {
+      reweigh(holder, before, weightOf(held));
+    }
+  }
+  return true;
+}
+
 bool CYVComponent::queue(std::unique_ptr<CComponentRecord> record) {
-  if (m_pListener != nullptr && !m_pListener->acceptsText(this, record->getSender(), record->getText())) return false;
   const User& sender = record->getSender();
+  std::int32_t uid = 0;
+  bool ofCommunity = false;
+  if (!userIdOf(sender, String(), uid, ofCommunity)) {
+    std::uint32_t events = 0;
+    if (m_refusedTrace.count(events)) {
+      String line = "Dropped ";
+      line += events;
+      line += events == 1 ? " text" : " texts";
+      line += ", the last from ";
+      line += sender.toString();
+      line += ": that login is no user's";
+      xnf::base::Log::trace(kNodeId, "queue", line);
+    }
+    return false;
+  }
+  if (m_pListener != nullptr && !m_pListener->acceptsText(this, sender, record->getText())) return false;
   const auto size = static_cast<std::size_t>(record->getText().length());
   LockGuard guard(m_lock);
+  const auto found = m_queues.find(sender);
+  if (found != m_queues.end() &&
+      (found->second.records.size() >= kMaxQueuedTexts || found->second.bytes + size > kMaxQueuedBytes)) {
+    traceDropped(sender, "that sender's queue is full");
+    return false;
+  }
+  if (!makeRoom(sender, size)) {
+    traceDropped(sender, "the node's queues are full and that sender holds most");
+    return false;
+  }
   // Not try_emplace: its piecewise construction would leave the module a
   // symbol beside its entry points.
   const auto [entry, added] = m_queues.insert({sender, SenderQueue{}});
   SenderQueue& queued = entry->second;
-  if (!added && (queued.records.size() >= kMaxQueuedTexts || queued.bytes + size > kMaxQueuedBytes)) {
-    traceDropped(sender);
-    return false;
+  const std::size_t before = weightOf(queued);
+  if (added) {
+    if (m_turns.size() > m_queues.size() + kStaleTurnsSwept) sweepTurns();
+    m_turns.push_back(sender);
   }
-  if (added) m_turns.push_back(sender);
   queued.bytes += size;
   queued.records.push_back(record.release());
   ++m_nRecords;
+  m_nBytes += size;
+  reweigh(sender, before, weightOf(queued));
   return true;
 }
 
-void CYVComponent::traceDropped(const User& sender) {
+void CYVComponent::sweepTurns() {
+  std::set<User> seen;
+  std::deque<User> kept;
+  for (const User& sender : m_turns) {
+    if (m_queues.count(sender) != 0 && seen.insert(sender).second) kept.push_back(sender);
+  }
+  m_turns.swap(kept);
+}
+
+void CYVComponent::traceDropped(const User& sender, const char* why) {
   std::uint32_t events = 0;
   if (!m_droppedTrace.count(events)) return;
   String line = "Dropped ";
@@ -171,7 +262,8 @@ void CYVComponent::traceDropped(const User& sender) {
   line += events == 1 ? " text" : " texts";
   line += ", the last from ";
   line += sender.toString();
-  line += ": that sender's queue is full";
+  line += ": ";
+  line += why;
   xnf::base::Log::trace(kNodeId, "queue", line);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "net/base/Mutex.h"
 #include "net/base/String.h"
@@ -27,9 +28,16 @@ class CYVComponentListener;
 ///
 /// What one sender can have queued is bounded (kMaxQueuedTexts,
 /// kMaxQueuedBytes): its excess is dropped with a trace, one a second at
-/// most. The texts are taken one sender after the other, each sender's in
-/// the order they came: a sender that floods the node waits behind its own
-/// texts, not the others behind it.
+/// most. So is what all of them can have queued together (kMaxTotalTexts,
+/// kMaxTotalBytes), since a sender is only a name and names cost nothing:
+/// past the total, room is made by dropping the oldest texts of the sender
+/// that holds most (its texts and bytes weighed together), which is the
+/// newcomer itself when nobody holds more. The texts are taken one sender
+/// after the other, each sender's in the order they came: a sender that
+/// floods the node waits behind its own texts, not the others behind it.
+///
+/// A text is queued only from a sender whose login is a user's spelling
+/// (PeerName): any other is no user's and would be read as somebody's id.
 ///
 /// Texts also arrive on pipes of their own, whose first message is the
 /// String "CYVComponent" and a CComponentRecord. Such a pipe skips the
@@ -49,14 +57,18 @@ class CYVComponent : public xnf::framework::DomainComponent {
   /// Their bytes: a text of the largest packet still passes when its
   /// sender has nothing else queued.
   static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
+  /// All senders together: room for the answers of a few large bases at
+  /// once, and a bound on what fresh names can make the node hold.
+  static constexpr std::size_t kMaxTotalTexts = 16384;
+  static constexpr std::size_t kMaxTotalBytes = 32u << 20;
 
   /// "YV-" + community + "/" + identifier (the user id as text).
   static xnf::base::String getPeerName(const xnf::base::String& identifier, const xnf::base::String& community);
-  /// The user id of a sender's login "YV-<community>/<uid>"; ofCommunity
-  /// tells whether the community is that one. A login that is not of two
-  /// parts gives the whole login read as a number (0 for every "YV-..."
-  /// login), of the community.
-  static std::int32_t userIdOf(const xnf::base::User& sender, const xnf::base::String& community, bool& ofCommunity);
+  /// The user id of a sender's login "YV-<community>/<uid>" (PeerName);
+  /// ofCommunity tells whether the community is that one. False for every
+  /// other spelling: such a login is no user's.
+  static bool userIdOf(const xnf::base::User& sender, const xnf::base::String& community, std::int32_t& uid,
+                       bool& ofCommunity);
 
   /// Whether the user of that id in that community is the local user, or a
   /// user the Router has reported reachable and not reported gone since.
@@ -72,9 +84,7 @@ class CYVComponent : public xnf::framework::DomainComponent {
   void broadcastText(const xnf::base::String& text);
   /// Takes the oldest queued text and answers its sender's user id, read
   /// from the sender's login "YV-<community>/<uid>". A text from another
-  /// community is emptied; a login that is not of two parts gives the whole
-  /// login read as a number (0 for every "YV-..." login) with the text as it
-  /// came. With nothing queued: 0 and an empty text.
+  /// community is emptied. With nothing queued: 0 and an empty text.
   std::int32_t receive(xnf::base::String& text, const xnf::base::String& community);
   /// The tree's receive of a message stays as the Component has it.
   using xnf::framework::Component::receive;
@@ -98,10 +108,22 @@ class CYVComponent : public xnf::framework::DomainComponent {
     std::size_t bytes = 0;
   };
 
-  /// Queues the record unless the listener refuses its text or its sender
-  /// has its fill; true when it was queued, false when it was deleted.
+  /// Queues the record unless its sender is no user, the listener refuses
+  /// its text or its sender has its fill; true when it was queued, false
+  /// when it was deleted.
   bool queue(std::unique_ptr<CComponentRecord> record);
-  void traceDropped(const xnf::base::User& sender);
+  void traceDropped(const xnf::base::User& sender, const char* why);
+  /// What a sender's queue weighs against the totals.
+  static std::size_t weightOf(const SenderQueue& queued);
+  /// Drops the oldest texts of the heaviest senders until one more of the
+  /// size fits the totals; false when the newcomer would itself be the one
+  /// dropped. Under m_lock.
+  bool makeRoom(const xnf::base::User& newcomer, std::size_t size);
+  /// Passes over the turns of senders with nothing queued, and the second
+  /// turn of any. Under m_lock.
+  void sweepTurns();
+  /// Changes a sender's queue, keeping the weights in step. Under m_lock.
+  void reweigh(const xnf::base::User& sender, std::size_t before, std::size_t after);
 
   CYVComponentListener* const m_pListener;
   /// The users the Router reported and has not reported gone, and how many
@@ -111,9 +133,15 @@ class CYVComponent : public xnf::framework::DomainComponent {
   xnf::base::Mutex m_knownLock;
   /// The senders with texts queued, the next to be taken first.
   std::map<xnf::base::User, SenderQueue> m_queues;
+  /// Senders in turn; an entry whose sender has nothing queued any more
+  /// (its texts dropped to make room) is passed over.
   std::deque<xnf::base::User> m_turns;
+  /// The senders by weight, the heaviest last.
+  std::set<std::pair<std::size_t, xnf::base::User>> m_byWeight;
   std::int32_t m_nRecords = 0;
+  std::size_t m_nBytes = 0;
   xnf::base::TraceThrottle m_droppedTrace;
+  xnf::base::TraceThrottle m_refusedTrace;
   xnf::base::Mutex m_lock;
   std::atomic<bool> m_bAcceptRawPipes;
 };

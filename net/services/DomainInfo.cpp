@@ -35,4 +35,24 @@ bool DomainInfo::getServerUser(User& user) {
   return m_joined;
 }
 
+void DomainInfo::setJoinProof(const xnf::base::String& proof) {
+  LockGuard guard(m_serverLock);
+  m_joinProof = proof;
+}
+
+xnf::base::String DomainInfo::getJoinProof() {
+  SharedLockGuard guard(m_serverLock);
+  return m_joinProof;
+}
+
+void DomainInfo::setProofAwaited(bool awaited) {
+  LockGuard guard(m_serverLock);
+  m_proofAwaited = awaited;
+}
+
+bool DomainInfo::isProofAwaited() {
+  SharedLockGuard guard(m_serverLock);
+  return m_proofAwaited;
+}
+
 }  // namespace xnf::framework

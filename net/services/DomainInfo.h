@@ -43,6 +43,17 @@ class DomainInfo : public UserSource {
   /// False when the node is not joined.
   bool getServerUser(xnf::base::User& user) override;
 
+  /// The proof the server gave in answer to the user's password-checked
+  /// wake-up, which the node presents when it joins that server, and only
+  /// there: it is no part of the login record, which goes to peers. Empty
+  /// while there is none.
+  void setJoinProof(const xnf::base::String& proof);
+  xnf::base::String getJoinProof();
+  /// Set while a wake-up is on its way: a join made now would present no
+  /// proof, or an old one, and is put off until the answer comes.
+  void setProofAwaited(bool awaited);
+  bool isProofAwaited();
+
  private:
   DomainLogin m_login;
   xnf::base::PeerList m_peerList;
@@ -51,6 +62,8 @@ class DomainInfo : public UserSource {
   xnf::base::Mutex m_serverLock;
   xnf::base::User m_serverUser;
   bool m_joined = false;
+  xnf::base::String m_joinProof;
+  bool m_proofAwaited = false;
 };
 
 }  // namespace xnf::framework

@@ -13,7 +13,6 @@
 #include "net/services/DomainInfo.h"
 #include "net/services/GraphAH.h"
 #include "net/services/IncomingClaim.h"
-#include "net/services/JoinCheck.h"
 #include "net/services/LoginPipe.h"
 #include "net/services/NodeID.h"
 #include "net/services/Router.h"
@@ -30,16 +29,20 @@ using xnf::base::User;
 namespace {
 
 constexpr const char* kTraceClass = "Reconnection";
+/// How often the refused joins still held are looked at.
+constexpr std::uint32_t kRefusedCheckMs = 1000;
 
 }  // namespace
 
 Reconnection::Reconnection(xnf::base::MultiTimer* timers)
     : Component("Reconnection"),
       m_receiver(this, *xnf::base::checkPointer(xnf::base::callbackThread().get())),
-      m_timer(this, &Reconnection::tick, timers) {}
+      m_timer(this, &Reconnection::tick, timers),
+      m_refusedTimer(this, &Reconnection::refusedTick, timers) {}
 
 Reconnection::~Reconnection() {
   m_timer.stop();
+  m_refusedTimer.stop();
   m_receiver.stop();
   if (LoginPipe* pipe = m_pending.exchange(nullptr)) {
     pipe->removeListener();
@@ -50,6 +53,16 @@ Reconnection::~Reconnection() {
 void Reconnection::startRetry() {
   BoundEvent::post(m_receiver, &Reconnection::threadRetry);
   m_timer.start(kRetryPeriodMs);
+}
+
+void Reconnection::retryNow() { BoundEvent::post(m_receiver, &Reconnection::threadRetryNow); }
+
+void Reconnection::threadRetryNow() {
+  xnf::base::User server;
+  if (m_connection == nullptr || connection().getDomainInfo().getServerUser(server)) return;
+  abandonPending();
+  m_timer.start(kRetryPeriodMs);
+  threadRetry();
 }
 
 void Reconnection::open() { m_connection = dynamic_cast<ServerConnection*>(&getParent()); }
@@ -117,6 +130,10 @@ void Reconnection::threadTick() {
 
 void Reconnection::threadRetry() {
   if (m_pending.load() != nullptr) return;
+  if (connection().getDomainInfo().isProofAwaited()) {
+    Log::trace(kTraceClass, "threadRetry", "waiting for the wake-up's answer");
+    return;
+  }
   Log::trace(kTraceClass, "threadRetry", "try to connect to the server");
   std::lock_guard<std::mutex> guard(m_pendingLock);
   m_pending = connection().getNewPipe(this);
@@ -124,8 +141,11 @@ void Reconnection::threadRetry() {
 
 void Reconnection::threadOnConnect(Pipe* pipe) {
   if (!isPendingPipe(pipe)) return;
+  DomainInfo& info = connection().getDomainInfo();
   pipe->writeObject(getID());
-  pipe->writeObject(connection().getDomainInfo().getUser());
+  pipe->writeObject(info.getUser());
+  // To the server alone: no hello to a peer carries it.
+  pipe->writeString(info.getJoinProof());
   pipe->send();
 }
 
@@ -135,7 +155,23 @@ void Reconnection::threadOnReceived(Pipe* pipe) {
   // the next tick replaces it.
   pipe->receive();
   User server;
-  pipe->readObject(server);
+  try {
+    pipe->readObject(server);
+  } catch (const Exception&) {
+    pipe->rewindMessage();
+    std::uint16_t code = 0;
+    pipe->readWord(code);
+    if (code != kJoinRefused) throw;
+    xnf::base::String why;
+    pipe->readString(why);
+    pipe->dropMessage();
+    Log::trace(kTraceClass, "threadOnReceived", xnf::base::String("join refused: ") + why);
+    // The timer runs on: the next tick tries again, with whatever a fresh
+    // wake-up proves by then.
+    abandonPending();
+    connection().fireJoinRefused(why);
+    return;
+  }
   pipe->dropMessage();
   m_serverUser = server;
   pipe->setUser(server);
@@ -205,20 +241,46 @@ bool Reconnection::analyze(Pipe* pipe) {
   // A hello without a user is no join: the acceptor recycles the pipe.
   User peer;
   pipe->readObject(peer);
-  pipe->dropMessage();
-  JoinCheck* const check = getRouter().getJoinCheck();
-  // A login past its cap is refused unread when the pipe is handed over.
-  if (check != nullptr && peer.getLogin().length() <= User::kMaxLoginBytes) {
-    // Only waited for here, on the joining pipe's own thread: the Router
-    // decides when the pipe is handed over, with what is proven by then.
-    const xnf::base::Socket* const socket = pipe->getSocket();
-    if (socket != nullptr) check->prove(peer, socket->getPeer().getIp(), kProofWaitMs);
+  JoinCheck::Claim claim;
+  try {
+    pipe->readString(claim.token);
+  } catch (const Exception&) {
+    // A node of the older form presents nothing.
+    claim.token.clear();
   }
-  BoundEvent::post(m_receiver, &Reconnection::threadAcceptPipe, pipe, peer);
+  pipe->dropMessage();
+  if (claim.token.length() > kMaxProofBytes) claim.token.clear();
+  JoinCheck* const check = getRouter().getJoinCheck();
+  if (check != nullptr) {
+    // Judged here, on the joining pipe's own thread, so that the Router's
+    // thread never does; the check never waits.
+    claim.given = true;
+    claim.proof = check->prove(peer, claim.token, claim.why);
+  }
+  BoundEvent::post(m_receiver, &Reconnection::threadAcceptPipe, pipe, peer, claim);
   return true;
 }
 
-void Reconnection::threadAcceptPipe(Pipe* pipe, User peer) {
+void Reconnection::refuse(Pipe* pipe, const xnf::base::String& why) {
+  try {
+    pipe->writeWord(kJoinRefused);
+    pipe->writeString(why);
+    pipe->send();
+  } catch (const Exception&) {
+    xnf::base::recycle(pipe);
+    return;
+  }
+  m_refused.hold(pipe);
+  if (!m_refusedTimer.isRunning()) m_refusedTimer.start(kRefusedCheckMs);
+}
+
+void Reconnection::refusedTick() { BoundEvent::tryPost(m_receiver, &Reconnection::threadExpireRefused); }
+
+void Reconnection::threadExpireRefused() {
+  if (m_refused.expire() == 0) m_refusedTimer.stop();
+}
+
+void Reconnection::threadAcceptPipe(Pipe* pipe, User peer, JoinCheck::Claim claim) {
   try {
     DomainInfo& info = connection().getDomainInfo();
     if (!IncomingClaim::accept(info, *pipe, peer, kTraceClass, "threadAcceptPipe")) {
@@ -226,17 +288,18 @@ void Reconnection::threadAcceptPipe(Pipe* pipe, User peer) {
       return;
     }
     pipe->setUser(peer);
-    // A join the Router would refuse gets no answer: the node does not
+    // A join the Router would refuse is told why, and the node does not
     // take itself for joined.
-    if (!getRouter().admits(pipe)) {
-      xnf::base::recycle(pipe);
+    xnf::base::String why;
+    if (!getRouter().admits(pipe, claim, &why)) {
+      refuse(pipe, why);
       return;
     }
     pipe->writeObject(info.getUser());
     pipe->send();
     // In place of a pipe the joining node's presence service may have
     // opened to this node meanwhile: both ends keep the join's pipe.
-    getRouter().swapPipe(pipe);
+    getRouter().swapPipe(pipe, claim);
   } catch (const Exception&) {
     // A pipe that failed meanwhile, or a component out of the tree.
     xnf::base::recycle(pipe);

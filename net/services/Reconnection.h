@@ -7,8 +7,11 @@
 
 #include "net/base/EventReceiver.h"
 #include "net/base/ServiceTimer.h"
+#include "net/base/String.h"
 #include "net/base/User.h"
 #include "net/services/Component.h"
+#include "net/services/JoinCheck.h"
+#include "net/services/RefusedJoins.h"
 
 namespace xnf::base {
 class MultiTimer;
@@ -20,8 +23,18 @@ class LoginPipe;
 class ServerConnection;
 
 /// A join: the login pipe's greeting, then the hello [NodeID
-/// "Reconnection"][own User], answered by [server's User]; the pipe then
-/// goes to the Router and the server is one more user of the node.
+/// "Reconnection"][own User][String proof], answered by [server's User];
+/// the pipe then goes to the Router and the server is one more user of the
+/// node. The proof is what the server gave in answer to the user's
+/// password-checked wake-up (empty when there is none; a server of the
+/// older form reads no further than the User). A server that refuses the
+/// join answers [word kJoinRefused][String why] instead: the node traces
+/// it, tells the server-state listeners (who show it to the user and may
+/// wake the user up again) and tries again with the retry timer.
+///
+/// While a wake-up is on its way (DomainInfo::isProofAwaited) no attempt
+/// starts: it would present no proof, or an old one. retryNow starts one
+/// at once when its answer came.
 ///
 /// Every handler runs on the "callback" thread; the pipe events only post
 /// them, and only for the pending pipe. While the server is lost the retry
@@ -32,22 +45,27 @@ class ServerConnection;
 /// The accepting side of a join lives here too: a pipe whose next message
 /// begins with the NodeID "Reconnection" is answered with the local user
 /// and handed to the Router. Where the Router checks its joins (the central
-/// server), the join first waits, on its own pipe's thread, up to
-/// kProofWaitMs for its login to be proven from its address.
+/// server), the proof is judged on the joining pipe's own thread, never
+/// waiting, and goes to the Router with the pipe; a refused join gets its
+/// answer and its pipe is held until its node hangs up (RefusedJoins).
 class Reconnection : public Component {
  public:
   static constexpr std::uint32_t kRetryPeriodMs = 10000;
-  /// A node sends its password on a pipe of its own at the moment it joins
-  /// (the wake-up), and its answer waits for the server's registry to be
-  /// written: a join does not lose its place to that race, nor wait beyond
-  /// what such a write takes.
-  static constexpr std::uint32_t kProofWaitMs = 5000;
+  /// The first field of a refused join's answer (a User's first field is a
+  /// String: no answer of the older form begins so).
+  static constexpr std::uint16_t kJoinRefused = 0x0305;
+  /// A proof longer than this is none: the server's are far shorter.
+  static constexpr std::int32_t kMaxProofBytes = 128;
 
   explicit Reconnection(xnf::base::MultiTimer* timers = nullptr);
   ~Reconnection() override;
 
   /// An attempt at once, and the timer started.
   virtual void startRetry();
+  /// Posted: unless the node is joined, the attempt pending is given up and
+  /// a new one starts at once, the timer counting its period from now. For
+  /// a proof that has just come.
+  void retryNow();
 
   /// Remembers the parent ServerConnection.
   void open() override;
@@ -80,7 +98,12 @@ class Reconnection : public Component {
   void threadOnNewUser(xnf::base::User user);
   void threadOnRemoveUser(xnf::base::User user);
   void threadDropPipe();
-  void threadAcceptPipe(xnf::base::Pipe* pipe, xnf::base::User peer);
+  void threadRetryNow();
+  void refusedTick();
+  void threadExpireRefused();
+  void threadAcceptPipe(xnf::base::Pipe* pipe, xnf::base::User peer, JoinCheck::Claim claim);
+  /// Answers a refused join with why and holds its pipe.
+  void refuse(xnf::base::Pipe* pipe, const xnf::base::String& why);
   void threadGetServerUser(xnf::base::User* user);
 
   /// Takes the pending pipe off this component and recycles it.
@@ -96,6 +119,9 @@ class Reconnection : public Component {
   /// first event, on its own thread, may come before the pipe is entered.
   std::mutex m_pendingLock;
   ServerConnection* m_connection = nullptr;
+  RefusedJoins m_refused;
+  /// Runs while refused joins are held, to let go of those held too long.
+  xnf::base::ServiceTimer m_refusedTimer;
 };
 
 }  // namespace xnf::framework

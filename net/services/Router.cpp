@@ -114,8 +114,8 @@ void Router::addPipe(Pipe* pipe, const UserList& users) {
 
 void Router::removeUser(const User& user) { BoundEvent::post(m_receiver, &Router::threadRemoveUser, user); }
 
-void Router::swapPipe(Pipe* pipe) {
-  BoundEvent::post(m_receiver, &Router::threadSwapPipe, xnf::base::checkPointer(pipe));
+void Router::swapPipe(Pipe* pipe, const JoinCheck::Claim& claim) {
+  BoundEvent::post(m_receiver, &Router::threadSwapPipe, xnf::base::checkPointer(pipe), claim);
 }
 
 void Router::addSecondPipe(Pipe* pipe) {
@@ -555,16 +555,22 @@ void Router::putFirst(const User& user, Pipe* pipe) {
   if (added) BoundEvent::post(m_receiver, &Router::fireNewUser, user);
 }
 
-Router::Admission Router::judge(Pipe* pipe, const char*& why) {
+Router::Admission Router::judge(Pipe* pipe, const JoinCheck::Claim& claim, const char*& why) {
   if (m_joinCheck == nullptr) return Admission::asIs;
   const User user = pipe->getUser();
-  const xnf::base::IpAddress from = addressOf(pipe);
-  const JoinCheck::Proof proof = m_joinCheck->prove(user, from, 0);
-  if (proof == JoinCheck::Proof::refused) {
-    why = "its login's password was not proven from there";
-    return Admission::refused;
+  // A join judged its proof on its own pipe's thread; a pipe handed over
+  // any other way presents none, which the check answers without waiting.
+  JoinCheck::Proof proof = claim.proof;
+  if (claim.given) {
+    why = claim.why;
+  } else {
+    proof = m_joinCheck->prove(user, String(), why);
   }
+  if (proof == JoinCheck::Proof::refused) return Admission::refused;
+  // Several nodes may hold a login's proof at once (one user on two
+  // machines): each proven pipe lives beside the others.
   if (proof == JoinCheck::Proof::proven) return Admission::takesOver;
+  const xnf::base::IpAddress from = addressOf(pipe);
   for (const auto& [other, held] : m_pipes) {
     if (held == pipe || other.getLogin() != user.getLogin()) continue;
     if (m_proven.count(held) != 0) {
@@ -585,48 +591,47 @@ void Router::traceRefusal(Pipe* pipe, const char* why) {
                  ": " + why);
 }
 
-Router::Admission Router::admit(Pipe* pipe) {
+Router::Admission Router::admit(Pipe* pipe, const JoinCheck::Claim& claim) {
   const char* why = "";
-  const Admission admission = judge(pipe, why);
+  const Admission admission = judge(pipe, claim, why);
   if (admission == Admission::refused) {
     traceRefusal(pipe, why);
     pipe->removeListener();
     xnf::base::recycle(pipe);
     return admission;
   }
-  if (admission != Admission::takesOver) return admission;
-  // The newer proven pipe wins: the user who proved the login last is the
-  // one who has it. The same user's own pipe is replaced in place.
-  const User user = pipe->getUser();
-  std::vector<std::pair<User, Pipe*>> older;
-  for (const auto& [other, held] : m_pipes) {
-    if (held != pipe && other != user && other.getLogin() == user.getLogin()) older.emplace_back(other, held);
+  if (admission == Admission::takesOver && m_proven.count(pipe) == 0) {
+    m_proven[pipe] = Proven{pipe->getUser(), claim.token};
+    m_joinCheck->joined(pipe->getUser(), claim.token);
   }
-  for (const auto& [other, held] : older) {
-    Log::trace(kTraceClass, "admit",
-               String("Closed the pipe of ") + other.toString() + " from " + addressOf(held).toString() +
-                   ": its login was proven from " + addressOf(pipe).toString());
-    lost(held);
-  }
-  m_proven.insert(pipe);
   return admission;
 }
 
-bool Router::admits(Pipe* pipe) {
+void Router::forgetProof(Pipe* pipe) {
+  const auto proven = m_proven.find(pipe);
+  if (proven == m_proven.end()) return;
+  const Proven gone = proven->second;
+  m_proven.erase(proven);
+  if (m_joinCheck != nullptr) m_joinCheck->left(gone.user, gone.token);
+}
+
+bool Router::admits(Pipe* pipe, const JoinCheck::Claim& claim, String* why) {
   bool taken = true;
-  BoundEvent::send(m_receiver, &Router::threadAdmits, xnf::base::checkPointer(pipe), &taken);
+  BoundEvent::send(m_receiver, &Router::threadAdmits, xnf::base::checkPointer(pipe), claim, &taken, why);
   return taken;
 }
 
-void Router::threadAdmits(Pipe* pipe, bool* taken) {
-  const char* why = "";
-  *taken = judge(pipe, why) != Admission::refused;
-  if (!*taken) traceRefusal(pipe, why);
+void Router::threadAdmits(Pipe* pipe, JoinCheck::Claim claim, bool* taken, String* why) {
+  const char* reason = "";
+  *taken = judge(pipe, claim, reason) != Admission::refused;
+  if (*taken) return;
+  traceRefusal(pipe, reason);
+  if (why != nullptr) *why = reason;
 }
 
 void Router::threadAddPipe(Pipe* pipe, UserList users) {
   if (!owns(pipe)) {
-    const Admission admission = admit(pipe);
+    const Admission admission = admit(pipe, JoinCheck::Claim());
     if (admission == Admission::refused) return;
     if (admission == Admission::takesOver && m_pipes.count(pipe->getUser()) != 0) {
       swapIn(pipe);
@@ -645,7 +650,7 @@ void Router::addNew(Pipe* pipe, const UserList& users) {
     const User user = pipe->getUser();
     if (m_pipes.count(user) != 0) {
       // One pipe per neighbour: the first stays.
-      m_proven.erase(pipe);
+      forgetProof(pipe);
       pipe->removeListener();
       xnf::base::recycle(pipe);
       return;
@@ -662,8 +667,8 @@ void Router::addNew(Pipe* pipe, const UserList& users) {
   if (handover.closed) BoundEvent::post(m_receiver, &Router::threadPipeClosed, pipe);
 }
 
-void Router::threadSwapPipe(Pipe* pipe) {
-  if (owns(pipe) || admit(pipe) == Admission::refused) return;
+void Router::threadSwapPipe(Pipe* pipe, JoinCheck::Claim claim) {
+  if (owns(pipe) || admit(pipe, claim) == Admission::refused) return;
   swapIn(pipe);
 }
 
@@ -677,13 +682,13 @@ void Router::swapIn(Pipe* pipe) {
   if (handover.closed) {
     // The new pipe ended before it could take the place: the one the
     // Router holds stays, and what the new one brought is still read.
-    m_proven.erase(pipe);
+    forgetProof(pipe);
     readToItsEnd(pipe, handover.queued);
     BoundEvent::post(m_receiver, &Router::threadPipeClosed, pipe);
     return;
   }
   Pipe* const dropped = registered->second;
-  m_proven.erase(dropped);
+  forgetProof(dropped);
   // Its listener goes first: a close it reports from now on is not heard,
   // and one already posted finds the pipe no longer owned. What it brought
   // and nobody read yet is read now, as the new pipe's.
@@ -709,7 +714,7 @@ void Router::swapIn(Pipe* pipe) {
 
 void Router::lost(Pipe* pipe) {
   pipe->removeListener();
-  m_proven.erase(pipe);
+  forgetProof(pipe);
   if (isRegistered(pipe)) {
     if (Pipe* const second = takeSecond(pipe->getUser())) {
       // The road stays, on the pipe its far end kept: nobody is told.
@@ -729,9 +734,15 @@ void Router::lost(Pipe* pipe) {
       return;
     }
   }
+  // The server is joined directly: once its own pipe is gone the node is
+  // off it, whatever other road still names it (another node of the same
+  // network passing on the server's words), and the server connection must
+  // hear so to join again.
+  User server;
+  const bool toServer = isServerPipe(pipe) && m_localUser->getServerUser(server);
   for (auto entry = m_users.begin(); entry != m_users.end();) {
     eraseFirst(entry->second, pipe);
-    if (entry->second.empty()) {
+    if (entry->second.empty() || (toServer && entry->first == server)) {
       BoundEvent::post(m_receiver, &Router::fireRemovedUser, entry->first);
       m_spoken.erase(entry->first);
       entry = m_users.erase(entry);

@@ -17,6 +17,7 @@
 #include "net/base/UserList.h"
 #include "net/services/Counted.h"
 #include "net/services/DuplicateCache.h"
+#include "net/services/JoinCheck.h"
 
 namespace xnf::base {
 class Packet;
@@ -26,7 +27,6 @@ class Pipe;
 namespace xnf::framework {
 
 class ActivityListener;
-class JoinCheck;
 class MessageReader;
 class MessageReceiver;
 class MessageWriter;
@@ -74,11 +74,21 @@ class UserSource;
 ///
 /// The central server's Router has a join check (setJoinCheck): there every
 /// user joins directly, so a neighbour speaks for itself alone, and each
-/// pipe handed over is asked about first. A pipe whose login is registered
-/// and not proven from its address is refused; a proven one takes its
-/// login's place, the login's other pipes closed; an unproven one (a login
-/// nobody registered) is refused while its login has a proven pipe or one
-/// from another address. All with a trace.
+/// pipe handed over is asked about first, by what it presented (a join's
+/// proof, judged on the join's own thread) or, handed over any other way,
+/// as presenting nothing. A pipe whose login is registered and not proven,
+/// or spelled as no user's, is refused; proven ones live side by side (one
+/// user may run several nodes), each replacing only an older pipe of the
+/// very same user; an unproven one (a login nobody registered) is refused
+/// while its login has a proven pipe or one from another address, so it
+/// never closes a proven one. All with a trace. The check hears when a
+/// proven pipe is held and when it ends, so that a proof outlives its
+/// pipes only for a while.
+///
+/// A node that joined a server is off it as soon as the server's own pipe
+/// is lost, even while another neighbour still names the server: the
+/// server's user is then reported gone, and the server connection joins
+/// again.
 class Router : public xnf::base::PipeListener {
  public:
   /// Trailer kinds.
@@ -119,7 +129,7 @@ class Router : public xnf::base::PipeListener {
   /// are reached through the new one. Without a pipe to the user, as
   /// addPipe with no further users. For two nodes that dialled each other
   /// at once and must agree on which of the two pipes stays.
-  void swapPipe(xnf::base::Pipe* pipe);
+  void swapPipe(xnf::base::Pipe* pipe, const JoinCheck::Claim& claim = JoinCheck::Claim());
   /// Posted: a second pipe to pipe->getUser() (see the class comment).
   /// Without a pipe to the user, as addPipe with no further users.
   void addSecondPipe(xnf::base::Pipe* pipe);
@@ -153,9 +163,10 @@ class Router : public xnf::base::PipeListener {
   void setJoinCheck(JoinCheck* check) { m_joinCheck = check; }
   JoinCheck* getJoinCheck() const { return m_joinCheck; }
   /// Waited: whether the pipe would be taken if it were handed over now
-  /// (always, without a join check); a refusal is traced. For a join,
-  /// which is answered only when it is taken.
-  bool admits(xnf::base::Pipe* pipe);
+  /// with what it claims (always, without a join check); a refusal is
+  /// traced. For a join, which is answered only when it is taken.
+  bool admits(xnf::base::Pipe* pipe, const JoinCheck::Claim& claim = JoinCheck::Claim(),
+              xnf::base::String* why = nullptr);
 
   /// The Router's lock, a lock that locks nothing: nobody needs one.
   xnf::base::Lockable& getLock() { return m_lock; }
@@ -196,7 +207,7 @@ class Router : public xnf::base::PipeListener {
   void threadPipeActive(xnf::base::Pipe* pipe);
   void threadAddPipe(xnf::base::Pipe* pipe, xnf::base::UserList users);
   void threadRemoveUser(xnf::base::User user);
-  void threadSwapPipe(xnf::base::Pipe* pipe);
+  void threadSwapPipe(xnf::base::Pipe* pipe, JoinCheck::Claim claim);
   void threadAddSecondPipe(xnf::base::Pipe* pipe);
   /// Reads the packet that arrived on the pipe as one of the road's, the
   /// registered pipe it stands for; false when none was queued.
@@ -206,14 +217,17 @@ class Router : public xnf::base::PipeListener {
   void readToItsEnd(xnf::base::Pipe* pipe, std::int32_t queued);
   /// A second pipe of the user, taken out of the set; null when none.
   xnf::base::Pipe* takeSecond(const xnf::base::User& user);
-  /// What the join check makes of a pipe handed over: asIs without one.
+  /// What the join check makes of a pipe handed over: asIs without one;
+  /// takesOver for a proven one, which replaces the pipe of its very user.
   enum class Admission { refused, asIs, takesOver };
   /// What the join check makes of the pipe now; why, when it is refused.
-  Admission judge(xnf::base::Pipe* pipe, const char*& why);
-  /// Judges the pipe and acts: a refused one is traced and recycled, one
-  /// that takes over closes the pipes it replaces (see the class comment).
-  Admission admit(xnf::base::Pipe* pipe);
-  void threadAdmits(xnf::base::Pipe* pipe, bool* taken);
+  Admission judge(xnf::base::Pipe* pipe, const JoinCheck::Claim& claim, const char*& why);
+  /// Judges the pipe and acts: a refused one is traced and recycled, a
+  /// proven one is recorded with its proof and the check told.
+  Admission admit(xnf::base::Pipe* pipe, const JoinCheck::Claim& claim);
+  /// The pipe holds no proof any more: the check is told.
+  void forgetProof(xnf::base::Pipe* pipe);
+  void threadAdmits(xnf::base::Pipe* pipe, JoinCheck::Claim claim, bool* taken, xnf::base::String* why);
   void traceRefusal(xnf::base::Pipe* pipe, const char* why);
   /// Takes a new pipe, to its user and the users given.
   void addNew(xnf::base::Pipe* pipe, const xnf::base::UserList& users);
@@ -299,8 +313,13 @@ class Router : public xnf::base::PipeListener {
   std::map<xnf::base::User, bool> m_activityQueued;
   xnf::base::NullLock m_lock;
   JoinCheck* m_joinCheck = nullptr;
-  /// The pipes whose login the join check found proven.
-  std::set<xnf::base::Pipe*> m_proven;
+  /// The pipes whose login the join check found proven, with the user and
+  /// the proof they presented.
+  struct Proven {
+    xnf::base::User user;
+    xnf::base::String token;
+  };
+  std::map<xnf::base::Pipe*, Proven> m_proven;
   /// Second pipes (see the class comment), each to its own user.
   std::set<xnf::base::Pipe*> m_seconds;
   /// Users whose messages have come in: a user known only from the node's

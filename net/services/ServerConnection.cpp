@@ -110,6 +110,10 @@ void ServerConnection::fireServerFound() {
   eachServerStateListener([this](ServerStateListener& listener) { listener.serverFound(this); });
 }
 
+void ServerConnection::fireJoinRefused(const String& why) {
+  eachServerStateListener([&](ServerStateListener& listener) { listener.joinRefused(this, why); });
+}
+
 void ServerConnection::badVersion(Pipe* pipe, const String& ours, const String& theirs) {
   eachLoginErrorListener([&](LoginErrorHandler& listener) { listener.badVersion(pipe, ours, theirs); });
 }

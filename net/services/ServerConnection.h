@@ -55,6 +55,7 @@ class ServerConnection : public DomainComponent, public LoginErrorHandler, publi
   /// Tell the server-state listeners (the Reconnection's).
   void fireServerLost();
   void fireServerFound();
+  void fireJoinRefused(const xnf::base::String& why);
 
   Reconnection& getReconnection() { return m_reconnection; }
   std::uint16_t getCode() const { return m_code; }

@@ -1,5 +1,7 @@
-/// @brief Who hears that the node lost or found the central server.
+/// @brief Who hears that the node lost or found the central server, or that the server refused its join.
 #pragma once
+
+#include "net/base/String.h"
 
 namespace xnf::framework {
 
@@ -10,6 +12,9 @@ class ServerStateListener {
  public:
   virtual void serverLost(ServerConnection* connection) = 0;
   virtual void serverFound(ServerConnection* connection) = 0;
+  /// The server answered the join with a refusal and why (its own words);
+  /// the next attempt comes with the retry timer.
+  virtual void joinRefused(ServerConnection* connection, const xnf::base::String& why) = 0;
 
  protected:
   ServerStateListener() = default;

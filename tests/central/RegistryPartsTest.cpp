@@ -1,4 +1,5 @@
 /// @brief The request registry's parts in this process: its file form, its refusals of damaged files, pipes left open, a file it cannot write.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "central/CentralRegistry.h"
+#include "central/JoinProofs.h"
+#include "central/PasswordBackoff.h"
 #include "central/RegistryFile.h"
 #include "central/UserRegistry.h"
 #include "net/base/LockGuard.h"
@@ -123,37 +126,95 @@ TEST(UserRegistry, AChangeThatCannotBeWrittenIsUndoneAndRefused) {
   EXPECT_EQ(registry.size(), 0u);
 }
 
-TEST(UserRegistry, ALoginIsProvenForAJoinFromWhereItsLastWakeUpCameWhileItIsAwake) {
-  using Standing = yvcentral::UserRegistry::JoinStanding;
-  yvcentral::UserRegistry registry("public", "");
-  ASSERT_EQ(registry.restore("alice", 1, "a@example.org", "pw", "10.0.0.5").uid, 1u);
-  const auto standing = [&](const char* peerName, const char* ip) { return registry.standing(peerName, ip); };
-  // Registered, never woken.
-  EXPECT_EQ(standing("YV-public/1", "10.0.0.5"), Standing::unproven);
-  ASSERT_EQ(registry.wakeUp(1, 1, "pw", "10.0.0.5", 0).kind, YVSRV_REGISTERED);
-  ASSERT_EQ(registry.wakeUp(1, 1, "wrong", "10.0.0.9", 0).kind, YVSRV_ERROR);
+xnf::base::User loginUser(const char* login) {
+  xnf::base::User user;
+  user.setLogin(login);
+  user.setPeer(xnf::base::Peer("10.0.0.5:5467:tcp"));
+  return user;
+}
+
+TEST(CentralRegistry, AJoinIsProvenOnlyByTheProofOfItsUsersWakeUpUnderTheOneSpellingOfItsLogin) {
+  using Proof = xnf::framework::JoinCheck::Proof;
+  nettest::ProcessScope process;
+  yvcentral::UserRegistry users("lab", "");
+  yvcentral::CentralRegistry registry(users);
+  ASSERT_EQ(users.restore("alice", 1, "a@example.org", "pw-a", "10.0.0.5").uid, 1u);
+  ASSERT_EQ(users.restore("bob", 1, "b@example.org", "pw-b", "10.0.0.5").uid, 2u);
+  const std::string bob = registry.proofs().issue(2);
+  const std::string alice = registry.proofs().issue(1);
   struct Case {
-    const char* peerName;
-    const char* ip;
-    Standing standing;
+    const char* login;
+    std::string proof;
+    Proof expected;
   };
   const Case cases[] = {
-      {"YV-public/1", "10.0.0.5", Standing::proven},
-      {"YV-public/1", "10.0.0.9", Standing::unproven},  // the wrong password proved nothing
-      {"YV-public/1", "", Standing::unproven},
-      {"YV-public/2", "10.0.0.5", Standing::unregistered},
-      {"YV-public/01", "10.0.0.5", Standing::unregistered},
-      {"YV-lab/1", "10.0.0.5", Standing::unregistered},
-      {"YV-public/", "10.0.0.5", Standing::unregistered},
-      {"alice", "10.0.0.5", Standing::unregistered},
+      {"YV-lab/2", bob, Proof::proven},
+      {"YV-lab/2", "", Proof::refused},     // an address, a port: nothing proves it but the proof
+      {"YV-lab/2", alice, Proof::refused},  // another user's proof
+      {"YV-lab/2", bob + "0", Proof::refused},
+      // Every other spelling of uid 2 is no user's, whatever it presents.
+      {"YV-lab/02", bob, Proof::refused},
+      {"YV-lab/+2", bob, Proof::refused},
+      {"YV-lab/2x", bob, Proof::refused},
+      {"YV-lab/2 ", bob, Proof::refused},
+      {"2", bob, Proof::refused},
+      {"YV-lab/4294967298", bob, Proof::refused},
+      {"YV-lab/3", "", Proof::unregistered},   // nobody holds it
+      {"YV-other/2", "", Proof::unregistered}, // not of this server's community
   };
-  for (const Case& c : cases) EXPECT_EQ(standing(c.peerName, c.ip), c.standing) << c.peerName << " " << c.ip;
-  // The newer wake-up moves the proof; asleep, the login is proven nowhere.
-  ASSERT_EQ(registry.wakeUp(1, 1, "pw", "10.0.0.6", 0).kind, YVSRV_REGISTERED);
-  EXPECT_EQ(standing("YV-public/1", "10.0.0.6"), Standing::proven);
-  EXPECT_EQ(standing("YV-public/1", "10.0.0.5"), Standing::unproven);
-  ASSERT_EQ(registry.asleep(1, "pw").kind, YVSRV_OK);
-  EXPECT_EQ(standing("YV-public/1", "10.0.0.6"), Standing::unproven);
+  for (const Case& c : cases) {
+    const char* why = "";
+    EXPECT_EQ(registry.prove(loginUser(c.login), xnf::base::String(c.proof.c_str()), why), c.expected)
+        << "[" << c.login << "] " << c.proof;
+    if (c.expected == Proof::refused) {
+      EXPECT_NE(std::string(why), "") << c.login;
+    }
+  }
+  // The user's going to sleep ends its proofs.
+  registry.proofs().revoke(2);
+  const char* why = "";
+  EXPECT_EQ(registry.prove(loginUser("YV-lab/2"), xnf::base::String(bob.c_str()), why), Proof::refused);
+}
+
+TEST(JoinProofs, AProofLivesWhileAPipeHoldsItAndForItsGraceAfterTheLastEnds) {
+  yvcentral::JoinProofs proofs(std::chrono::milliseconds(200));
+  const std::string first = proofs.issue(7);
+  const std::string second = proofs.issue(7);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(proofs.holds(7, first));
+  EXPECT_FALSE(proofs.holds(8, first));
+  proofs.joined(first);
+  // Unused, the second ends with its grace; held, the first lives on.
+  EXPECT_TRUE(nettest::eventually([&] { return !proofs.holds(7, second); }));
+  EXPECT_TRUE(proofs.holds(7, first));
+  proofs.left(first);
+  EXPECT_TRUE(proofs.holds(7, first));
+  EXPECT_TRUE(nettest::eventually([&] { return !proofs.holds(7, first); }));
+  // A user holds a few at most: the oldest goes for a new one.
+  std::vector<std::string> many;
+  for (std::size_t i = 0; i < yvcentral::JoinProofs::kMaxPerUser + 1; ++i) many.push_back(proofs.issue(9));
+  EXPECT_FALSE(proofs.holds(9, many.front()));
+  EXPECT_TRUE(proofs.holds(9, many.back()));
+  EXPECT_LE(proofs.size(), yvcentral::JoinProofs::kMaxPerUser + 2);
+  // One node's going to sleep ends its own proof only.
+  proofs.revoke(9, many.back());
+  EXPECT_FALSE(proofs.holds(9, many.back()));
+  EXPECT_TRUE(proofs.holds(9, many[many.size() - 2]));
+}
+
+TEST(PasswordBackoff, AWrongPasswordMakesItsAddressAndItsLoginWait) {
+  yvcentral::PasswordBackoff backoff;
+  EXPECT_TRUE(backoff.allowed("10.0.0.9", "uid 1"));
+  backoff.failed("10.0.0.9", "uid 1");
+  EXPECT_FALSE(backoff.allowed("10.0.0.9", "uid 2"));  // the address waits
+  EXPECT_FALSE(backoff.allowed("10.0.0.8", "uid 1"));  // the login waits, shortly
+  EXPECT_TRUE(backoff.allowed("10.0.0.8", "uid 2"));
+  EXPECT_TRUE(nettest::eventually([&] { return backoff.allowed("10.0.0.8", "uid 1"); }));
+  // The right password clears the login's wait, not the address's.
+  backoff.failed("10.0.0.7", "uid 3");
+  backoff.succeeded("10.0.0.7", "uid 3");
+  EXPECT_TRUE(backoff.allowed("10.0.0.6", "uid 3"));
+  EXPECT_FALSE(backoff.allowed("10.0.0.7", "uid 4"));
 }
 
 TEST(CentralRegistry, ARequestPipeItsClientLeavesOpenIsClosedAfterTheIdlePeriod) {

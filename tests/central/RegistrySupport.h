@@ -1,11 +1,13 @@
 /// @brief Helpers of the request registry tests: one request on a plain pipe and its answer, a joined node, the server as a process.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/base/Packet.h"
@@ -29,6 +31,7 @@ struct Reply {
   std::string version;
   std::string server;  // the login of the header's user
   std::uint32_t uid = 0;
+  std::string proof;               // REGISTERED: what the node presents on its join
   std::vector<std::string> texts;  // MY_INFOS
   std::uint32_t users = 0, online = 0, documents = 0;  // STATS
   std::string error;
@@ -86,6 +89,8 @@ inline Reply ask(const xnf::base::Peer& server, std::uint8_t kind, const Payload
   switch (reply.kind) {
     case YVSRV_REGISTERED:
       pipe.readDword(reply.uid);
+      pipe.readString(text);
+      reply.proof = bytesOf(text);
       break;
     case YVSRV_STATS:
       pipe.readDword(reply.users);
@@ -124,17 +129,30 @@ inline Reply upload(const xnf::base::Peer& server, std::uint32_t uid, const std:
                      "0102", "web", "69000", "Ada", "Lovelace"}));
 }
 
+/// Asks again while the server makes the address wait after a wrong
+/// password (a few seconds at most in these tests).
+inline Reply patiently(const std::function<Reply()>& request) {
+  Reply reply = request();
+  for (int i = 0; i < 200 && reply.kind == YVSRV_ERROR && reply.error.rfind("Trop d'essais", 0) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reply = request();
+  }
+  return reply;
+}
+
 /// A node joined to the server under a login, for as long as it lives: the
 /// greeting, the hello, the server's answer.
 class Joined {
  public:
-  Joined(const xnf::base::Peer& server, const char* login)
+  /// The proof its wake-up's answer gave, or none.
+  Joined(const xnf::base::Peer& server, const char* login, const std::string& proof = std::string())
       : m_pipe(server, &m_events, 30, 5) {
     m_pipe.writeWord(0x0304);
     m_pipe.writeObject(xnf::framework::NodeID("ServerConnection"));
     m_pipe.send();
     m_pipe.writeObject(xnf::framework::NodeID("Reconnection"));
     m_pipe.writeObject(nettest::makeUser(login, nettest::loopbackPeer(9)));
+    m_pipe.writeString(wire(proof));
     m_pipe.send();
     m_joined = m_events.waitFor(nettest::Recorder::kReceived);
   }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "central/CentralRegistry.h"
 #include "peerseek/CYVClient.h"
 #include "peerseek/RequestEventRef.h"
 #include "peerseek/RestoreMe.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using nettest::ProcessScope;
+using yvcentral::CentralRegistry;
 using nettest::TempFolder;
 using registrytest::ask;
 using registrytest::Central;
@@ -77,10 +79,12 @@ TEST(CentralRegistry, RequestSequencesGetTheRegistrysAnswers) {
   const auto restoring = [](const std::string& login, const std::string& password) {
     return [=](const Peer& s, Nodes&) { return restore(s, login, password); };
   };
-  const auto joining = [](const char* login) {
-    // Not a request: the user's node joins the server's Router.
+  const auto joining = [](const char* login, std::uint32_t uid, const char* password) {
+    // Not a request: the user's node wakes the user up and joins the
+    // server's Router with the proof the answer gave.
     return [=](const Peer& s, Nodes& nodes) {
-      nodes.push_back(std::make_unique<registrytest::Joined>(s, login));
+      const Reply woken = ask(s, YVSRV_WAKE_UP, fields({uid, 2u, password, 0u, "10.0.0.1", 40u}));
+      nodes.push_back(std::make_unique<registrytest::Joined>(s, login, woken.proof));
       Reply r;
       r.answered = nodes.back()->joined();
       r.kind = YVSRV_OK;
@@ -106,7 +110,7 @@ TEST(CentralRegistry, RequestSequencesGetTheRegistrysAnswers) {
         {restoring("bob", "pw2"), "MY_INFOS 2 bob lab"},
         {wake(1, "pw1", 40), "REGISTERED 1"},
         {wake(2, "pw2", 2), "REGISTERED 2"},
-        {joining("YV-lab/1"), "OK"},
+        {joining("YV-lab/1", 1, "pw1"), "OK"},
         {stats(2, "pw2"), "STATS 2 1 42", true},
         {asleep(1, "nope"), "ERROR " + kWrongPassword},
         {asleep(1, "pw1"), "OK"},
@@ -147,14 +151,17 @@ TEST(CentralRegistry, RequestSequencesGetTheRegistrysAnswers) {
       SCOPED_TRACE("step " + std::to_string(i + 1));
       const Step& step = c.steps[i];
       std::string got = summary(step.request(server.peer(), nodes));
-      for (int tries = 0; step.eventually && got != step.answer && tries < 100; ++tries) {
+      // A wrong password makes the next checks from this address wait a
+      // little: those are asked again.
+      const auto waiting = [&] { return got.rfind(std::string("ERROR ") + CentralRegistry::kTooManyTries, 0) == 0; };
+      for (int tries = 0; ((step.eventually && got != step.answer) || waiting()) && tries < 200; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         got = summary(step.request(server.peer(), nodes));
       }
       EXPECT_EQ(got, step.answer);
     }
     // The header of every answer: checked on one more request.
-    const Reply last = restore(server.peer(), "zed", "pw");
+    const Reply last = registrytest::patiently([&] { return restore(server.peer(), "zed", "pw"); });
     EXPECT_TRUE(last.echoed);
     EXPECT_EQ(last.version, "2.0.0.0");
     EXPECT_EQ(last.server, "YVServer");
@@ -207,7 +214,8 @@ TEST(CentralRegistry, TheRegistryFileSurvivesARestartAndHoldsNoPassword) {
   ASSERT_TRUE(again.ready()) << again.log();
   EXPECT_EQ(summary(restore(again.peer(), "alice", password)), "MY_INFOS 1 alice public");
   EXPECT_EQ(summary(restore(again.peer(), "alice", "pw2")), "ERROR " + kWrongPassword);
-  EXPECT_EQ(summary(restore(again.peer(), "carol", "pw3")), "MY_INFOS 3 carol public");
+  EXPECT_EQ(summary(registrytest::patiently([&] { return restore(again.peer(), "carol", "pw3"); })),
+            "MY_INFOS 3 carol public");
   EXPECT_EQ(client.text().find(password), std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -462,64 +463,94 @@ TEST_F(RouterTest, APipeThatClosedOnItsWayIsLostAtOnceAndNeverReplacesALivePipe)
   EXPECT_EQ(node.router().getPipeCount(), 1);
 }
 
-/// A join check that answers what the test tells it for each claimed user.
+/// A join check that answers what the test tells it for each claimed user,
+/// and counts the proven pipes it is told of.
 class ScriptedJoinCheck : public xnf::framework::JoinCheck {
  public:
   void answer(const User& user, Proof proof) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_answers[user] = proof;
   }
-  Proof prove(const User& claimed, const xnf::base::IpAddress&, std::uint32_t) override {
+  Proof prove(const User& claimed, const String&, const char*& why) override {
     std::lock_guard<std::mutex> guard(m_lock);
     const auto found = m_answers.find(claimed);
+    why = "scripted";
     return found == m_answers.end() ? Proof::unregistered : found->second;
   }
+  void joined(const User&, const String&) override { ++held; }
+  void left(const User&, const String&) override { --held; }
+  std::atomic<int> held{0};
 
  private:
   std::mutex m_lock;
   std::map<User, Proof> m_answers;
 };
 
-TEST_F(RouterTest, UnderAJoinCheckALoginHasOneLivePipeAndOnlyAProvenOneTakesItsPlace) {
+TEST_F(RouterTest, UnderAJoinCheckProvenPipesOfALoginLiveSideBySideAndAnUnprovenOneTakesNoPlace) {
   using Proof = xnf::framework::JoinCheck::Proof;
   ScriptedJoinCheck check;
   node.router().setJoinCheck(&check);
   TraceTap traces;
-  // Two users of one login, one address: x1 here and its namesake claim
-  // another port.
-  const User namesake = makeUser("X1", loopbackPeer(2001));
-  const User impostor = makeUser("X1", loopbackPeer(2002));
+  // Users of one login: two nodes of the user at two ports, and a third
+  // port that claims it without a proof.
+  const User first = makeUser("X1", loopbackPeer(2001));
+  const User second = makeUser("X1", loopbackPeer(2002));
+  const User impostor = makeUser("X1", loopbackPeer(2003));
   check.answer(x2, Proof::refused);
   ScriptedPeer refused(node, x2);
   EXPECT_TRUE(refused.closed());
   EXPECT_EQ(traces.count("Router\tadmit\tRefused the pipe of X2"), 1);
 
-  auto unproven = peer(x1);
-  check.answer(namesake, Proof::proven);
-  auto proven = std::make_unique<ScriptedPeer>(node, namesake);
-  // The proven one takes the login, the older pipe closed.
-  EXPECT_TRUE(unproven->closed());
-  EXPECT_TRUE(eventually([&] { return node.router().hasPipeTo(namesake); }));
-  EXPECT_TRUE(node.probe.waitRemoved(x1));
-  // An unproven pipe never takes it back, whatever user of it it claims.
+  check.answer(first, Proof::proven);
+  check.answer(second, Proof::proven);
+  auto one = std::make_unique<ScriptedPeer>(node, first);
+  auto two = std::make_unique<ScriptedPeer>(node, second);
+  EXPECT_TRUE(eventually([&] { return node.router().hasPipeTo(first) && node.router().hasPipeTo(second); }));
+  EXPECT_EQ(check.held.load(), 2);
+  // Both stay, and both get what is sent to the login's users.
+  UserList users;
+  node.router().getUsersOfLogin(String("X1"), users);
+  EXPECT_EQ(users.size(), 2u);
+  // An unproven pipe of the login takes no place: refused, the proven
+  // ones untouched.
   ScriptedPeer late(node, impostor);
   EXPECT_TRUE(late.closed());
-  check.answer(namesake, Proof::unregistered);
-  ScriptedPeer same(node, namesake);
-  EXPECT_TRUE(same.closed());
   EXPECT_GE(traces.count("held by a pipe that proved it"), 1);
-  node.probe.say("still the proven one", namesake);
-  Packet* packet = proven->next();
+  EXPECT_TRUE(node.router().hasPipeTo(first));
+  EXPECT_TRUE(node.router().hasPipeTo(second));
+  node.probe.say("still the proven ones", first);
+  Packet* packet = one->next();
   ASSERT_NE(packet, nullptr);
   packet->release();
 
   // Where every user joins directly, a neighbour speaks for itself alone.
-  const User behind = makeUser("behind", loopbackPeer(2003));
-  proven->send(broadcastFrom("from behind", behind, Stamp(300, 1)));
-  proven->send(broadcastFrom("from itself", namesake, Stamp(301, 1)));
+  const User behind = makeUser("behind", loopbackPeer(2004));
+  one->send(broadcastFrom("from behind", behind, Stamp(300, 1)));
+  one->send(broadcastFrom("from itself", first, Stamp(301, 1)));
   ASSERT_TRUE(node.probe.waitFor("from itself"));
   EXPECT_EQ(node.probe.count("from behind"), 0);
   EXPECT_FALSE(node.router().isUserKnown(behind));
+
+  // A proven pipe that ends is told to the check.
+  two.reset();
+  EXPECT_TRUE(eventually([&] { return check.held.load() == 1; }));
+}
+
+TEST_F(RouterTest, TheServersOwnPipeLostTakesTheServerOffWhateverOtherRoadStillNamesIt) {
+  // Before the join, the server's user was learnt behind another
+  // neighbour too (its messages passed on), then joined directly.
+  auto neighbour = peer(x2);
+  neighbour->send(broadcastFrom("the server via x2", x1, Stamp(500, 1)));
+  ASSERT_TRUE(node.probe.waitFor("the server via x2"));
+  auto server = peer(x1);
+  node.domain.getDomainInfo().setServerUser(x1);
+  // The server's pipe ends: the node is off the server, and is told so,
+  // though x2 still names it.
+  server.reset();
+  EXPECT_TRUE(node.probe.waitRemoved(x1));
+  EXPECT_FALSE(node.router().isUserKnown(x1));
+  EXPECT_TRUE(node.router().hasPipeTo(x2));
+  node.domain.getDomainInfo().clearServerUser();
 }
 
 TEST_F(RouterTest, RemovingAUserDropsItsPipe) {

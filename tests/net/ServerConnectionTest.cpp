@@ -87,6 +87,8 @@ TEST(ServerConnection, TheGreetingPrecedesTheHelloAndTheAnswerHandsThePipeToTheR
   Packet hello;
   hello.writeObject(NodeID("Reconnection"));
   hello.writeObject(node.user());
+  // The proof of a wake-up: none here.
+  hello.writeString(xnf::base::String());
   const std::string helloBytes = nettest::wireBytes(hello);
   EXPECT_EQ(nettest::readExactly(fd, helloBytes.size()), helloBytes);
 
@@ -177,7 +179,9 @@ TEST(ServerConnection, AJoinWhoseLoginPassesItsCapIsRefusedAndLeavesNoMemoryBehi
       nettest::runAll(*recycleThread().get());
     }
   };
-  const int atCap = join(port, std::string(User::kMaxLoginBytes, 'a'));
+  // A login the server takes (one of nobody's) is answered; one past the
+  // cap is refused before anything else is asked of it.
+  const int atCap = join(port, "YV-lab/5");
   EXPECT_TRUE(answered(atCap));
   const int overCap = join(port, std::string(User::kMaxLoginBytes + 1, 'o'));
   EXPECT_FALSE(answered(overCap));

@@ -205,6 +205,63 @@ TEST(CYVComponent, ASendersFloodIsBoundedAndEverySenderIsTakenInTurn) {
   EXPECT_EQ(component.getRecordCount(), queued - 6 + 1);
 }
 
+TEST(CYVComponent, OnlyTheOneSpellingOfAUsersLoginIsQueuedAndReadAsItsId) {
+  nettest::TraceTap trace;
+  HoldingListener listener;
+  CYVComponent component(&listener);
+  // Each would read as uid 2 to a lenient reader; none is user 2's login.
+  for (const char* login :
+       {"YV-lab/02", "YV-lab/+2", "YV-lab/2x", "YV-lab/2 ", "2", "YV-lab/4294967298", "YV-lab/2/x", "YV-/2", "YV-lab/0"}) {
+    arrive(component, login, String((std::string("from ") + login).c_str()));
+  }
+  EXPECT_EQ(component.getRecordCount(), 0);
+  EXPECT_GE(trace.count("that login is no user's"), 1);
+  arrive(component, "YV-lab/2", "from two");
+  arrive(component, "YV-other/7", "from another community");
+  std::vector<std::string> taken;
+  for (int i = 0; i < 2; ++i) {
+    String text;
+    const std::int32_t uid = component.receive(text, "lab");
+    taken.push_back(std::to_string(uid) + ":" + text.toCString());
+  }
+  EXPECT_EQ(taken, (std::vector<std::string>{"2:from two", "7:"}));
+}
+
+TEST(CYVComponent, WhatAllSendersQueueIsBoundedAndRoomIsMadeFromTheSendersHoldingMost) {
+  nettest::TraceTap trace;
+  HoldingListener listener;
+  CYVComponent component(&listener);
+  // Four senders fill the total, each to its own cap.
+  const std::size_t heavy = CYVComponent::kMaxTotalTexts / CYVComponent::kMaxQueuedTexts;
+  ASSERT_GE(heavy, 2u);
+  for (std::size_t h = 0; h < heavy; ++h) {
+    for (std::size_t i = 0; i < CYVComponent::kMaxQueuedTexts; ++i) {
+      arrive(component, ("YV-lab/" + std::to_string(60 + h)).c_str(), "h");
+    }
+  }
+  ASSERT_EQ(component.getRecordCount(), static_cast<int>(CYVComponent::kMaxTotalTexts));
+  // Fresh names and an honest sender still get in, at the heavy ones' cost.
+  constexpr int kFresh = 100;
+  for (int i = 0; i < kFresh; ++i) arrive(component, ("YV-lab/" + std::to_string(1000 + i)).c_str(), "f");
+  arrive(component, "YV-lab/2", "honest");
+  EXPECT_EQ(component.getRecordCount(), static_cast<int>(CYVComponent::kMaxTotalTexts));
+  EXPECT_GE(trace.count("the node's queues are full and that sender holds most"), 1);
+  // A sender that would itself hold most is the one whose text goes.
+  arrive(component, "YV-lab/60", "one more");
+  EXPECT_EQ(component.getRecordCount(), static_cast<int>(CYVComponent::kMaxTotalTexts));
+  int fresh = 0;
+  bool honest = false;
+  for (int i = component.getRecordCount(); i > 0; --i) {
+    String text;
+    const std::int32_t uid = component.receive(text, "lab");
+    if (uid >= 1000) ++fresh;
+    if (uid == 2 && text == String("honest")) honest = true;
+    EXPECT_NE(text, String("one more"));
+  }
+  EXPECT_EQ(fresh, kFresh);
+  EXPECT_TRUE(honest);
+}
+
 TEST(CYVComponent, TextsStillQueuedAreFreedWithTheComponent) {
   ProcessScope process;
   // No listener takes them: they are still queued when the node goes.

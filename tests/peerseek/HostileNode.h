@@ -25,6 +25,7 @@
 #include "net/services/LoginPipe.h"
 #include "net/services/LoginPipeHook.h"
 #include "net/services/NodeID.h"
+#include "net/services/Reconnection.h"
 #include "net/services/Router.h"
 #include "net/services/ServerConnection.h"
 #include "tests/net/NetworkNamespace.h"
@@ -64,11 +65,17 @@ class HostileNode : public xnf::base::PipeObserver {
   const xnf::base::User& claimed() const { return m_claimed; }
 
   /// True once the server answered the hello with its user: the join was
-  /// taken. False when the connection ended first, or nothing came.
+  /// taken. False when it answered a refusal, when the connection ended
+  /// first, or when nothing came.
   bool joined(int seconds = 20) {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait_for(guard, std::chrono::seconds(seconds), [this] { return m_answered || m_closed; });
+    m_changed.wait_for(guard, std::chrono::seconds(seconds), [this] { return m_answered || m_refused || m_closed; });
     return m_answered;
+  }
+  /// True once the server answered the hello with a refusal.
+  bool refused() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_refused;
   }
   /// True once the connection ended, within the seconds.
   bool closed(int seconds = 20) {
@@ -153,12 +160,20 @@ class HostileNode : public xnf::base::PipeObserver {
     xnf::base::User server;
     xnf::base::User sender;
     bool answer = false;
+    bool refusal = false;
     bool routed = false;
     try {
       if (!m_answered) {
         packet->rewind();
-        packet->readObject(server);
-        answer = true;
+        try {
+          packet->readObject(server);
+          answer = true;
+        } catch (const xnf::base::Exception&) {
+          packet->rewind();
+          std::uint16_t code = 0;
+          packet->readWord(code);
+          refusal = code == xnf::framework::Reconnection::kJoinRefused;
+        }
       } else {
         xnf::base::Stamp stamp;
         packet->popStamp(stamp);
@@ -176,6 +191,7 @@ class HostileNode : public xnf::base::PipeObserver {
         m_answered = true;
         m_server = server;
       }
+      if (refusal) m_refused = true;
       if (routed) m_senders.push_back(sender);
     }
     m_changed.notify_all();
@@ -198,6 +214,7 @@ class HostileNode : public xnf::base::PipeObserver {
   std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_answered = false;
+  bool m_refused = false;
   bool m_closed = false;
   xnf::base::User m_server;
   std::string m_received;

@@ -7,8 +7,14 @@
 // neither victim has. Each case ends as every case must: the victims still
 // answer each other, and nothing alpha holds for beta alone, or for nobody,
 // has reached the attacker (their addresses hold "marker").
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,7 +33,9 @@
 #include "peerseek/PeerMessageKinds.h"
 #include "peerseek/PeerPersonBodies.h"
 #include "pluginapi/CPeerChatMessage.h"
+#include "peerseek/ServerKinds.h"
 #include "tests/central/NodesSupport.h"
+#include "tests/central/RegistrySupport.h"
 #include "tests/net/PipeTestSupport.h"
 #include "tests/peerseek/CoreHostSupport.h"
 #include "tests/peerseek/HostileNode.h"
@@ -138,9 +146,10 @@ class HostilePeers : public ::testing::Test {
     return host;
   }
 
-  /// The attacker, joined from the server's namespace under the user given.
-  std::unique_ptr<HostileNode> attacker(const User& claimed) {
-    return std::make_unique<HostileNode>(star.server(), Peer(kServer), claimed);
+  /// The attacker, joined from the server's namespace (or the one given)
+  /// under the user given.
+  std::unique_ptr<HostileNode> attacker(const User& claimed, const std::string& netns = "") {
+    return std::make_unique<HostileNode>(netns.empty() ? star.server() : netns, Peer(kServer), claimed);
   }
   /// The attacker under a login of its own (uid 66), joined, and alpha's
   /// exact user as alpha's traffic names it (empty when none came): a word
@@ -183,7 +192,11 @@ class HostilePeers : public ::testing::Test {
   nodetest::NamespaceStar star;
   TempFolder folder;
   nettest::ProcessScope process;
-  Process server{folder, "server", {YV_CENTRAL, "--listen", kServer, "--community", "lab"}, star.server()};
+  /// Kept in a file, so that a restarted server knows the users.
+  std::vector<std::string> serverArguments() {
+    return {YV_CENTRAL, "--listen", kServer, "--community", "lab", "--registry", folder.path("central.reg")};
+  }
+  Process server{folder, "server", serverArguments(), star.server()};
   std::unique_ptr<CoreHost> alpha;
   std::unique_ptr<CoreHost> beta;
 
@@ -214,14 +227,20 @@ TEST_F(HostilePeers, AJoinUnderAVictimsLoginIsRefusedAndTheVictimKeepsItsPlace) 
   struct Case {
     const char* what;
     User claimed;
+    std::string netns;
   };
-  const Case cases[] = {{"alpha's login at another address", userAt("YV-lab/1", "10.78.1.1:6001:tcp")},
-                        {"alpha's exact user", exact}};
+  // From the server's machine, and from alpha's own address (a thief on
+  // alpha's machine or behind its NAT): the address proves nothing.
+  const Case cases[] = {{"alpha's login at another address", userAt("YV-lab/1", "10.78.1.1:6001:tcp"), ""},
+                        {"alpha's exact user", exact, ""},
+                        {"alpha's login behind alpha's address", userAt("YV-lab/1", "10.78.1.2:6001:tcp"), star.lan()},
+                        {"alpha's exact user behind alpha's address", exact, star.lan()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int refusals = server.count("\tRouter\tadmit\tRefused the pipe of YV-lab/1 ");
-    auto mallory = attacker(c.claimed);
-    EXPECT_FALSE(mallory->joined(xnf::framework::Reconnection::kProofWaitMs / 1000 + 10));
+    auto mallory = attacker(c.claimed, c.netns);
+    EXPECT_FALSE(mallory->joined(10));
+    EXPECT_TRUE(mallory->refused());
     EXPECT_TRUE(mallory->closed());
     EXPECT_TRUE(server.waitFor("\tRouter\tadmit\tRefused the pipe of YV-lab/1 ", refusals + 1)) << server.log();
     victimsStillAnswer(mallory.get());
@@ -229,19 +248,45 @@ TEST_F(HostilePeers, AJoinUnderAVictimsLoginIsRefusedAndTheVictimKeepsItsPlace) 
     EXPECT_EQ(mallory->received().find("honest-"), std::string::npos);
   }
   victimsStillAnswer(observer.get());
+  EXPECT_EQ(server.count("Closed the pipe"), 0) << server.log();
 }
 
-TEST_F(HostilePeers, TheNewerJoinProvenByThePasswordTakesTheLoginAndClosesTheOlder) {
+TEST_F(HostilePeers, EverySpellingOfAUsersLoginButItsOwnIsRefusedAtTheJoin) {
+  // Each would read as uid 2 to a lenient reader.
+  const char* const spellings[] = {"YV-lab/02", "YV-lab/+2", "YV-lab/2x", "YV-lab/2 ", "2", "YV-lab/4294967298"};
+  std::vector<std::unique_ptr<HostileNode>> impostors;
+  for (const char* login : spellings) {
+    SCOPED_TRACE(login);
+    impostors.push_back(attacker(userAt(login, "10.78.1.1:6002:tcp")));
+    EXPECT_FALSE(impostors.back()->joined(10));
+    EXPECT_TRUE(impostors.back()->refused());
+    // It could not speak, and nothing reached it.
+    impostors.back()->send(peertest::asBroadcast(
+        peertest::componentMessage("CYVComponent", chatText(2, "beta", 1, "misspelt")), impostors.back()->claimed(),
+        impostors.back()->nextStamp()));
+  }
+  EXPECT_TRUE(server.waitFor("its login is not spelled YV-<community>/<uid>", 6)) << server.log();
+  for (const auto& impostor : impostors) victimsStillAnswer(impostor.get());
+  EXPECT_EQ(alpha->log().find("misspelt"), std::string::npos) << alpha->log();
+}
+
+TEST_F(HostilePeers, TwoNodesOfOneLoginBothReceiveItsChatsAndStayJoined) {
   // Alpha's own password, from another machine: the server's namespace.
   auto second = start("alpha", 1, kAlpha, star.server(), "10.78.1.1", "alpha-elsewhere");
   ASSERT_TRUE(second);
-  EXPECT_TRUE(server.waitFor("\tRouter\tadmit\tClosed the pipe of YV-lab/1 (10.78.1.2:")) << server.log();
-  EXPECT_TRUE(alpha->waitFor("main P2P_DISCONNECTED ")) << alpha->log();
-  // The older one comes back only to be refused: its proof moved.
-  EXPECT_TRUE(server.waitFor("\tRouter\tadmit\tRefused the pipe of YV-lab/1 (10.78.1.2:", 1, 30)) << server.log();
-  beta->command("chat 1 alpha to-the-newer");
-  EXPECT_TRUE(second->waitFor("main CHAT_RECEIVED from 2 beta [to-the-newer]")) << second->log();
-  EXPECT_EQ(alpha->count("main CHAT_RECEIVED from 2 beta [to-the-newer]"), 0) << alpha->log() << server.log();
+  ASSERT_TRUE(beta->waitFor("main CONTACT_ONLINE YV-lab/1", 2)) << beta->log();
+  beta->command("chat 1 alpha to-both");
+  EXPECT_TRUE(second->waitFor("main CHAT_RECEIVED from 2 beta [to-both]")) << second->log();
+  EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 2 beta [to-both]")) << alpha->log();
+  // A minute side by side: neither knocks the other off.
+  EXPECT_FALSE(alpha->waitFor("main P2P_DISCONNECTED ", 1, 60)) << alpha->log();
+  beta->command("chat 1 alpha still-both");
+  EXPECT_TRUE(second->waitFor("main CHAT_RECEIVED from 2 beta [still-both]")) << second->log();
+  EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 2 beta [still-both]")) << alpha->log();
+  EXPECT_EQ(second->count("main P2P_DISCONNECTED "), 0) << second->log();
+  EXPECT_EQ(server.count("Refused the pipe of YV-lab/1 "), 0) << server.log();
+  EXPECT_EQ(server.count("Closed the pipe"), 0) << server.log();
+  victimsStillAnswer(nullptr);
   EXPECT_EQ(second->quit(), 0) << second->log();
 }
 
@@ -337,6 +382,157 @@ TEST_F(HostilePeers, AnswersToAQueryTheVictimDidNotSendAreToldButNeverFiled) {
   EXPECT_TRUE(alpha->waitFor("online 1")) << alpha->log();
   EXPECT_EQ(alpha->log().find("url evil.example"), std::string::npos) << alpha->log();
   victimsStillAnswer(mallory.get());
+}
+
+TEST_F(HostilePeers, ThousandsOfFreshSendersCostTheirSendersAndTheVictimStillAnswers) {
+  User victim;
+  auto observer = joinedAttacker(victim);
+  ASSERT_EQ(victim.getLogin(), String("YV-lab/1"));
+  // Logins nobody registered join free: each a sender of its own, with a
+  // text for alpha, a hundred at a time. (Each new user also costs the
+  // victim a dial of the presence service and a connectivity test of the
+  // broker, which this many keep within what a loaded machine absorbs.)
+  constexpr int kSenders = 2000;
+  constexpr int kAtOnce = 100;
+  int joined = 0;
+  for (int first = 0; first < kSenders; first += kAtOnce) {
+    std::vector<std::unique_ptr<HostileNode>> batch;
+    for (int i = first; i < first + kAtOnce; ++i) {
+      const std::string login = "YV-lab/" + std::to_string(100000 + i);
+      const std::string at = "10.78.1.1:" + std::to_string(10000 + i % 50000) + ":tcp";
+      batch.push_back(attacker(userAt(login.c_str(), at.c_str())));
+    }
+    for (int i = 0; i < kAtOnce; ++i) {
+      if (!batch[static_cast<std::size_t>(i)]->joined()) continue;
+      ++joined;
+      toVictim(*batch[static_cast<std::size_t>(i)], victim,
+               chatText(static_cast<std::uint32_t>(100000 + first + i), "fresh", 1, "fresh"));
+    }
+  }
+  EXPECT_GT(joined, kSenders / 2);
+  victimsStillAnswer(observer.get());
+}
+
+/// The threads of the process, as the kernel counts them; 0 when unknown.
+int threadsOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  }
+  return 0;
+}
+
+TEST_F(HostilePeers, WrongPasswordsAndJoinHellosStallNoRoutingAndGrowNoThreads) {
+  // No account needed: wrong passwords for the users' uids from four
+  // threads, and forty joins a second naming their logins without a proof,
+  // each kept open a second.
+  std::atomic<bool> stop{false};
+  std::atomic<int> wakeUps{0};
+  std::atomic<int> hellos{0};
+  std::vector<std::thread> load;
+  for (std::uint32_t t = 0; t < 4; ++t) {
+    load.emplace_back([&, t] {
+      nettest::NamespacePair::Inside inside(star.server());
+      while (!stop) {
+        registrytest::ask(Peer(kServer), YVSRV_WAKE_UP,
+                          registrytest::fields({1u + t % 2, 2u, "wrong", 0u, "10.78.1.1", 0u}));
+        ++wakeUps;
+      }
+    });
+  }
+  load.emplace_back([&] {
+    std::deque<std::unique_ptr<HostileNode>> open;
+    auto next = std::chrono::steady_clock::now();
+    for (int n = 0; !stop; ++n) {
+      const std::string at = "10.78.1.1:" + std::to_string(7000 + n % 1000) + ":tcp";
+      open.push_back(attacker(userAt(n % 2 == 0 ? "YV-lab/1" : "YV-lab/2", at.c_str())));
+      ++hellos;
+      while (open.size() > 40) open.pop_front();
+      next += std::chrono::milliseconds(25);
+      std::this_thread::sleep_until(next);
+    }
+  });
+  // The storm under way first: a second of joins.
+  for (int i = 0; i < 2000 && hellos.load() < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Honest traffic throughout: a chat and a public-category request a round.
+  std::vector<double> ms;
+  int mostThreads = 0;
+  const auto timed = [&](const std::function<bool()>& done) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(done());
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  };
+  for (int round = 0; round < 25; ++round) {
+    const std::string text = "storm-" + std::to_string(round);
+    timed([&] {
+      beta->command("chat 1 alpha " + text);
+      return alpha->waitFor("main CHAT_RECEIVED from 2 beta [" + text + "]", 1, 20);
+    });
+    timed([&] {
+      const std::string line = "reply PUBLIC_CATEGORIES from 1 [Racine:0,Jazz:1]";
+      const int answers = beta->count(line);
+      beta->command("publicci reply 1");
+      return beta->waitFor(line, answers + 1, 20);
+    });
+    mostThreads = std::max(mostThreads, threadsOf(server.pid()));
+  }
+  stop = true;
+  for (std::thread& thread : load) thread.join();
+  std::sort(ms.begin(), ms.end());
+  const double p99 = ms[static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(ms.size()))) - 1];
+  EXPECT_LT(p99, 1000.0) << "slowest " << ms.back() << " ms";
+  // Each thread had its answers (a busy server answers at once too).
+  EXPECT_GE(wakeUps.load(), 4);
+  EXPECT_GE(hellos.load(), 40);
+  EXPECT_GT(mostThreads, 0);
+  EXPECT_LT(mostThreads, 150) << server.log().substr(0, 4000);
+  EXPECT_GE(server.count("its login is registered and the join presents no proof"), 1);
+  victimsStillAnswer(nullptr);
+}
+
+TEST_F(HostilePeers, ANodeWhoseAddressChangesIsBackOnTheServerWithinOneRetryPeriod) {
+  // Beta's machine moves from 10.78.2.2 to 10.78.2.3 (another network, a
+  // new lease): its connection to the server is lost where it was.
+  const std::string ip = nettest::ServerProcess::find("ip");
+  const std::string dev = star.far() + "s";
+  // The old address goes first: its secondaries would go with it.
+  ASSERT_TRUE(nettest::runQuietly({ip, "-n", star.far(), "addr", "del", "10.78.2.2/24", "dev", dev}));
+  ASSERT_TRUE(nettest::runQuietly({ip, "-n", star.far(), "addr", "add", "10.78.2.3/24", "dev", dev}));
+  ASSERT_TRUE(nettest::runQuietly({ip, "-n", star.far(), "route", "replace", "10.78.1.1/32", "via", "10.78.2.1"}));
+  const std::string lost = "main LOG_TEXT Connexion au serveur P2P perdue : nouvelle tentative dans 10 s";
+  ASSERT_TRUE(beta->waitFor(lost, 1, 120)) << beta->log();
+  // Back within one retry period of the loss, its password proven anew
+  // where the proof it holds no longer serves.
+  const int connected = beta->count("main P2P_CONNECTED ");
+  EXPECT_TRUE(beta->waitFor("main P2P_CONNECTED ", connected + 1,
+                            xnf::framework::Reconnection::kRetryPeriodMs / 1000 + 5))
+      << beta->log() << server.log();
+  // Beta learns alpha anew through the server, and talks to it.
+  EXPECT_TRUE(beta->waitFor("main CONTACT_ONLINE YV-lab/1", 2)) << beta->log();
+  const std::string text = "moved";
+  beta->command("chat 1 alpha " + text);
+  EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 2 beta [" + text + "]")) << alpha->log() << beta->log();
+}
+
+TEST_F(HostilePeers, AfterAServerRestartTheNodesAreBackWithinOneRetryPeriod) {
+  server.stop();
+  ASSERT_TRUE(alpha->waitFor("main LOG_TEXT Connexion au serveur P2P perdue : nouvelle tentative dans 10 s"))
+      << alpha->log();
+  Process again(folder, "server-again", serverArguments(), star.server());
+  ASSERT_TRUE(again.waitFor("user YVServer")) << again.log();
+  // The new server knows no proof: each join is refused, says why, and the
+  // node wakes its user up again and joins.
+  for (CoreHost* host : {alpha.get(), beta.get()}) {
+    EXPECT_TRUE(host->waitFor("main P2P_CONNECTED ", 2, xnf::framework::Reconnection::kRetryPeriodMs / 1000 + 5))
+        << host->log() << again.log();
+  }
+  EXPECT_TRUE(beta->waitFor("main CONTACT_ONLINE YV-lab/1", 2)) << beta->log();
+  EXPECT_TRUE(alpha->waitFor("main CONTACT_ONLINE YV-lab/2", 2)) << alpha->log();
+  beta->command("chat 1 alpha after-restart");
+  EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 2 beta [after-restart]"))
+      << alpha->log() << beta->log() << again.log();
+  EXPECT_EQ(again.count("Closed the pipe"), 0);
 }
 
 /// Counts the lines of the log that begin with the text.

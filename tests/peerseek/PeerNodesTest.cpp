@@ -78,9 +78,8 @@ TEST_F(PeerNodes, TheSendersLoginGivesItsUserIdAndItsCommunity) {
     const char* text;
     const char* received;
   } cases[] = {
-      {"YV-other/12", "from-other", "received 12 []"},          // another community: emptied
-      {"42", "from-plain", "received 42 [from-plain]"},         // no "/": the login as a number
-      {"YV-lab/5/x", "from-three", "received 0 [from-three]"},  // three parts: 0, the text kept
+      {"YV-other/12", "from-other", "received 12 []"},  // another community: emptied
+      {"YV-lab/5", "from-five", "received 5 [from-five]"},
   };
   std::vector<std::unique_ptr<PeerHost>> senders;
   for (const auto& c : cases) {
