@@ -109,19 +109,20 @@ if (!globalThis.yvbandPage) {
       first.data = parts.join("");
     }
 
-    // Takes out the band's spans, from first on, until the time is up; true
-    // when none is left. A span the band put in holds one text, cut from
+    // Takes out the band's spans of the list that go (rm.goes), from the
+    // next on, until the time is up; true when none is left. A span the band put in holds one text, cut from
     // the text around it: the text before it, the spans and the pieces
     // between them go back into one text node in one write, the page's own
     // node where there was one, so that the words are whole again for the
     // next reading.
     function removeSome(rm, until) {
       const spans = rm.spans;
+      const goes = rm.goes;
       let count = 0;
       while (rm.next < spans.length) {
         const span = spans[rm.next++];
         const parent = span.parentNode;
-        if (parent) {
+        if (parent && goes(span)) {
           const only = span.firstChild;
           if (isText(only) && !only.nextSibling) {
             let keep = span.previousSibling;
@@ -135,7 +136,7 @@ if (!globalThis.yvbandPage) {
             for (let n = span, run = 0; n && run < 4096; run++) {
               let piece;
               if (isText(n)) piece = n.data;
-              else if (isBandSpan(n) && isText(n.firstChild) && !n.firstChild.nextSibling) piece = n.firstChild.data;
+              else if (isBandSpan(n) && goes(n) && isText(n.firstChild) && !n.firstChild.nextSibling) piece = n.firstChild.data;
               else break;
               parts.push(piece);
               const after = n.nextSibling;
@@ -324,7 +325,8 @@ if (!globalThis.yvbandPage) {
         } else if (n.nodeType === Node.ELEMENT_NODE) {
           // An element holding nothing has nothing to read (a line break aside).
           if (n.firstChild || n.localName === "br") {
-            const k = classify(n, top.cv);
+            // The band's spans of the last highlight are read through.
+            const k = j.old.has(n) ? INLINE_SHOWN : classify(n, top.cv);
             if (k) {
               if (n.localName === "br") {
                 if (!pass.lastSpace) {
@@ -669,6 +671,24 @@ if (!globalThis.yvbandPage) {
         for (let count = 0; count < 1024 && j.next < queue.length;) {
           const p = queue[j.next];
           const n = j.placeNode[p];
+          const holder = j.nodes[n].parentNode;
+          if (holder && j.old.has(holder) && !j.pieces.has(n)) {
+            // The step is the text of a span of the last highlight: when the
+            // mark covers all of it, the span stays, in the mark's style;
+            // otherwise it goes and the step is wrapped anew.
+            j.old.delete(holder);
+            const text = j.nodes[n];
+            const alone = j.next + 2 >= queue.length || j.placeNode[queue[j.next + 2]] !== n;
+            if (alone && j.placeFrom[p] === 0 && j.placeTo[p] === text.data.length && text.data === j.data[n]) {
+              const style = queue[j.next + 1];
+              if (holder.getAttribute("style") !== style) holder.setAttribute("style", style);
+              j.applied++;
+              j.next += 2;
+              count++;
+              continue;
+            }
+            holder.replaceWith(text);
+          }
           const slot = pieceAt(j, n, j.placeFrom[p], j.placeTo[p]);
           if (slot < 0) {
             j.next += 2;
@@ -729,15 +749,22 @@ if (!globalThis.yvbandPage) {
         if (j.next < j.queue.length) applySome(j, until);
         if (!j.readDone && performance.now() < until) readSome(j, until);
         offerBatch(j);
-        if (j.next >= j.queue.length) settle(j);
+        if (j.next >= j.queue.length) settle(j, until);
       }
       j.sliceEnd = performance.now();
-      if (job === j && (j.removing || j.next < j.queue.length || !j.readDone)) nextSlice();
+      if (job === j && (j.removing || j.next < j.queue.length || !j.readDone || j.finished)) nextSlice();
     }
 
-    // Once the command has ended and every mark is in: the reading is let go.
-    function settle(j) {
+    // Once the command has ended and every mark is in: the spans of the
+    // last highlight that were not put back go, then the reading is let go.
+    function settle(j, until) {
       if (!j.finished || j.next < j.queue.length) return;
+      if (!j.cleanup) {
+        j.cleanup = {spans: j.spans, next: 0, goes: (span) => j.old.has(span)};
+        j.readDone = true;
+      }
+      if (j.old.size && !removeSome(j.cleanup, until)) return;
+      j.old.clear();
       if (job === j) job = null;
       for (const resolve of j.waiting.splice(0)) resolve(j.applied);
     }
@@ -766,10 +793,25 @@ if (!globalThis.yvbandPage) {
     function begin(tag) {
       stop();
       const lang = document.documentElement.lang || undefined;
+      // The band's spans of the last highlight, each holding one text, are
+      // read through and kept where the new highlight puts the same span
+      // back (restyled where only its style changes), so that highlighting
+      // again changes no more of the page than what changes; the others go
+      // once every mark is in. Any other span with the band's id goes
+      // before the page is read.
       const spans = document.querySelectorAll("span#" + SPAN_ID);
+      const old = new Set();
+      const other = [];
+      for (const span of spans) {
+        const only = span.firstChild;
+        if (isText(only) && !only.nextSibling) old.add(span);
+        else other.push(span);
+      }
       job = {
         tag,
-        removing: spans.length ? {spans, next: 0} : null,
+        spans, old,
+        removing: other.length ? {spans: other, next: 0, goes: () => true} : null,
+        cleanup: null,
         passes: [], pass: 0, later: [], pastVisible: false, cut: 0, capped: false, screenCount: 0, screenDone: false,
         bySentence: new Intl.Segmenter(lang, {granularity: "sentence"}),
         byWord: new Intl.Segmenter(lang, {granularity: "word"}),
@@ -838,8 +880,7 @@ if (!globalThis.yvbandPage) {
       j.finished = true;
       j.readDone = true;
       const done = new Promise((resolve) => j.waiting.push(resolve));
-      settle(j);
-      if (job === j) nextSlice();
+      nextSlice();
       return done;
     }
 
