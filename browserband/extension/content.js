@@ -21,13 +21,19 @@ if (!globalThis.yvbandPage) {
       "video", "audio"]);
     // Inside a section whose drawing the browser may skip (content-visibility:
     // auto), asking for one element's style makes the browser work out that
-    // element alone, at tens of microseconds each: a large manual built of
-    // such sections froze for seconds. There the elements that are inline by
-    // their kind are taken as inline and shown, and only the others, the
-    // blocks, are asked for their style.
-    const INLINE = new Set(["a", "abbr", "b", "bdi", "bdo", "big", "br", "cite", "code", "data", "del", "dfn",
-      "em", "font", "i", "ins", "kbd", "label", "mark", "nobr", "q", "s", "samp", "small", "span", "strike",
-      "strong", "sub", "sup", "time", "tt", "u", "var", "wbr"]);
+    // element alone, at tens to hundreds of microseconds each: a large manual
+    // built of such sections froze for seconds. There the section decides
+    // for what it holds: its elements are taken by their kind, as the
+    // browser shows them unless the page's style says otherwise (the blocks
+    // below start blocks of their own; those hidden by their kind or by the
+    // hidden attribute are passed over).
+    const BLOCKS = new Set(["address", "article", "aside", "blockquote", "caption", "center", "dd", "details",
+      "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3",
+      "h4", "h5", "h6", "header", "hgroup", "hr", "legend", "li", "listing", "main", "menu", "nav", "ol",
+      "optgroup", "p", "plaintext", "pre", "rt", "search", "section", "summary", "table", "tbody", "td", "tfoot",
+      "th", "thead", "tr", "ul", "xmp"]);
+    const HIDDEN = new Set(["area", "base", "basefont", "datalist", "link", "meta", "noembed", "noframes", "param",
+      "rp", "title"]);
     const HTML_WS = /[ \t\n\r\f]+/g;
     const HTML_WS_RUN = /[ \t\n\r\f]{2,}/g;
     const HTML_WS_LEAD = /[ \t\n\r\f]*/y;
@@ -43,11 +49,18 @@ if (!globalThis.yvbandPage) {
     const BATCH_TEXT = 512 * 1024;
     // The text read is cut into sentences about this much at a time.
     const CHUNK_TEXT = 64 * 1024;
-    // A slice runs for about this long, longer on a page that takes long to
-    // draw (up to the most): the page then gets its turn to draw and to
-    // answer the user.
+    // A slice that reads runs for about this long: the page then gets its
+    // turn to draw and to answer the user. One that puts marks in aims at a
+    // frame of about so long with its drawing, and runs from so long (a page
+    // whose every drawing takes long would otherwise be drawn again for few
+    // spans each time) to so long;
+    // while the page is still read, marks go in at most once in so long.
     const SLICE_MS = 8;
-    const MAX_SLICE_MS = 60;
+    const READ_MS = 40;
+    const FRAME_AIM_MS = 200;
+    const MIN_MARKS_MS = 40;
+    const MAX_MARKS_MS = 120;
+    const READING_GAP_MS = 1000;
 
     // The highlight under way in this document: the old spans going out,
     // the reading, the sentences handed out and the marks going in.
@@ -164,7 +177,7 @@ if (!globalThis.yvbandPage) {
 
     const CONTENTS = {block: false, cv: false, closed: false};
     const INLINE_SHOWN = CONTENTS;
-    const SHOWN_INLINE = {block: false, cv: false, closed: false};
+    const SHOWN_INLINE = CONTENTS;
     const SHOWN_BLOCK = {block: true, cv: false, closed: false};
 
     // How the reading takes an element: null when it and all it holds are
@@ -174,7 +187,11 @@ if (!globalThis.yvbandPage) {
     function classify(el, inSkippable) {
       const name = el.localName;
       if (SKIPPED.has(name)) return null;
-      if (inSkippable && INLINE.has(name)) return INLINE_SHOWN;
+      if (inSkippable) {
+        if (HIDDEN.has(name) || el.hidden || (name === "dialog" && !el.open)) return null;
+        if (name === "details" && !el.open) return {block: true, cv: false, closed: true};
+        return BLOCKS.has(name) ? SHOWN_BLOCK : SHOWN_INLINE;
+      }
       const style = getComputedStyle(el);
       const display = style.display;
       if (display === "none") return null;
@@ -581,6 +598,7 @@ if (!globalThis.yvbandPage) {
       j.readySize -= size;
       const first = j.handedOut;
       j.handedOut += taken;
+      if (first === 0) j.screenful = taken;
       j.batchText = BATCH_TEXT;
       const resolve = j.batchWaiting;
       j.batchWaiting = null;
@@ -734,22 +752,41 @@ if (!globalThis.yvbandPage) {
     // --- the slices ----------------------------------------------------------
 
     // One slice of the highlight's work: the old spans out first; then the
-    // marks that came, then reading on. A slice takes about as long as the
-    // page had since the last one: a large page, whose every drawing takes
-    // long, is then not drawn again for every few spans.
+    // marks that came, then reading on. What a slice changes, the page lays
+    // out again before it draws; on a large page that costs far more than
+    // putting the spans in, and much of it whatever changed. So marks go in
+    // for as long at a time as keeps the last such frame (the slice and the
+    // drawing after it) near its aim: fewer drawings, none too long. While
+    // the page is still read they go in now and then only, so that the
+    // reading is not held up by drawings; the screenful's at once.
     function runSlice(j) {
       if (j !== job) return;
       const started = performance.now();
-      const until = started + Math.min(MAX_SLICE_MS, Math.max(SLICE_MS, j.sliceEnd ? started - j.sliceEnd : 0));
+      if (j.changedAt) {
+        // The last slice changed the page: what it took with its drawing.
+        const frame = started - j.changedAt;
+        j.marksMs = Math.min(MAX_MARKS_MS, Math.max(MIN_MARKS_MS, j.marksMs * FRAME_AIM_MS / Math.max(1, frame)));
+        j.changedAt = 0;
+      }
+      const until = started + READ_MS;
       if (j.removing && removeSome(j.removing, until)) {
         j.removing = null;
         startReading(j);
       }
       if (!j.removing) {
-        if (j.next < j.queue.length) applySome(j, until);
-        if (!j.readDone && performance.now() < until) readSome(j, until);
+        let changed = false;
+        if (j.next < j.queue.length && (j.urgent || j.readDone || started - j.lastChange >= READING_GAP_MS)) {
+          applySome(j, started + j.marksMs);
+          if (j.next >= j.queue.length) j.urgent = false;
+          j.lastChange = started;
+          changed = true;
+        }
+        // A slice that changed the page reads only a little: its drawing is long.
+        const readUntil = changed ? Math.min(until, performance.now() + SLICE_MS) : until;
+        if (!j.readDone && performance.now() < readUntil) readSome(j, readUntil);
         offerBatch(j);
         if (j.next >= j.queue.length) settle(j, until);
+        if (changed) j.changedAt = started;
       }
       j.sliceEnd = performance.now();
       if (job === j && (j.removing || j.next < j.queue.length || !j.readDone || j.finished)) nextSlice();
@@ -825,6 +862,9 @@ if (!globalThis.yvbandPage) {
         // The marks waiting to go in (place, style), the next of them, how
         // many went in, and who waits for the last.
         queue: [], next: 0, applied: 0, finished: false, waiting: [], sliceEnd: 0,
+        // How many sentences the first batch held (the screenful), whether
+        // marks of it wait, and when marks last went in.
+        screenful: 0, urgent: false, lastChange: 0, marksMs: 40, changedAt: 0,
         // The text pieces each node is cut into so far, and a span to copy per style.
         pieces: new Map(), protos: new Map(),
       };
@@ -868,7 +908,10 @@ if (!globalThis.yvbandPage) {
           queued++;
         }
       }
-      if (queued) nextSlice();
+      if (queued) {
+        if (marks.every((g) => !Array.isArray(g) || g[0] < j.screenful)) j.urgent = true;
+        nextSlice();
+      }
       return queued;
     }
 
