@@ -5,7 +5,7 @@
 "use strict";
 
 const HOST = "yolvane.browserband";
-const PROTOCOL = 2;
+const PROTOCOL = 3;
 const CMD_ADD_PAGE = 0x8002;
 const CMD_ADD_LINKS = 0x8003;
 const CMD_HIGHLIGHT = 0x8004;
