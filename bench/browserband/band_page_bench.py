@@ -260,9 +260,10 @@ def run_page(band, page, rounds, results):
               f"{again_frame:.2f} s); restarted {restart:.2f} s against a lone {lone:.2f} s (first spans "
               f"{restart_spans:.2f} s, longest frame {restart_frame:.2f} s); reference {ref:.2f} s", flush=True)
     median = {k: statistics.median(row[k] for row in rows) for k in rows[0]}
+    # (A restarted highlight's first spans cannot be told from those the
+    # earlier one put in before it stopped: they are printed, not checked.)
     checks = [
-        ("first spans on screen", max(median["first spans"], median["again spans"], median["restarted spans"]),
-         FIRST_SPANS, "s"),
+        ("first spans on screen", max(median["first spans"], median["again spans"]), FIRST_SPANS, "s"),
         ("longest frame", max(median["first frame"], median["again frame"], median["restarted frame"]), LONGEST_FRAME, "s"),
         ("second highlight / first", median["again"] / median["first"], AGAIN, ""),
         ("restarted / lone", median["restarted"] / median["lone"], RESTARTED, ""),
