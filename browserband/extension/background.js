@@ -19,7 +19,10 @@ const INITIAL_STATE = {category: 0, label: "", keywords: "", allow: true};
 
 let port = null;
 let nextId = 1;
-let nextTag = 1;
+// A highlight's tag tells the page which reading a message is for, and a
+// later highlight from an earlier one: the tags grow also across restarts of
+// the worker.
+let nextTag = Date.now();
 const requests = new Map();   // id -> {resolve, reject, tabId, onMarks}
 const popups = new Set();     // ports of the open popups
 const questions = new Set();  // questions of the host waiting for an answer
@@ -165,7 +168,7 @@ function highlighted(frame, out) {
 // works on reads its sentences, and says how many it will hand out. A tab
 // without a page (or one the band may not read) is a frame without a
 // document.
-async function readPage(tabId, forHighlight) {
+async function readPage(tabId, forHighlight, run) {
   const none = {frameId: 0, document: false, html: false, frameset: false, url: "", title: "", anchors: [], frames: []};
   let results;
   try {
@@ -201,7 +204,8 @@ async function readPage(tabId, forHighlight) {
     // the page; it says how many sentences it may hand out at most.
     await Promise.all(highlighted(top, []).map(async (doc) => {
       try {
-        doc.sentences = (await inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.begin(t), [tag])) || 0;
+        doc.sentences = run.done(doc.frameId) ? 0
+          : (await inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.begin(t), [tag])) || 0;
       } catch (e) {
         doc.sentences = 0;
       }
@@ -310,7 +314,7 @@ async function runCommand(command, tabId, keywords) {
   const run = highlight ? newRun(tabId) : null;
   let page = null;
   let tag = 0;
-  if (NEEDS_PAGE.has(command) && tabId !== undefined) ({page, tag} = await readPage(tabId, command === CMD_HIGHLIGHT));
+  if (NEEDS_PAGE.has(command) && tabId !== undefined) ({page, tag} = await readPage(tabId, command === CMD_HIGHLIGHT, run));
   const docs = highlight && page ? highlighted(page, []).filter((doc) => doc.sentences > 0) : [];
   const marks = run ? markApplier(tabId, tag, docs, run) : null;
   let result;

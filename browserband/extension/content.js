@@ -65,6 +65,7 @@ if (!globalThis.yvbandPage) {
     // The highlight under way in this document: the old spans going out,
     // the reading, the sentences handed out and the marks going in.
     let job = null;
+    let lastTag = 0;
 
     // A task of its own for each slice: unlike timers, messages are not
     // slowed down in a tab in the background.
@@ -123,15 +124,16 @@ if (!globalThis.yvbandPage) {
     }
 
     // Takes out the band's spans of the list that go (rm.goes), from the
-    // next on, until the time is up; true when none is left. A span the band put in holds one text, cut from
-    // the text around it: the text before it, the spans and the pieces
-    // between them go back into one text node in one write, the page's own
-    // node where there was one, so that the words are whole again for the
-    // next reading.
+    // next on, until the time is up; true when none is left. A span the band
+    // put in holds one text, cut from the text around it: the text before
+    // it, the spans and the pieces between them go back into one text node
+    // in one write, the page's own node where there was one, so that the
+    // words are whole again for the next reading.
     function removeSome(rm, until) {
       const spans = rm.spans;
       const goes = rm.goes;
       let count = 0;
+      let check = 256;
       while (rm.next < spans.length) {
         const span = spans[rm.next++];
         const parent = span.parentNode;
@@ -168,7 +170,10 @@ if (!globalThis.yvbandPage) {
             }
           }
         }
-        if ((++count & 255) === 0 && performance.now() >= until) return false;
+        if (++count >= check) {
+          check = count + 256;
+          if (performance.now() >= until) return false;
+        }
       }
       return true;
     }
@@ -828,6 +833,9 @@ if (!globalThis.yvbandPage) {
     // sentences the page may hand out at most (the host's cap): how many
     // there are is known only once all is read.
     function begin(tag) {
+      // A highlight that began later is under way (this one's call came late).
+      if (tag < lastTag) return 0;
+      lastTag = tag;
       stop();
       const lang = document.documentElement.lang || undefined;
       // The band's spans of the last highlight, each holding one text, are

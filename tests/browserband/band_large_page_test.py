@@ -7,7 +7,7 @@ digest of every span's text and style in document order, and a sample), and
 a second highlight with the keywords alone leaves exactly theirs, the text
 of the page as it was. A highlight started while the first still runs stops
 it: no more of the first one's spans go in, and the page ends with exactly
-the second one's. The same page built of sections whose drawing the browser
+the second one's; one whose tab goes to another page ends. The same page built of sections whose drawing the browser
 may skip (content-visibility: auto) gets the same spans, the first on
 screen. Screenshots go to --screenshots."""
 import os
@@ -138,6 +138,23 @@ def run(args, work):
         if late > left // 4:
             raise AssertionError(f"{late} spans of the first highlight went in after the second started ({left} were left)")
         expect(band.script(TEXT_DIGEST, run_async=True), text, "the page's text after the stopped highlight")
+
+        # A new page in the tab while a highlight runs: the highlight ends,
+        # and nothing of it reaches the new page.
+        band.goto(server.base + "/big.html")
+        band.choose(CATEGORY, "Manuel")
+        band.d.switch_to.window(band.page)
+        band.script(WATCH_FIRST)
+        band.d.switch_to.window(band.popup)
+        band.script("window.yvtestEarlier = call(arguments[0]).then((a) => a.type, (e) => String(e));", message)
+        band.d.switch_to.window(band.page)
+        wait_for(lambda: band.script("return window.yvtestFirst"), "the first spans before the new page", 60)
+        band.goto(server.base + "/other.html")
+        band.d.switch_to.window(band.popup)
+        expect(band.script("const done = arguments[arguments.length - 1]; window.yvtestEarlier.then(done);", run_async=True),
+               "done", "the answer of the highlight of the page left")
+        band.drawn()
+        expect(band.script("return document.querySelectorAll('span#YV2').length"), 0, "spans in the new page")
 
         # Sections the browser may skip drawing: the same spans, the first on screen.
         band.choose(CATEGORY, "Manuel")
