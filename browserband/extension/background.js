@@ -5,7 +5,7 @@
 "use strict";
 
 const HOST = "yolvane.browserband";
-const PROTOCOL = 2;
+const PROTOCOL = 3;
 const CMD_ADD_PAGE = 0x8002;
 const CMD_ADD_LINKS = 0x8003;
 const CMD_HIGHLIGHT = 0x8004;
@@ -19,7 +19,10 @@ const INITIAL_STATE = {category: 0, label: "", keywords: "", allow: true};
 
 let port = null;
 let nextId = 1;
-let nextTag = 1;
+// A highlight's tag tells the page which reading a message is for, and a
+// later highlight from an earlier one: the tags grow also across restarts of
+// the worker.
+let nextTag = Date.now();
 const requests = new Map();   // id -> {resolve, reject, tabId, onMarks}
 const popups = new Set();     // ports of the open popups
 const questions = new Set();  // questions of the host waiting for an answer
@@ -165,7 +168,7 @@ function highlighted(frame, out) {
 // works on reads its sentences, and says how many it will hand out. A tab
 // without a page (or one the band may not read) is a frame without a
 // document.
-async function readPage(tabId, forHighlight) {
+async function readPage(tabId, forHighlight, run) {
   const none = {frameId: 0, document: false, html: false, frameset: false, url: "", title: "", anchors: [], frames: []};
   let results;
   try {
@@ -196,12 +199,13 @@ async function readPage(tabId, forHighlight) {
   const top = nodes.get(0) || none;
   const tag = nextTag++;
   if (forHighlight) {
-    // The old spans go first, in slices of their own: the page may draw
-    // itself without them (on a large page, a long while) before it is read.
+    // Each document starts its highlight at once: the last one there stops,
+    // the old spans go and the text is read, a slice of time at a time, in
+    // the page; it says how many sentences it may hand out at most.
     await Promise.all(highlighted(top, []).map(async (doc) => {
       try {
-        await inFrame(tabId, doc.frameId, () => globalThis.yvbandPage.removeSpans(), []);
-        doc.sentences = (await inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.read(t), [tag])) || 0;
+        doc.sentences = run.done(doc.frameId) ? 0
+          : (await inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.begin(t), [tag])) || 0;
       } catch (e) {
         doc.sentences = 0;
       }
@@ -215,17 +219,65 @@ function inFrame(tabId, frameId, func, args) {
     .then(([r]) => (r ? r.result : undefined));
 }
 
+// The highlight under way in each tab: a new one in the tab, or a new page,
+// stops what it still has to do at once.
+const highlights = new Map();  // tabId -> run
+
+function newRun(tabId) {
+  const run = {
+    stopped: false,
+    frames: new Set(),  // frames whose document has gone
+    waiters: new Set(),
+    stop(frameId) {
+      if (frameId === undefined || frameId === 0) run.stopped = true;
+      else run.frames.add(frameId);
+      for (const wake of [...run.waiters]) wake();
+    },
+    done: (frameId) => run.stopped || run.frames.has(frameId),
+    // Resolves with null as soon as the run stops for this frame.
+    until(frameId, promise) {
+      if (run.done(frameId)) return Promise.resolve(null);
+      return new Promise((resolve, reject) => {
+        const wake = () => {
+          if (!run.done(frameId)) return;
+          run.waiters.delete(wake);
+          resolve(null);
+        };
+        run.waiters.add(wake);
+        promise.then((v) => { run.waiters.delete(wake); resolve(v); },
+                     (e) => { run.waiters.delete(wake); reject(e); });
+      });
+    },
+  };
+  const last = highlights.get(tabId);
+  if (last) last.stop();
+  highlights.set(tabId, run);
+  return run;
+}
+
+function endRun(tabId, run) {
+  if (highlights.get(tabId) === run) highlights.delete(tabId);
+}
+
+// A new page in a frame of the tab: what a highlight had still to do there
+// has no page left to do it in.
+chrome.webNavigation.onCommitted.addListener((d) => {
+  const run = highlights.get(d.tabId);
+  if (run) run.stop(d.frameId);
+});
+
 // Hands the host a document's sentences a batch at a time, as the page reads
-// them; the page reads the next while the host decides on the last.
-async function sendSentences(tabId, tag, doc, call) {
+// them; the page reads on while the host decides on the last. A run that
+// stops sends the end at once.
+async function sendSentences(tabId, tag, doc, call, run) {
   for (;;) {
     let batch = null;
     try {
-      batch = await inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.batch(t), [tag]);
+      batch = await run.until(doc.frameId, inFrame(tabId, doc.frameId, (t) => globalThis.yvbandPage.batch(t), [tag]));
     } catch (e) { /* the frame has gone */ }
     if (!call.pending()) return;
     const message = {kind: "sentences", id: call.id, frameId: doc.frameId};
-    if (!batch) {
+    if (!batch || run.done(doc.frameId)) {
       toHost({...message, first: 0, sentences: [], end: true});
       return;
     }
@@ -234,20 +286,21 @@ async function sendSentences(tabId, tag, doc, call) {
 }
 
 // Each document's marks go to its page as they come, one message after the
-// other; the page puts them in a slice at a time.
-function markApplier(tabId, tag, docs) {
+// other; the page puts them in a slice at a time. Those of a run that has
+// stopped are dropped.
+function markApplier(tabId, tag, docs, run) {
   const chains = new Map(docs.map((doc) => [doc.frameId, Promise.resolve()]));
   const onMarks = (m) => {
     const previous = chains.get(m.frameId);
-    if (!previous) return;
-    chains.set(m.frameId, previous.then(() => inFrame(tabId, m.frameId,
+    if (!previous || run.done(m.frameId)) return;
+    chains.set(m.frameId, previous.then(() => run.done(m.frameId) ? undefined : inFrame(tabId, m.frameId,
       (t, list, styles) => globalThis.yvbandPage.apply(t, list, styles), [tag, m.marks, m.styles]))
       .catch(() => { /* the frame has gone */ }));
   };
   // Once the command has ended: resolves when every mark is in the page, and
   // the page lets go of its reading.
-  const finished = () => Promise.all([...chains].map(([frameId, last]) => last
-    .then(() => inFrame(tabId, frameId, (t) => globalThis.yvbandPage.finish(t), [tag]))
+  const finished = () => Promise.all([...chains].map(([frameId, last]) => run.until(frameId, last
+    .then(() => run.done(frameId) ? 0 : inFrame(tabId, frameId, (t) => globalThis.yvbandPage.finish(t), [tag])))
     .catch(() => {})));
   return {onMarks, finished};
 }
@@ -256,18 +309,22 @@ function markApplier(tabId, tag, docs) {
 
 async function runCommand(command, tabId, keywords) {
   const state = await saveState(typeof keywords === "string" ? {keywords} : {});
+  const highlight = command === CMD_HIGHLIGHT && tabId !== undefined;
+  // A new highlight stops the last one in the tab before it reads the page.
+  const run = highlight ? newRun(tabId) : null;
   let page = null;
   let tag = 0;
-  if (NEEDS_PAGE.has(command) && tabId !== undefined) ({page, tag} = await readPage(tabId, command === CMD_HIGHLIGHT));
-  const docs = command === CMD_HIGHLIGHT && page ? highlighted(page, []).filter((doc) => doc.sentences > 0) : [];
-  const marks = markApplier(tabId, tag, docs);
+  if (NEEDS_PAGE.has(command) && tabId !== undefined) ({page, tag} = await readPage(tabId, command === CMD_HIGHLIGHT, run));
+  const docs = highlight && page ? highlighted(page, []).filter((doc) => doc.sentences > 0) : [];
+  const marks = run ? markApplier(tabId, tag, docs, run) : null;
   let result;
   try {
-    const call = request({kind: "command", command, state: hostState(state), page}, tabId, marks.onMarks);
-    for (const doc of docs) sendSentences(tabId, tag, doc, call);
+    const call = request({kind: "command", command, state: hostState(state), page}, tabId, marks && marks.onMarks);
+    for (const doc of docs) sendSentences(tabId, tag, doc, call, run);
     result = await call.done;
   } finally {
-    await marks.finished();
+    if (marks) await marks.finished();
+    if (run) endRun(tabId, run);
   }
   const changes = {allow: result.allow};
   if (typeof result.keywords === "string") changes.keywords = result.keywords;

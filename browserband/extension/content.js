@@ -1,9 +1,11 @@
 // The band's side in a page: injected into every frame of the tab when a
-// command needs the page. It reads the page's data, reads the text as
-// sentences of word steps for a highlight and hands them out in batches
-// (the visible part of the page first), wraps the steps the host marks in
-// spans a slice at a time, and removes those spans again. It runs in the
-// extension's own world: page scripts cannot reach these functions.
+// command needs the page. It reads the page's data; for a highlight it takes
+// the band's old spans out, reads the text as sentences of word steps and
+// hands them out in batches (the part on screen first), and wraps the steps
+// the host marks in spans. All of that runs a slice of time at a time, so
+// that the page draws and answers between slices, and a new highlight stops
+// whatever the last one still had to do. It runs in the extension's own
+// world: page scripts cannot reach these functions.
 "use strict";
 
 if (!globalThis.yvbandPage) {
@@ -15,30 +17,55 @@ if (!globalThis.yvbandPage) {
     const SPAN_ID = "YV2";
     // Elements whose text is not the page's readable text.
     const SKIPPED = new Set(["script", "style", "noscript", "template", "textarea", "input", "select",
-      "option", "button", "object", "embed", "iframe", "frame", "frameset", "head", "svg", "math", "canvas"]);
+      "option", "button", "object", "embed", "iframe", "frame", "frameset", "head", "svg", "math", "canvas",
+      "video", "audio"]);
+    // Inside a section whose drawing the browser may skip (content-visibility:
+    // auto), asking for one element's style makes the browser work out that
+    // element alone, at tens to hundreds of microseconds each: a large manual
+    // built of such sections froze for seconds. There the section decides
+    // for what it holds: its elements are taken by their kind, as the
+    // browser shows them unless the page's style says otherwise (the blocks
+    // below start blocks of their own; those hidden by their kind or by the
+    // hidden attribute are passed over).
+    const BLOCKS = new Set(["address", "article", "aside", "blockquote", "caption", "center", "dd", "details",
+      "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3",
+      "h4", "h5", "h6", "header", "hgroup", "hr", "legend", "li", "listing", "main", "menu", "nav", "ol",
+      "optgroup", "p", "plaintext", "pre", "rt", "search", "section", "summary", "table", "tbody", "td", "tfoot",
+      "th", "thead", "tr", "ul", "xmp"]);
+    const HIDDEN = new Set(["area", "base", "basefont", "datalist", "link", "meta", "noembed", "noframes", "param",
+      "rp", "title"]);
     const HTML_WS = /[ \t\n\r\f]+/g;
     const HTML_WS_RUN = /[ \t\n\r\f]{2,}/g;
     const HTML_WS_LEAD = /[ \t\n\r\f]*/y;
     const HTML_WS_OTHER = /[\t\n\r\f]/;
     const ANY_WS = /\s/g;
-    const NON_WS = /\S/g;
+    const NON_WS = /\S/;
     // A batch of sentences for the host holds about this much text (UTF-16
     // units): the first, the screenful, little, so that its marks come back
     // at once; the others much more, so that a large page is not drawn again
     // for each of many small batches (each drawing of a large page takes long
-    // whatever changed), and still a fraction of a second of the page's time.
+    // whatever changed).
     const FIRST_BATCH_TEXT = 16 * 1024;
     const BATCH_TEXT = 512 * 1024;
-    // Spans are put in for about this long at a time, longer on a page that
-    // takes long to draw (up to the most); the page then gets its turn to
-    // draw and to answer the user.
+    // The text read is cut into sentences about this much at a time.
+    const CHUNK_TEXT = 64 * 1024;
+    // A slice that reads runs for about this long: the page then gets its
+    // turn to draw and to answer the user. One that puts marks in aims at a
+    // frame of about so long with its drawing, and runs from so long (a page
+    // whose every drawing takes long would otherwise be drawn again for few
+    // spans each time) to so long;
+    // while the page is still read, marks go in at most once in so long.
     const SLICE_MS = 8;
-    const MAX_SLICE_MS = 100;
+    const READ_MS = 40;
+    const FRAME_AIM_MS = 200;
+    const MIN_MARKS_MS = 40;
+    const MAX_MARKS_MS = 120;
+    const READING_GAP_MS = 1000;
 
-    // The last reading of a highlight: the text, the nodes it came from and
-    // the places of the steps handed out, so that the host's marks are
-    // applied to the same text; and the marks waiting to go in.
-    let reading = null;
+    // The highlight under way in this document: the old spans going out,
+    // the reading, the sentences handed out and the marks going in.
+    let job = null;
+    let lastTag = 0;
 
     // A task of its own for each slice: unlike timers, messages are not
     // slowed down in a tab in the background.
@@ -46,7 +73,7 @@ if (!globalThis.yvbandPage) {
     let slicePosted = false;
     slices.port1.onmessage = () => {
       slicePosted = false;
-      applySlice();
+      if (job) runSlice(job);
     };
     const nextSlice = () => {
       if (!slicePosted) slices.port2.postMessage(null);
@@ -75,291 +102,392 @@ if (!globalThis.yvbandPage) {
       };
     }
 
-    // Takes the band's spans out, each span's text back where it was cut
-    // from; with a budget, a slice of time at a time (the page draws and
-    // answers between slices), resolving when all are out.
-    function removeHighlights(budget) {
-      const spans = document.querySelectorAll("span#" + SPAN_ID);
-      let next = 0;
-      const slice = () => {
-        const started = performance.now();
-        const parents = new Set();
-        for (; next < spans.length; next++) {
-          const span = spans[next];
-          const parent = span.parentNode;
-          if (!parent) continue;
-          // The band's span holds one text: one operation puts it back.
-          const only = span.firstChild;
-          if (only && !only.nextSibling) parent.replaceChild(only, span);
-          else span.replaceWith(...span.childNodes);
-          parents.add(parent);
-          if (budget && (next & 255) === 255 && performance.now() - started >= budget) {
-            next++;
-            break;
-          }
-        }
-        // The words go back into the text they were cut from.
-        for (const parent of parents) {
-          if (parent.isConnected) parent.normalize();
-        }
-      };
-      if (!budget) {
-        slice();
-        return undefined;
+    // --- the old spans -------------------------------------------------------
+
+    const isBandSpan = (n) => n.nodeType === Node.ELEMENT_NODE && n.localName === "span" && n.id === SPAN_ID;
+    const isText = (n) => n && n.nodeType === Node.TEXT_NODE;
+
+    // The text nodes next to each other around node, joined into the first
+    // of them in one write.
+    function joinTexts(node) {
+      let first = node;
+      while (isText(first.previousSibling)) first = first.previousSibling;
+      if (first === node && !isText(node.nextSibling)) return;
+      const parts = [first.data];
+      for (let n = first.nextSibling; isText(n);) {
+        const after = n.nextSibling;
+        parts.push(n.data);
+        n.remove();
+        n = after;
       }
-      return new Promise((resolve) => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
-          slice();
-          if (next < spans.length) channel.port2.postMessage(null);
-          else resolve(spans.length);
-        };
-        channel.port2.postMessage(null);
-      });
+      first.data = parts.join("");
     }
 
-    // The readable text of the body with HTML's white space collapsed, and
-    // runs that map each stretch of it back to its text node: flat, four
-    // numbers a run (start in text, node index, start in node, length), a
-    // run as long as text and node go on together.
-    function readText() {
-      const body = document.body;
-      if (!body) return null;
-      const nodes = [];
-      const data = [];   // each node's text as it was read
-      const pieces = [];
-      const runs = [];
-      let length = 0;
-      let lastSpace = true;
-      let lastBlock = null;
-      const visible = new Map();
-      const blocks = new Map();
-
-      const isVisible = (el) => {
-        let v = visible.get(el);
-        if (v === undefined) {
-          v = el.checkVisibility({checkVisibilityCSS: true, visibilityProperty: true}) ||
-              getComputedStyle(el).display === "contents";
-          visible.set(el, v);
-        }
-        return v;
-      };
-      const blockOf = (el) => {
-        const start = el;
-        while (el && el !== body) {
-          const b = blocks.get(el);
-          if (b !== undefined) { blocks.set(start, b); return b; }
-          const display = getComputedStyle(el).display;
-          if (display !== "inline" && display !== "contents") break;
-          el = el.parentElement;
-        }
-        blocks.set(start, el);
-        return el;
-      };
-      const emit = (text, node, at) => {
-        pieces.push(text);
-        if (node >= 0) {
-          const k = runs.length - 4;
-          if (k >= 0 && runs[k + 1] === node && runs[k] + runs[k + 3] === length && runs[k + 2] + runs[k + 3] === at) {
-            runs[k + 3] += text.length;
+    // Takes out the band's spans of the list that go (rm.goes), from the
+    // next on, until the time is up; true when none is left. A span the band
+    // put in holds one text, cut from the text around it: the text before
+    // it, the spans and the pieces between them go back into one text node
+    // in one write, the page's own node where there was one, so that the
+    // words are whole again for the next reading.
+    function removeSome(rm, until) {
+      const spans = rm.spans;
+      const goes = rm.goes;
+      let count = 0;
+      let check = 256;
+      while (rm.next < spans.length) {
+        const span = spans[rm.next++];
+        const parent = span.parentNode;
+        if (parent && goes(span)) {
+          const only = span.firstChild;
+          if (isText(only) && !only.nextSibling) {
+            let keep = span.previousSibling;
+            if (!isText(keep)) {
+              keep = document.createTextNode("");
+              parent.insertBefore(keep, span);
+            }
+            const parts = [keep.data];
+            // The clock is read again soon even on one long line: the rest
+            // of such a run joins this text when its next span comes.
+            for (let n = span, run = 0; n && run < 4096; run++) {
+              let piece;
+              if (isText(n)) piece = n.data;
+              else if (isBandSpan(n) && goes(n) && isText(n.firstChild) && !n.firstChild.nextSibling) piece = n.firstChild.data;
+              else break;
+              parts.push(piece);
+              const after = n.nextSibling;
+              n.remove();
+              n = after;
+              count++;
+            }
+            keep.data = parts.join("");
           } else {
-            runs.push(length, node, at, text.length);
+            const children = Array.from(span.childNodes);
+            span.replaceWith(...children);
+            if (children.length) {
+              if (isText(children[0])) joinTexts(children[0]);
+              const last = children[children.length - 1];
+              if (last.parentNode && isText(last)) joinTexts(last);
+            }
           }
         }
-        length += text.length;
-      };
-      // A stretch of a node whose white space is single characters: each
-      // becomes one blank, so the stretch keeps its length and maps to the
-      // node as it stands.
-      const emitStretch = (d, from, to, index) => {
-        const s = d.substring(from, to);
-        emit(HTML_WS_OTHER.test(s) ? s.replace(HTML_WS, " ") : s, index, from);
-      };
-      const readNode = (n) => {
-        const parent = n.parentElement;
-        if (!parent || !isVisible(parent)) return;
-        const block = blockOf(parent);
-        if (block !== lastBlock) {
-          if (length > 0) emit("\n", -1, 0);  // a new block starts a new sentence
-          lastSpace = true;
-          lastBlock = block;
+        if (++count >= check) {
+          check = count + 256;
+          if (performance.now() >= until) return false;
         }
-        const index = nodes.length;
-        const d = n.data;
-        nodes.push(n);
-        data.push(d);
-        let pos = 0;
-        if (lastSpace) {
-          HTML_WS_LEAD.lastIndex = 0;
-          HTML_WS_LEAD.exec(d);
-          pos = HTML_WS_LEAD.lastIndex;
-        }
-        if (pos >= d.length) return;
-        // Longer runs of white space become one blank each.
-        HTML_WS_RUN.lastIndex = pos;
-        for (let m = HTML_WS_RUN.exec(d); m; m = HTML_WS_RUN.exec(d)) {
-          if (m.index > pos) emitStretch(d, pos, m.index, index);
-          emit(" ", index, m.index);
-          pos = m.index + m[0].length;
-        }
-        if (pos < d.length) emitStretch(d, pos, d.length, index);
-        lastSpace = pieces[pieces.length - 1].endsWith(" ");
-      };
+      }
+      return true;
+    }
 
-      // The body's elements and texts in document order; an element skipped
-      // or not shown is passed over with all it holds.
-      let n = body.firstChild;
-      while (n) {
-        if (n.nodeType === Node.ELEMENT_NODE) {
-          if (!SKIPPED.has(n.localName) && isVisible(n)) {
-            if (n.localName === "br" && !lastSpace) { emit(" ", -1, 0); lastSpace = true; }
-            if (n.firstChild) { n = n.firstChild; continue; }
+    // --- reading -------------------------------------------------------------
+
+    const CONTENTS = {block: false, cv: false, closed: false};
+    const INLINE_SHOWN = CONTENTS;
+    const SHOWN_INLINE = CONTENTS;
+    const SHOWN_BLOCK = {block: true, cv: false, closed: false};
+
+    // How the reading takes an element: null when it and all it holds are
+    // passed over (not shown), else whether it starts a block of its own,
+    // whether its drawing may be skipped (content-visibility: auto) and
+    // whether it is a closed <details>, which shows its summary alone.
+    function classify(el, inSkippable) {
+      const name = el.localName;
+      if (SKIPPED.has(name)) return null;
+      if (inSkippable) {
+        if (HIDDEN.has(name) || el.hidden || (name === "dialog" && !el.open)) return null;
+        if (name === "details" && !el.open) return {block: true, cv: false, closed: true};
+        return BLOCKS.has(name) ? SHOWN_BLOCK : SHOWN_INLINE;
+      }
+      const style = getComputedStyle(el);
+      const display = style.display;
+      if (display === "none") return null;
+      if (display === "contents") return CONTENTS;
+      if (style.visibility !== "visible") return null;
+      const cv = style.contentVisibility;
+      if (cv === "hidden") return null;
+      const closed = name === "details" && !el.open;
+      if (cv === "auto" || closed) return {block: display !== "inline", cv: cv === "auto", closed};
+      return display === "inline" ? SHOWN_INLINE : SHOWN_BLOCK;
+    }
+
+    // Where the reading starts: the block of the text at the top of the
+    // window, with what the walk needs to know of its ancestors; null when
+    // it starts at the top of the body.
+    function visibleStart(body) {
+      const width = window.innerWidth || document.documentElement.clientWidth;
+      const height = window.innerHeight || document.documentElement.clientHeight;
+      // The text nearest a row of the window, looked for from that row
+      // inwards, step by step.
+      const textAt = (from, step) => {
+        for (let y = from; y > 0 && y < height; y += step) {
+          for (const x of [0.1, 0.3, 0.5, 0.7]) {
+            const p = caretAt(x * width, y);
+            if (p && isText(p.node) && NON_WS.test(p.node.data) && body.contains(p.node)) return p;
+          }
+        }
+        return null;
+      };
+      const hit = textAt(2, 24);
+      if (!hit) return null;
+      // The ancestors from the body down, each taken as the walk takes it.
+      const chain = [];
+      for (let el = hit.node.parentElement; el && el !== body; el = el.parentElement) chain.push(el);
+      chain.reverse();
+      const stack = [{el: body, block: body, cv: false, closed: false}];
+      let block = null;
+      for (const el of chain) {
+        const top = stack[stack.length - 1];
+        if (top.closed && el.localName !== "summary") return null;
+        const k = classify(el, top.cv);
+        if (!k) return null;  // not read at all: the whole page is read from the top
+        const entry = {el, block: k.block ? el : top.block, cv: top.cv || k.cv, closed: k.closed};
+        if (k.block) block = el;
+        stack.push(entry);
+      }
+      if (!block) return null;
+      // The walk starts at the block holding the text; its ancestors'
+      // entries stay on the stack.
+      const at = chain.indexOf(block);
+      // The last text on screen ends the first batch, when it comes after.
+      let bottom = textAt(height - 2, -24);
+      if (bottom && hit.node.compareDocumentPosition(bottom.node) & Node.DOCUMENT_POSITION_PRECEDING) bottom = null;
+      return {block, stack: stack.slice(0, at + 1), node: hit.node, offset: hit.offset, bottom};
+    }
+
+    function caretAt(x, y) {
+      if (document.caretPositionFromPoint) {
+        const p = document.caretPositionFromPoint(x, y);
+        return p ? {node: p.offsetNode, offset: p.offset} : null;
+      }
+      if (document.caretRangeFromPoint) {
+        const r = document.caretRangeFromPoint(x, y);
+        return r ? {node: r.startContainer, offset: r.startOffset} : null;
+      }
+      return null;
+    }
+
+    // One walk over part of the body in document order, from start to stop
+    // (exclusive), as text with HTML's white space collapsed and runs that
+    // map each stretch of it back to its text node: flat, four numbers a
+    // run (start in the walk's text, node index, start in node, length), a
+    // run as long as text and node go on together.
+    function newPass(start, stop, stack, root) {
+      return {n: start, stop, stack, root, length: 0, lastSpace: true, lastBlock: null,
+              pieces: [], sepPiece: 0, runs: [], chunks: [], chunkStart: 0,
+              visibleNode: null, visibleOffset: 0, visibleAt: -1,
+              bottomNode: null, bottomOffset: 0, bottomAt: -1, k: 0, kAt: -1, done: false};
+    }
+
+    function emit(pass, text, node, at) {
+      pass.pieces.push(text);
+      if (node >= 0) {
+        const runs = pass.runs;
+        const k = runs.length - 4;
+        if (k >= 0 && runs[k + 1] === node && runs[k] + runs[k + 3] === pass.length && runs[k + 2] + runs[k + 3] === at) {
+          runs[k + 3] += text.length;
+        } else {
+          runs.push(pass.length, node, at, text.length);
+        }
+      }
+      pass.length += text.length;
+    }
+
+    // A stretch of a node whose white space is single characters: each
+    // becomes one blank, so the stretch keeps its length and maps to the
+    // node as it stands.
+    function emitStretch(pass, d, from, to, index) {
+      const s = d.substring(from, to);
+      emit(pass, HTML_WS_OTHER.test(s) ? s.replace(HTML_WS, " ") : s, index, from);
+    }
+
+    function readNode(j, pass, n, block) {
+      if (block !== pass.lastBlock) {
+        if (pass.length > 0) {
+          emit(pass, "\n", -1, 0);  // a new block starts a new sentence
+          pass.sepPiece = pass.pieces.length;
+        }
+        pass.lastSpace = true;
+        pass.lastBlock = block;
+      }
+      const index = j.nodes.length;
+      const d = n.data;
+      j.nodes.push(n);
+      j.data.push(d);
+      if (n === pass.visibleNode) pass.visibleAt = pass.length + pass.visibleOffset;
+      if (n === pass.bottomNode) pass.bottomAt = pass.length + pass.bottomOffset;
+      let pos = 0;
+      if (pass.lastSpace) {
+        HTML_WS_LEAD.lastIndex = 0;
+        HTML_WS_LEAD.exec(d);
+        pos = HTML_WS_LEAD.lastIndex;
+      }
+      if (pos >= d.length) return;
+      // Longer runs of white space become one blank each.
+      HTML_WS_RUN.lastIndex = pos;
+      for (let m = HTML_WS_RUN.exec(d); m; m = HTML_WS_RUN.exec(d)) {
+        if (m.index > pos) emitStretch(pass, d, pos, m.index, index);
+        emit(pass, " ", index, m.index);
+        pos = m.index + m[0].length;
+      }
+      if (pos < d.length) emitStretch(pass, d, pos, d.length, index);
+      pass.lastSpace = pass.pieces[pass.pieces.length - 1].endsWith(" ");
+    }
+
+    // Walks on until the time is up; an element skipped or not shown is
+    // passed over with all it holds. True when the pass has ended.
+    function walkSome(j, pass, until) {
+      let n = pass.n;
+      if (n && !n.isConnected) n = null;  // the page took it away meanwhile: nothing more here
+      const stack = pass.stack;
+      let count = 0;
+      while (n && n !== pass.stop) {
+        const top = stack[stack.length - 1];
+        let down = false;
+        if (top.closed && !(n.nodeType === Node.ELEMENT_NODE && n.localName === "summary")) {
+          // A closed <details> shows its summary alone.
+        } else if (n.nodeType === Node.ELEMENT_NODE) {
+          // An element holding nothing has nothing to read (a line break aside).
+          if (n.firstChild || n.localName === "br") {
+            // The band's spans of the last highlight are read through.
+            const k = j.old.has(n) ? INLINE_SHOWN : classify(n, top.cv);
+            if (k) {
+              if (n.localName === "br") {
+                if (!pass.lastSpace) {
+                  emit(pass, " ", -1, 0);
+                  pass.lastSpace = true;
+                }
+              } else if (n.firstChild) {
+                stack.push({el: n, block: k.block ? n : top.block, cv: top.cv || k.cv, closed: k.closed});
+                n = n.firstChild;
+                down = true;
+              }
+            }
           }
         } else if (n.nodeType === Node.TEXT_NODE) {
-          readNode(n);
+          readNode(j, pass, n, top.block);
         }
-        while (n && n !== body && !n.nextSibling) n = n.parentNode;
-        n = n && n !== body ? n.nextSibling : null;
+        if (!down) {
+          while (n && n !== pass.root && !n.nextSibling) {
+            n = n.parentNode;
+            if (stack.length > 1 && stack[stack.length - 1].el === n) stack.pop();
+          }
+          n = n && n !== pass.root ? n.nextSibling : null;
+        }
+        if ((++count & 63) === 0 && performance.now() >= until) break;
       }
-      return {text: pieces.join(""), nodes, data, runs};
+      pass.n = n && n !== pass.stop ? n : null;
+      return pass.n === null;
     }
 
-    // The sentences of the text that hold a step (some character that is not
-    // white space), up to the cap: their bounds, in document order.
-    function sentenceBounds(text, lang) {
-      const starts = [];
-      const ends = [];
-      for (const s of new Intl.Segmenter(lang, {granularity: "sentence"}).segment(text)) {
-        if (starts.length >= MAX_SENTENCES) break;
-        const end = s.index + s.segment.length;
-        NON_WS.lastIndex = s.index;
-        const m = NON_WS.exec(text);
-        if (!m || m.index >= end) continue;
-        starts.push(s.index);
-        ends.push(end);
-      }
-      return {starts, ends};
+    // The text read since the last cut that ends with a block (all of it
+    // once the pass has ended) becomes a chunk, which is cut into sentences:
+    // a sentence never runs on past the end of its block.
+    function cutChunk(j, pass) {
+      const upto = pass.done ? pass.pieces.length : pass.sepPiece;
+      if (upto === 0) return;
+      const text = pass.pieces.length === upto ? pass.pieces.join("") : pass.pieces.slice(0, upto).join("");
+      pass.pieces.splice(0, upto);
+      pass.sepPiece = 0;
+      const offset = pass.chunkStart;
+      pass.chunkStart += text.length;
+      pass.chunks.push({offset, text, segments: j.bySentence.segment(text)[Symbol.iterator]()});
     }
 
-    // The index of the first of the sorted values above x.
-    function upperBound(values, x) {
-      let lo = 0;
-      let hi = values.length;
-      while (lo < hi) {
-        const mid = (lo + hi) >> 1;
-        if (values[mid] <= x) lo = mid + 1;
-        else hi = mid;
+    // The reading of the document for a highlight: the part from the block
+    // at the top of the window down to the end first, then the part above
+    // it; within the first block, the sentences above the window go last.
+    function startReading(j) {
+      const body = document.body;
+      j.passes = [];
+      const start = body ? visibleStart(body) : null;
+      if (body && start) {
+        const first = newPass(start.block, null, start.stack, body);
+        first.visibleNode = start.node;
+        first.visibleOffset = start.offset;
+        if (start.bottom) {
+          first.bottomNode = start.bottom.node;
+          first.bottomOffset = start.bottom.offset;
+        }
+        j.passes.push(first);
+        j.passes.push(newPass(body.firstChild, start.block, [{el: body, block: body, cv: false, closed: false}], body));
+      } else if (body) {
+        j.passes.push(newPass(body.firstChild, null, [{el: body, block: body, cv: false, closed: false}], body));
       }
-      return lo;
+      j.pass = 0;
     }
 
-    // The sentences on screen: those from the first character at the top of
-    // the window to the last at its bottom. The text nodes are in document
-    // order, which is mostly the order down the page: the first node whose
-    // box reaches into the window and the last that starts in it are found
-    // first, then the characters at the window's edges within them (a node
-    // may hold a long text).
-    function visibleSentences(read, bounds) {
-      const {nodes, runs} = read;
-      const count = bounds.starts.length;
-      if (!nodes.length || !count) return [0, 0];
-      const range = document.createRange();
-      const height = window.innerHeight || document.documentElement.clientHeight;
-      const boxOf = (i) => {
-        range.selectNodeContents(nodes[i]);
-        return range.getBoundingClientRect();
-      };
-      const shown = (r) => r.width > 0 || r.height > 0;  // white space between blocks has no box
-      let lo = 0;
-      let hi = nodes.length;
-      while (lo < hi) {
-        const mid = (lo + hi) >> 1;
-        let r = null;
-        for (let j = mid; j < nodes.length && j < mid + 64 && !r; j++) {
-          const b = boxOf(j);
-          if (shown(b)) r = b;
+    // Reads on until the time is up: sentences cut are made ready to hand
+    // out first, then the text already read is cut, then more is read.
+    function readSome(j, until) {
+      while (performance.now() < until) {
+        if (j.toPrepare.length > j.prepared) {
+          prepareSome(j, until);
+          continue;
         }
-        if (r && r.bottom <= 0) lo = mid + 1;
-        else hi = mid;
+        j.toPrepare.length = 0;
+        j.prepared = 0;
+        const pass = j.capped ? null : j.passes[j.pass];
+        if (!pass) {
+          if (j.later.length) {
+            j.toPrepare = j.later;
+            j.later = [];
+            continue;
+          }
+          j.readDone = true;
+          return;
+        }
+        const chunk = pass.chunks[0];
+        if (chunk) {
+          cutSentences(j, pass, chunk, until);
+          continue;
+        }
+        if (pass.done) {
+          j.pass++;
+          continue;
+        }
+        pass.done = walkSome(j, pass, until);
+        if (pass.done && j.pass === 1 && pass.length > 0) {
+          emit(pass, "\n", -1, 0);  // the first block read comes after it
+        }
+        cutChunk(j, pass);
       }
-      if (lo >= nodes.length) return [0, 0];
-      let last = lo;
-      for (let i = lo; i < nodes.length && i < lo + 4096; i++) {
-        const r = boxOf(i);
-        if (!shown(r)) continue;
-        if (r.top >= height) break;
-        last = i;
-      }
-      // The position in the text of offset at of node i (the next one kept
-      // when white space there was collapsed away).
-      const textAt = (i, at) => {
-        let a = 0;
-        let b = runs.length / 4;
-        while (a < b) {
-          const mid = (a + b) >> 1;
-          const k = mid * 4;
-          if (runs[k + 1] < i || (runs[k + 1] === i && runs[k + 2] + runs[k + 3] <= at)) a = mid + 1;
-          else b = mid;
-        }
-        const k = a * 4;
-        if (k >= runs.length) return read.text.length;
-        return runs[k + 1] === i && runs[k + 2] <= at ? runs[k] + (at - runs[k + 2]) : runs[k];
-      };
-      // The character at the left of the window's row y, when it is in node i.
-      const offsetAt = (i, y) => {
-        const box = boxOf(i);
-        const x = Math.max(0, box.left) + 1;
-        let node = null;
-        let offset = 0;
-        if (document.caretPositionFromPoint) {
-          const p = document.caretPositionFromPoint(x, y);
-          if (p) ({offsetNode: node, offset} = p);
-        } else if (document.caretRangeFromPoint) {
-          const r = document.caretRangeFromPoint(x, y);
-          if (r) ({startContainer: node, startOffset: offset} = r);
-        }
-        return node === nodes[i] ? offset : -1;
-      };
-      const top = offsetAt(lo, 1);
-      const bottom = offsetAt(last, height - 1);
-      const from = textAt(lo, Math.max(0, top));
-      const to = bottom >= 0 ? textAt(last, bottom + 1) : textAt(last + 1, 0);
-      const first = Math.min(upperBound(bounds.ends, from), count - 1);
-      return [first, Math.min(count, Math.max(first + 1, upperBound(bounds.starts, to - 1)))];
     }
 
-    // Reads the document for a highlight: the old spans go first, so that
-    // the host's marks refer to the page without them. Returns how many
-    // sentences the page will hand out.
-    function read(tag) {
-      if (reading) finishReading(reading);
-      reading = null;
-      removeHighlights();
-      const text = readText();
-      const lang = document.documentElement.lang || undefined;
-      const bounds = text ? sentenceBounds(text.text, lang) : {starts: [], ends: []};
-      const count = bounds.starts.length;
-      const [v0, v1] = text ? visibleSentences(text, bounds) : [0, 0];
-      reading = {
-        tag,
-        text: text ? text.text : "", nodes: text ? text.nodes : [], data: text ? text.data : [],
-        runs: text ? text.runs : [],
-        starts: bounds.starts, ends: bounds.ends,
-        byWord: new Intl.Segmenter(lang, {granularity: "word"}),
-        // The screenful first, then on down the page, then what lies above.
-        order: [[v0, v1], [v1, count], [0, v0]].filter(([a, b]) => b > a),
-        batchText: FIRST_BATCH_TEXT,
-        // Where each sentence handed out has its steps' places, and the places.
-        stepBase: new Int32Array(count).fill(-1),
-        stepCount: new Int32Array(count),
-        placeNode: [], placeFrom: [], placeTo: [],
-        // The marks waiting to go in (place, style), the next of them, how
-        // many went in, and who waits for the last.
-        queue: [], next: 0, applied: 0, running: false, waiting: [], sliceEnd: 0,
-        // The text pieces each node is cut into so far, and a span to copy per style.
-        pieces: new Map(), protos: new Map(),
-      };
-      return count;
+    // The sentences of a chunk that hold a step (some character that is not
+    // white space).
+    function cutSentences(j, pass, chunk, until) {
+      const first = j.pass === 0 && j.passes.length > 1;
+      let count = 0;
+      for (;;) {
+        const s = chunk.segments.next();
+        if (s.done) {
+          pass.chunks.shift();
+          return;
+        }
+        const segment = s.value;
+        if (NON_WS.test(segment.segment)) {
+          if (j.cut >= MAX_SENTENCES) {
+            j.capped = true;
+            return;
+          }
+          j.cut++;
+          const start = chunk.offset + segment.index;
+          const ref = {pass, chunk, start, end: start + segment.segment.length};
+          // The start block's sentences above the window go with the part above.
+          if (first && !j.pastVisible && (pass.visibleAt < 0 || ref.end <= pass.visibleAt)) {
+            j.later.push(ref);
+          } else {
+            j.pastVisible = true;
+            // The sentences from the top of the window to its bottom are the
+            // first batch.
+            if (!j.screenDone) {
+              if (first && pass.bottomAt >= 0 && ref.start > pass.bottomAt) j.screenDone = true;
+              else j.screenCount++;
+            }
+            j.toPrepare.push(ref);
+          }
+        }
+        if ((++count & 63) === 0 && performance.now() >= until) return;
+      }
     }
 
     // The first run at or after run k (a multiple of four) that ends after
@@ -370,43 +498,35 @@ if (!globalThis.yvbandPage) {
       return k;
     }
 
-    // Sentences first, first + 1, ... as word steps: a word with the white
-    // space after it, punctuation a step of its own; each as its text and
-    // the lengths of its steps. Where each step lies in its text node is
-    // kept for the marks; a step that runs across nodes cannot be wrapped in
-    // one span and is listed as unmarkable.
-    function batch(tag) {
-      const r = reading;
-      if (!r || r.tag !== tag) return null;
-      while (r.order.length && r.order[0][0] >= r.order[0][1]) r.order.shift();
-      if (!r.order.length) return {first: 0, sentences: [], end: true};
-      const span = r.order[0];
-      const first = span[0];
-      const {text, runs, starts, ends, byWord} = r;
-      const out = [];
-      let size = 0;
-      // The run cursor only moves forward: the steps come in text order.
-      let k = 0;
-      {
-        let lo = 0;
-        let hi = runs.length / 4;
-        while (lo < hi) {
-          const mid = (lo + hi) >> 1;
-          if (runs[mid * 4] + runs[mid * 4 + 3] <= starts[first]) lo = mid + 1;
-          else hi = mid;
-        }
-        k = lo * 4;
-      }
+    // Sentences as word steps: a word with the white space after it,
+    // punctuation a step of its own; each as its text and the lengths of its
+    // steps. Where each step lies in its text node is kept for the marks; a
+    // step that runs across nodes cannot be wrapped in one span and is
+    // listed as unmarkable. Each sentence gets its number as it is made
+    // ready: the sentences are numbered in the order they are handed out.
+    function prepareSome(j, until) {
+      const byWord = j.byWord;
       const stepStarts = [];
       const stepEnds = [];
       const wordEnds = [];
-      let s = first;
-      const budget = r.batchText;
-      r.batchText = BATCH_TEXT;
-      for (; s < span[1] && (size < budget || s === first); s++) {
-        const start = starts[s];
+      let count = 0;
+      while (j.prepared < j.toPrepare.length) {
+        const {pass, chunk, start, end: sentenceEnd} = j.toPrepare[j.prepared++];
+        const runs = pass.runs;
+        // The run cursor only moves forward while the steps come in text order.
+        let k = pass.k;
+        if (start < pass.kAt) {
+          let lo = 0;
+          let hi = runs.length / 4;
+          while (lo < hi) {
+            const mid = (lo + hi) >> 1;
+            if (runs[mid * 4] + runs[mid * 4 + 3] <= start) lo = mid + 1;
+            else hi = mid;
+          }
+          k = lo * 4;
+        }
         stepStarts.length = stepEnds.length = wordEnds.length = 0;
-        const sentence = text.substring(start, ends[s]);
+        const sentence = chunk.text.substring(start - chunk.offset, sentenceEnd - chunk.offset);
         for (const w of byWord.segment(sentence)) {
           const end = start + w.index + w.segment.length;
           if (w.segment.trim() === "") {
@@ -421,13 +541,14 @@ if (!globalThis.yvbandPage) {
         const n = stepStarts.length;
         const lengths = new Array(n);
         const unmarkable = [];
-        r.stepBase[s] = r.placeNode.length;
-        r.stepCount[s] = n;
-        for (let j = 0; j < n; j++) {
-          const st = stepStarts[j];
-          const wordEnd = wordEnds[j];
-          const end = stepEnds[j];
-          lengths[j] = end - st;
+        const index = j.handedOut + j.ready.length;
+        j.stepBase[index] = j.placeNode.length;
+        j.stepCount[index] = n;
+        for (let i = 0; i < n; i++) {
+          const st = stepStarts[i];
+          const wordEnd = wordEnds[i];
+          const end = stepEnds[i];
+          lengths[i] = end - st;
           // The word in one node, and the white space after it as far as it
           // goes on in that node.
           k = runFrom(runs, k, st);
@@ -441,65 +562,65 @@ if (!globalThis.yvbandPage) {
               a = runs[k + 2] + (st - runs[k]);
               b = runs[last + 2] + (wordEnd - 1 - runs[last]) + 1;
               let q = last;
-              for (let i = wordEnd; i < end; i++) {
-                q = runFrom(runs, q, i);
-                if (q >= runs.length || runs[q] > i || runs[q + 1] !== node || runs[q + 2] + (i - runs[q]) !== b) break;
+              for (let c = wordEnd; c < end; c++) {
+                q = runFrom(runs, q, c);
+                if (q >= runs.length || runs[q] > c || runs[q + 1] !== node || runs[q + 2] + (c - runs[q]) !== b) break;
                 b++;
               }
             }
           }
-          if (node < 0) unmarkable.push(j);
-          r.placeNode.push(node);
-          r.placeFrom.push(a);
-          r.placeTo.push(b);
+          if (node < 0) unmarkable.push(i);
+          j.placeNode.push(node);
+          j.placeFrom.push(a);
+          j.placeTo.push(b);
         }
-        const body = n ? text.substring(stepStarts[0], stepEnds[n - 1]).replace(ANY_WS, " ") : "";
-        size += body.length;
-        out.push(unmarkable.length ? {text: body, steps: lengths, unmarkable} : {text: body, steps: lengths});
+        pass.k = k;
+        pass.kAt = sentenceEnd;
+        const rel = (x) => x - chunk.offset;
+        const body = n ? chunk.text.substring(rel(stepStarts[0]), rel(stepEnds[n - 1])).replace(ANY_WS, " ") : "";
+        j.ready.push(unmarkable.length ? {text: body, steps: lengths, unmarkable} : {text: body, steps: lengths});
+        j.readySize += body.length;
+        if ((++count & 15) === 0 && performance.now() >= until) return;
       }
-      span[0] = s;
-      while (r.order.length && r.order[0][0] >= r.order[0][1]) r.order.shift();
-      return {first, sentences: out, end: r.order.length === 0};
     }
 
-    // marks: groups from the host, [sentence, step, style index, step, style
-    // index, ...], for the reading of this tag; styles: the host's
-    // declaration texts. They are queued and put in a slice at a time.
-    function apply(tag, marks, styles) {
-      const r = reading;
-      if (!r || r.tag !== tag || !Array.isArray(marks) || !Array.isArray(styles)) return 0;
-      let queued = 0;
-      for (const group of marks) {
-        if (!Array.isArray(group)) continue;
-        const s = group[0];
-        if (!Number.isInteger(s) || s < 0 || s >= r.stepBase.length || r.stepBase[s] < 0) continue;
-        const base = r.stepBase[s];
-        const count = r.stepCount[s];
-        for (let i = 1; i + 1 < group.length; i += 2) {
-          const step = group[i];
-          const style = styles[group[i + 1]];
-          if (!Number.isInteger(step) || step < 0 || step >= count || typeof style !== "string" || style === "") continue;
-          if (r.placeNode[base + step] < 0) continue;
-          r.queue.push(base + step, style);
-          queued++;
-        }
+    // A batch for the host, when one is due: enough text ready, or the
+    // reading done.
+    function offerBatch(j) {
+      if (!j.batchWaiting) return;
+      const budget = j.batchText;
+      // The first batch is what the window shows, once its end is known.
+      const limit = j.handedOut === 0 && j.screenDone ? Math.max(1, j.screenCount) : Infinity;
+      if (!j.readDone && j.readySize < budget && j.ready.length < limit) return;
+      const out = [];
+      let size = 0;
+      let taken = 0;
+      while (taken < j.ready.length && taken < limit && (size < budget || taken === 0)) {
+        size += j.ready[taken].text.length;
+        out.push(j.ready[taken++]);
       }
-      if (queued && !r.running) {
-        r.running = true;
-        nextSlice();
-      }
-      return queued;
+      j.ready.splice(0, taken);
+      j.readySize -= size;
+      const first = j.handedOut;
+      j.handedOut += taken;
+      if (first === 0) j.screenful = taken;
+      j.batchText = BATCH_TEXT;
+      const resolve = j.batchWaiting;
+      j.batchWaiting = null;
+      resolve({first, sentences: out, end: j.readDone && j.ready.length === 0});
     }
+
+    // --- the marks -----------------------------------------------------------
 
     // Where the text piece of node n that holds [from, to) of the text
     // read there is in the node's list of pieces, -1 when none holds it
     // whole (a span has taken part of it). The list: each piece's start in
     // the text read, and the piece, in order; at first the node alone.
-    function pieceAt(r, n, from, to) {
-      let list = r.pieces.get(n);
+    function pieceAt(j, n, from, to) {
+      let list = j.pieces.get(n);
       if (!list) {
-        list = [0, r.nodes[n]];
-        r.pieces.set(n, list);
+        list = [0, j.nodes[n]];
+        j.pieces.set(n, list);
       }
       let lo = 0;
       let hi = list.length >> 1;
@@ -513,15 +634,15 @@ if (!globalThis.yvbandPage) {
       return to - list[slot] <= list[slot + 1].data.length ? slot : -1;
     }
 
-    function spanFor(r, doc, style) {
-      let proto = r.protos.get(style);
+    function spanFor(j, doc, style) {
+      let proto = j.protos.get(style);
       if (!proto) {
         // Built with DOM calls: the word stays text whatever it holds, and
         // the style is only ever one of the host's declarations.
         proto = doc.createElement("span");
         proto.id = SPAN_ID;
         proto.setAttribute("style", style);
-        r.protos.set(style, proto);
+        j.protos.set(style, proto);
       }
       return proto.cloneNode(false);
     }
@@ -529,8 +650,8 @@ if (!globalThis.yvbandPage) {
     // Puts in marks (from, to, style, ... in order) that fall in the piece
     // of node n at slot: the piece keeps the text before the first, and the
     // spans with the text between them follow it in one insertion.
-    function wrapPiece(r, n, slot, marks) {
-      const list = r.pieces.get(n);
+    function wrapPiece(j, n, slot, marks) {
+      const list = j.pieces.get(n);
       const at = list[slot];
       const node = list[slot + 1];
       const doc = node.ownerDocument;
@@ -547,7 +668,7 @@ if (!globalThis.yvbandPage) {
           fragment.appendChild(gap);
           added.push(at + pos, gap);
         }
-        const span = spanFor(r, doc, marks[i + 2]);
+        const span = spanFor(j, doc, marks[i + 2]);
         span.appendChild(doc.createTextNode(d.substring(a, b)));
         fragment.appendChild(span);
         pos = b;
@@ -562,87 +683,258 @@ if (!globalThis.yvbandPage) {
       list.splice(slot + 2, 0, ...added);
     }
 
-    // Puts in the queued marks for a slice of time. The marks come in text
+    // Puts in queued marks until the time is up. The marks come in text
     // order, so those of one piece follow each other and go in together.
-    function applySlice() {
-      const r = reading;
-      if (!r || !r.running) return;
-      const started = performance.now();
-      // A slice takes about as long as the page had since the last one: a
-      // large page, whose every drawing takes long, is then not drawn again
-      // for every few spans.
-      const budget = Math.min(MAX_SLICE_MS, Math.max(SLICE_MS, r.sliceEnd ? started - r.sliceEnd : 0));
-      const queue = r.queue;
+    function applySome(j, until) {
+      const queue = j.queue;
       const marks = [];
       do {
         // The clock is read every so many marks; one piece takes at most
         // that many at a time (a text of a whole page may be one node).
-        for (let count = 0; count < 1024 && r.next < queue.length;) {
-          const p = queue[r.next];
-          const n = r.placeNode[p];
-          const slot = pieceAt(r, n, r.placeFrom[p], r.placeTo[p]);
+        for (let count = 0; count < 1024 && j.next < queue.length;) {
+          const p = queue[j.next];
+          const n = j.placeNode[p];
+          const holder = j.nodes[n].parentNode;
+          if (holder && j.old.has(holder) && !j.pieces.has(n)) {
+            // The step is the text of a span of the last highlight: when the
+            // mark covers all of it, the span stays, in the mark's style;
+            // otherwise it goes and the step is wrapped anew.
+            j.old.delete(holder);
+            const text = j.nodes[n];
+            const alone = j.next + 2 >= queue.length || j.placeNode[queue[j.next + 2]] !== n;
+            if (alone && j.placeFrom[p] === 0 && j.placeTo[p] === text.data.length && text.data === j.data[n]) {
+              const style = queue[j.next + 1];
+              if (holder.getAttribute("style") !== style) holder.setAttribute("style", style);
+              j.applied++;
+              j.next += 2;
+              count++;
+              continue;
+            }
+            holder.replaceWith(text);
+          }
+          const slot = pieceAt(j, n, j.placeFrom[p], j.placeTo[p]);
           if (slot < 0) {
-            r.next += 2;
+            j.next += 2;
             count++;
             continue;
           }
-          const list = r.pieces.get(n);
+          const list = j.pieces.get(n);
           const at = list[slot];
           const node = list[slot + 1];
           const length = node.data.length;
-          const original = r.data[n];
+          const original = j.data[n];
           const live = node.isConnected;
           marks.length = 0;
           let last = at;
-          while (r.next < queue.length && count < 1024) {
-            const q = queue[r.next];
-            if (r.placeNode[q] !== n) break;
-            const from = r.placeFrom[q];
-            const to = r.placeTo[q];
+          while (j.next < queue.length && count < 1024) {
+            const q = queue[j.next];
+            if (j.placeNode[q] !== n) break;
+            const from = j.placeFrom[q];
+            const to = j.placeTo[q];
             if (from < last || to - at > length) break;  // in another piece: looked up again
             // The text is still the one that was read there.
             if (live && node.data.substring(from - at, to - at) === original.substring(from, to)) {
-              marks.push(from, to, queue[r.next + 1]);
+              marks.push(from, to, queue[j.next + 1]);
               last = to;
             }
-            r.next += 2;
+            j.next += 2;
             count++;
           }
           if (marks.length) {
             try {
-              wrapPiece(r, n, slot, marks);
-              r.applied += marks.length / 3;
+              wrapPiece(j, n, slot, marks);
+              j.applied += marks.length / 3;
             } catch (e) { /* the page moved the text meanwhile: its marks are left out */ }
           }
         }
-      } while (r.next < queue.length && performance.now() - started < budget);
-      r.sliceEnd = performance.now();
-      if (r.next < queue.length) nextSlice();
-      else finishReading(r);
+      } while (j.next < queue.length && performance.now() < until);
+      if (j.next >= queue.length) {
+        queue.length = 0;
+        j.next = 0;
+      }
     }
 
-    function finishReading(r) {
-      r.queue.length = 0;
-      r.next = 0;
-      r.running = false;
-      for (const resolve of r.waiting.splice(0)) resolve(r.applied);
+    // --- the slices ----------------------------------------------------------
+
+    // One slice of the highlight's work: the old spans out first; then the
+    // marks that came, then reading on. What a slice changes, the page lays
+    // out again before it draws; on a large page that costs far more than
+    // putting the spans in, and much of it whatever changed. So marks go in
+    // for as long at a time as keeps the last such frame (the slice and the
+    // drawing after it) near its aim: fewer drawings, none too long. While
+    // the page is still read they go in now and then only, so that the
+    // reading is not held up by drawings; the screenful's at once.
+    function runSlice(j) {
+      if (j !== job) return;
+      const started = performance.now();
+      if (j.changedAt) {
+        // The last slice changed the page: what it took with its drawing.
+        const frame = started - j.changedAt;
+        j.marksMs = Math.min(MAX_MARKS_MS, Math.max(MIN_MARKS_MS, j.marksMs * FRAME_AIM_MS / Math.max(1, frame)));
+        j.changedAt = 0;
+      }
+      const until = started + READ_MS;
+      if (j.removing && removeSome(j.removing, until)) {
+        j.removing = null;
+        startReading(j);
+      }
+      if (!j.removing) {
+        let changed = false;
+        if (j.next < j.queue.length && (j.urgent || j.readDone || started - j.lastChange >= READING_GAP_MS)) {
+          applySome(j, started + j.marksMs);
+          if (j.next >= j.queue.length) j.urgent = false;
+          j.lastChange = started;
+          changed = true;
+        }
+        // A slice that changed the page reads only a little: its drawing is long.
+        const readUntil = changed ? Math.min(until, performance.now() + SLICE_MS) : until;
+        if (!j.readDone && performance.now() < readUntil) readSome(j, readUntil);
+        offerBatch(j);
+        if (j.next >= j.queue.length) settle(j, until);
+        if (changed) j.changedAt = started;
+      }
+      j.sliceEnd = performance.now();
+      if (job === j && (j.removing || j.next < j.queue.length || !j.readDone || j.finished)) nextSlice();
+    }
+
+    // Once the command has ended and every mark is in: the spans of the
+    // last highlight that were not put back go, then the reading is let go.
+    function settle(j, until) {
+      if (!j.finished || j.next < j.queue.length) return;
+      if (!j.cleanup) {
+        j.cleanup = {spans: j.spans, next: 0, goes: (span) => j.old.has(span)};
+        j.readDone = true;
+      }
+      if (j.old.size && !removeSome(j.cleanup, until)) return;
+      j.old.clear();
+      if (job === j) job = null;
+      for (const resolve of j.waiting.splice(0)) resolve(j.applied);
+    }
+
+    // Stops the highlight under way at once: what it still had to read or
+    // put in is dropped, and whoever waits on it gets its answer now.
+    function stop() {
+      const j = job;
+      if (!j) return;
+      job = null;
+      j.queue.length = 0;
+      j.next = 0;
+      j.readDone = true;
+      if (j.batchWaiting) {
+        const resolve = j.batchWaiting;
+        j.batchWaiting = null;
+        resolve({first: j.handedOut, sentences: [], end: true});
+      }
+      for (const resolve of j.waiting.splice(0)) resolve(j.applied);
+    }
+
+    // Starts a highlight of this document: the last one stops, its spans and
+    // any others of the band go, and the text is read. Returns how many
+    // sentences the page may hand out at most (the host's cap): how many
+    // there are is known only once all is read.
+    function begin(tag) {
+      // A highlight that began later is under way (this one's call came late).
+      if (tag < lastTag) return 0;
+      lastTag = tag;
+      stop();
+      const lang = document.documentElement.lang || undefined;
+      // The band's spans of the last highlight, each holding one text, are
+      // read through and kept where the new highlight puts the same span
+      // back (restyled where only its style changes), so that highlighting
+      // again changes no more of the page than what changes; the others go
+      // once every mark is in. Any other span with the band's id goes
+      // before the page is read.
+      const spans = document.querySelectorAll("span#" + SPAN_ID);
+      const old = new Set();
+      const other = [];
+      for (const span of spans) {
+        const only = span.firstChild;
+        if (isText(only) && !only.nextSibling) old.add(span);
+        else other.push(span);
+      }
+      job = {
+        tag,
+        spans, old,
+        removing: other.length ? {spans: other, next: 0, goes: () => true} : null,
+        cleanup: null,
+        passes: [], pass: 0, later: [], pastVisible: false, cut: 0, capped: false, screenCount: 0, screenDone: false,
+        bySentence: new Intl.Segmenter(lang, {granularity: "sentence"}),
+        byWord: new Intl.Segmenter(lang, {granularity: "word"}),
+        // The sentences cut and waiting to be made ready, those ready to be
+        // handed out, and how many were handed out.
+        toPrepare: [], prepared: 0, ready: [], readySize: 0, handedOut: 0, readDone: false,
+        batchText: FIRST_BATCH_TEXT, batchWaiting: null,
+        // The text nodes read and their text as it was read; where each
+        // sentence handed out has its steps' places, and the places.
+        nodes: [], data: [], stepBase: [], stepCount: [], placeNode: [], placeFrom: [], placeTo: [],
+        // The marks waiting to go in (place, style), the next of them, how
+        // many went in, and who waits for the last.
+        queue: [], next: 0, applied: 0, finished: false, waiting: [], sliceEnd: 0,
+        // How many sentences the first batch held (the screenful), whether
+        // marks of it wait, and when marks last went in.
+        screenful: 0, urgent: false, lastChange: 0, marksMs: 40, changedAt: 0,
+        // The text pieces each node is cut into so far, and a span to copy per style.
+        pieces: new Map(), protos: new Map(),
+      };
+      if (!job.removing) startReading(job);
+      nextSlice();
+      return document.body ? MAX_SENTENCES : 0;
+    }
+
+    // The next batch of sentences of the reading of this tag, once it is
+    // ready; end is true on the last.
+    function batch(tag) {
+      const j = job;
+      if (!j || j.tag !== tag) return Promise.resolve(null);
+      if (j.batchWaiting) return Promise.resolve(null);  // one at a time
+      return new Promise((resolve) => {
+        j.batchWaiting = resolve;
+        offerBatch(j);
+        nextSlice();
+      });
+    }
+
+    // marks: groups from the host, [sentence, step, style index, step, style
+    // index, ...], for the reading of this tag; styles: the host's
+    // declaration texts. They are queued and put in a slice at a time.
+    function apply(tag, marks, styles) {
+      const j = job;
+      if (!j || j.tag !== tag || !Array.isArray(marks) || !Array.isArray(styles)) return 0;
+      let queued = 0;
+      for (const group of marks) {
+        if (!Array.isArray(group)) continue;
+        const s = group[0];
+        if (!Number.isInteger(s) || s < 0 || s >= j.handedOut || j.stepBase[s] === undefined) continue;
+        const base = j.stepBase[s];
+        const count = j.stepCount[s];
+        for (let i = 1; i + 1 < group.length; i += 2) {
+          const step = group[i];
+          const style = styles[group[i + 1]];
+          if (!Number.isInteger(step) || step < 0 || step >= count || typeof style !== "string" || style === "") continue;
+          if (j.placeNode[base + step] < 0) continue;
+          j.queue.push(base + step, style);
+          queued++;
+        }
+      }
+      if (queued) {
+        if (marks.every((g) => !Array.isArray(g) || g[0] < j.screenful)) j.urgent = true;
+        nextSlice();
+      }
+      return queued;
     }
 
     // Once every mark of this reading has come: resolves with the number of
     // spans put in when the last is in, and the reading is let go.
     function finish(tag) {
-      const r = reading;
-      if (!r || r.tag !== tag) return Promise.resolve(0);
-      const done = r.running ? new Promise((resolve) => r.waiting.push(resolve)) : Promise.resolve(r.applied);
-      return done.then((applied) => {
-        if (reading === r) reading = null;
-        return applied;
-      });
+      const j = job;
+      if (!j || j.tag !== tag) return Promise.resolve(0);
+      j.finished = true;
+      j.readDone = true;
+      const done = new Promise((resolve) => j.waiting.push(resolve));
+      nextSlice();
+      return done;
     }
 
-    // The old spans out a slice at a time, before a reading.
-    const removeSpans = () => removeHighlights(MAX_SLICE_MS);
-
-    return {pageData, read, batch, apply, finish, removeSpans};
+    return {pageData, begin, batch, apply, finish, stop};
   })();
 }

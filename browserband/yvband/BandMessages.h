@@ -13,7 +13,7 @@
 namespace yvband {
 
 /// Every message in both directions carries it as "v".
-inline constexpr int kProtocolVersion = 2;
+inline constexpr int kProtocolVersion = 3;
 
 /// The end of a command.
 struct BandResult {

@@ -100,7 +100,7 @@ TEST(BandMessages, MarksGoByDocumentAndSentenceInMessagesUnderTheBudget) {
   for (std::size_t i = 0; i < sent.size(); ++i) {
     const std::string& m = sent[i];
     EXPECT_LT(m.size(), 4096u + 80) << i;
-    EXPECT_EQ(m.substr(0, 40), "{\"v\":2,\"kind\":\"marks\",\"id\":9,\"frameId\":" +
+    EXPECT_EQ(m.substr(0, 40), "{\"v\":3,\"kind\":\"marks\",\"id\":9,\"frameId\":" +
                                    std::string(i + 1 == sent.size() ? "5" : "0"));
     const std::size_t list = m.find("\"marks\":[");
     ASSERT_NE(list, std::string::npos);

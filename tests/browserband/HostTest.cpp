@@ -26,11 +26,11 @@ QJsonObject State(int category, const QString& keywords = {}, bool allow = true)
 }
 
 QJsonObject Command(int id, int command, const QJsonObject& state, const QJsonValue& page = QJsonValue::Null) {
-  return {{"v", 2}, {"kind", "command"}, {"id", id}, {"command", command}, {"state", state}, {"page", page}};
+  return {{"v", 3}, {"kind", "command"}, {"id", id}, {"command", command}, {"state", state}, {"page", page}};
 }
 
 QJsonObject TreeRequest(int id, int category = 0) {
-  return {{"v", 2}, {"kind", "tree"}, {"id", id}, {"state", State(category)}};
+  return {{"v", 3}, {"kind", "tree"}, {"id", id}, {"state", State(category)}};
 }
 
 QJsonObject Frame(int frameId, const QString& url, const QString& title, QJsonArray anchors = {},
@@ -51,7 +51,7 @@ QJsonObject SentenceOf(const QStringList& steps, const QJsonArray& unmarkable = 
 
 /// Sentences first, first + 1, ... of a document of command id.
 QJsonObject Sentences(int id, int frameId, int first, const QJsonArray& sentences, bool end = false) {
-  return {{"v", 2}, {"kind", "sentences"}, {"id", id}, {"frameId", frameId}, {"first", first},
+  return {{"v", 3}, {"kind", "sentences"}, {"id", id}, {"frameId", frameId}, {"first", first},
           {"sentences", sentences}, {"end", end}};
 }
 
@@ -350,7 +350,7 @@ TEST(BandHost, StartsTheProgramOnlyAfterOk) {
     ASSERT_EQ(Kind(question), "question");
     EXPECT_EQ(question.value("text").toString(), yvband::kLaunchQuestion);
     EXPECT_EQ(question.value("caption").toString(), yvband::kLaunchCaption);
-    host.Send({{"v", 2}, {"kind", "answer"}, {"question", question.value("question")}, {"ok", ok}});
+    host.Send({{"v", 3}, {"kind", "answer"}, {"question", question.value("question")}, {"ok", ok}});
     const QJsonObject tree = host.Read(30000);
     ASSERT_EQ(Kind(tree), "tree");
     if (!ok) {

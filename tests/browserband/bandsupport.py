@@ -7,6 +7,7 @@ import base64
 import contextlib
 import hashlib
 import json
+import mimetypes
 import os
 import shutil
 import subprocess
@@ -14,6 +15,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from selenium import webdriver
@@ -49,12 +51,29 @@ def extension_id(folder):
 
 class PageServer:
     """Serves pages on 127.0.0.1 and a free port: path -> HTML text, or
-    (bytes, content type, seconds to wait before answering)."""
+    (bytes, content type, seconds to wait before answering); and, under each
+    prefix of folders, the files of its folder (a real page's style sheets
+    and pictures)."""
 
-    def __init__(self, pages):
+    def __init__(self, pages, folders=None):
+        folders = folders or {}
+
+        def from_folder(path):
+            for prefix, folder in folders.items():
+                if not path.startswith(prefix):
+                    continue
+                name = os.path.normpath(os.path.join(folder, urllib.parse.unquote(path[len(prefix):])))
+                if os.path.commonpath([name, os.path.normpath(folder)]) != os.path.normpath(folder):
+                    return None  # outside the folder
+                if os.path.isfile(name):
+                    with open(name, "rb") as f:
+                        return f.read(), mimetypes.guess_type(name)[0] or "application/octet-stream", 0
+            return None
+
         class Handler(BaseHTTPRequestHandler):
             def do_GET(self):
-                page = pages.get(self.path.split("?")[0], "<!DOCTYPE html><title>x</title>x")
+                path = self.path.split("?")[0]
+                page = pages.get(path) or from_folder(path) or "<!DOCTYPE html><title>x</title>x"
                 body, kind, delay = page if isinstance(page, tuple) else (page.encode(), "text/html; charset=utf-8", 0)
                 time.sleep(delay)
                 self.send_response(200)
@@ -185,12 +204,12 @@ def start_browser(work, host, extension, bus_env):
 
 
 @contextlib.contextmanager
-def band_session(args, work, table, pages, shots, own_window=False):
+def band_session(args, work, table, pages, shots, own_window=False, folders=None):
     """The test program (args.program) on a private bus answering from table,
-    pages served on loopback, and the browser with the band (args.host,
-    args.extension): yields (band, bus, server) and stops them all."""
+    pages (and folders) served on loopback, and the browser with the band
+    (args.host, args.extension): yields (band, bus, server) and stops them all."""
     bus = ProgramBus(os.path.join(work, "bus"), args.bus_config, args.program, table)
-    server = PageServer(pages)
+    server = PageServer(pages, folders)
     driver = None
     try:
         bus.start_program()

@@ -48,8 +48,11 @@ def keywords():
     return " ".join(words[r] for r in KEYWORD_RANKS)
 
 
-def generate(target=5 * 1024 * 1024):
-    """The page's HTML (a str), a little over target bytes once UTF-8."""
+def generate(target=5 * 1024 * 1024, skippable=False):
+    """The page's HTML (a str), a little over target bytes once UTF-8. With
+    skippable, each section is a <section> whose drawing the browser may
+    skip while it is off screen (content-visibility: auto), as large
+    single-page manuals do; the text is the same."""
     words = vocabulary()
     rng = random.Random(SEED + 1)
     # Word ranks in Zipf's law, as in any long text.
@@ -91,9 +94,12 @@ def generate(target=5 * 1024 * 1024):
             out.append(w)
         return " ".join(out) + rng.choice((".", ".", ".", "?", " :", "!"))
 
-    parts = ['<!DOCTYPE html><html lang="fr"><head><meta charset="utf-8"><title>Un grand manuel</title>'
-             "<style>body{font:14px serif;margin:1em}code{font-family:monospace}</style></head><body>\n"]
-    size = len(parts[0])
+    head = ('<!DOCTYPE html><html lang="fr"><head><meta charset="utf-8"><title>Un grand manuel</title>'
+            "<style>body{font:14px serif;margin:1em}code{font-family:monospace}</style></head><body>\n")
+    size = len(head)  # the same text whatever the sections are made of
+    if skippable:
+        head = head.replace("</style>", "section{content-visibility:auto;contain-intrinsic-size:auto 900px}</style>")
+    parts = [head]
     section = 0
     while size < target:
         section += 1
@@ -110,7 +116,7 @@ def generate(target=5 * 1024 * 1024):
             else:
                 block.append('<p class="para">' + "\n".join(sentence() for _ in range(rng.randint(2, 7))) + "</p>\n")
         text = "".join(block)
-        parts.append(text)
+        parts.append(f"<section>\n{text}</section>\n" if skippable else text)
         size += len(text.encode())
     parts.append("</body></html>\n")
     return "".join(parts)
