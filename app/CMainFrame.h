@@ -328,6 +328,10 @@ class CMainFrame : public QMainWindow {
   };
   /// The attachments waiting for the next tick, in order, then one change.
   void ApplyPaneChanges();
+  /// A change reaches the panes only while the base agrees with it (the
+  /// link there, or gone), and an attachment the tree shows already adds
+  /// no second row: notices of other threads come later than the window's
+  /// own, which may have undone what they tell.
   void ApplyPaneChange(const CPaneChange& change);
   std::vector<CPaneChange> m_paneChanges;
   void OnBaseReset();
