@@ -441,6 +441,15 @@ void CMainFrame::ApplyPaneChanges() {
   for (const CPaneChange& change : changes) ApplyPaneChange(change);
 }
 
+bool CMainFrame::HasPendingRepaints() const {
+  return m_refresh.Pending() || (theApp != nullptr && theApp->m_workspace.NoticesWaiting());
+}
+
+void CMainFrame::FlushRepaints() {
+  if (theApp != nullptr) theApp->m_workspace.DeliverNotices();
+  m_refresh.Flush();
+}
+
 void CMainFrame::ApplyPaneChange(const CPaneChange& change) {
   bool tree = true;
   if (change.parent != nullptr && theApp != nullptr) {

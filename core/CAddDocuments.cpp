@@ -63,7 +63,7 @@ void ResetIfNegative(Counter counter, std::int32_t seen) {
 }
 
 LRESULT Send(CYVWorkSpace* base, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return yv::SendMessage(base != nullptr ? base->m_hWnd.load() : 0, msg, wParam, lParam);
+  return base != nullptr ? base->Notify(msg, wParam, lParam) : 0;
 }
 
 void Log(CYVWorkSpace* base, std::string line) {

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CYVWorkSpace.h"
 #include "peerseek/CPeerMessage.h"
 
 class CPeerBodyReader;
@@ -59,9 +61,15 @@ class CPeerQueryAnswerMessage : public CPeerMessage {
   /// nothing: its empty address would never be known, and every answer
   /// would add it again.
   CYVQuery* insert(CYVWorkSpace* base);
+  /// The same, the query found kept pinned in pin for the caller, who names
+  /// it in a notice afterwards.
+  CYVQuery* insert(CYVWorkSpace* base, std::optional<CYVWorkSpace::CItemPin>& pin);
 
   /// The received document; null on the sending side.
   CYVDocument* received() const { return m_pReceived.get(); }
+  /// Hands the received document over (null when there is none): a notice
+  /// that names it keeps it until the window has it.
+  std::shared_ptr<CYVDocument> takeReceived();
 
   std::uint32_t m_nQueryID = 0;
   std::uint32_t m_nSenderUID = 0;
