@@ -359,9 +359,10 @@ void AcquireDocument(_tagADDDOCPARAMS& p, std::unique_ptr<CYVDocument> document)
   // letting one go may run a profile pass, which sends notifications.
   std::optional<Pin> documentPin;
   std::optional<Pin> bestPin;
-  // The notices of the filing go, in their order, once the lock below is
-  // let go: a window's handler never runs while a worker holds it, and the
-  // other batches file meanwhile.
+  // The notices of the filing that are sent, and waited for, go in their
+  // order once the lock below is let go: a window's handler never runs
+  // while a worker holds it, and the other batches file meanwhile. Those a
+  // window takes queued go at once, and the worker does not wait for them.
   yv::CHeldSends notices;
   // Two batches given one address both pass the first known-address test
   // while they load it; the second test and the filing are one step, so
