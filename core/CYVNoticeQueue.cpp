@@ -4,6 +4,7 @@
 #include "core/CYVItem.h"
 #include "platform/Messages.h"
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -90,11 +91,14 @@ void CYVNoticeQueue::Push(CYVWorkSpace* base, HWND window, UINT msg, WPARAM wPar
     m_notices.push_back(std::move(notice));
     schedule = !std::exchange(m_bScheduled, true);
   }
-  if (!schedule) return;
+  if (schedule) Schedule(window);
+}
+
+void CYVNoticeQueue::Schedule(HWND window) {
   auto task = std::make_shared<CDeliveryTask>(shared_from_this());
   if (yv::RunOnWindowThread(window, [task] {
         task->ran = true;
-        task->queue->Deliver();
+        task->queue->Deliver(false);
       }))
     return;
   // No receiver to take them: what waits would never be handled.
@@ -112,15 +116,19 @@ void CYVNoticeQueue::Unschedule() {
   m_bScheduled = false;
 }
 
-void CYVNoticeQueue::Deliver() {
+void CYVNoticeQueue::Deliver(bool all) {
+  const auto end = std::chrono::steady_clock::now() + kSlice;
+  std::size_t left = 0;
   {
     std::lock_guard lock(m_mutex);
     if (m_bDelivering) return;  // a handler of this very loop asked for it
     m_bDelivering = true;
+    left = m_notices.size();
   }
   for (;;) {
     std::lock_guard deliver(m_deliverMutex);
     std::optional<CNotice> notice;
+    HWND later = 0;
     {
       std::lock_guard lock(m_mutex);
       if (m_notices.empty()) {
@@ -128,8 +136,20 @@ void CYVNoticeQueue::Deliver() {
         m_bDelivering = false;
         return;
       }
-      notice.emplace(std::move(m_notices.front()));
-      m_notices.pop_front();
+      if (!all && (left == 0 || std::chrono::steady_clock::now() > end)) {
+        // The window's loop has its turn (its paints, the user's input)
+        // before the notices that came meanwhile, or after a slice.
+        m_bDelivering = false;
+        later = m_notices.front().window;
+      } else {
+        notice.emplace(std::move(m_notices.front()));
+        m_notices.pop_front();
+        if (left > 0) --left;
+      }
+    }
+    if (later != 0) {
+      Schedule(later);
+      return;
     }
     const WPARAM wParam = notice->hasText ? reinterpret_cast<WPARAM>(&notice->text) : notice->wParam;
     {

@@ -5,6 +5,7 @@
 #include "core/CYVWorkSpace.h"
 #include "platform/Types.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -36,9 +37,15 @@ class CYVNoticeQueue : public std::enable_shared_from_this<CYVNoticeQueue> {
   /// it. keep is held until the notice is handled or dropped. A window that
   /// is no receiver any more takes nothing: the notice is dropped.
   void Push(CYVWorkSpace* base, HWND window, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep);
-  /// Hands every queued notice to its window, in order, on the windows'
-  /// thread; a call from inside a handler it runs returns at once.
-  void Deliver();
+  /// Hands the queued notices to their window, in order, on the windows'
+  /// thread: with all, every one; else those queued when it began, for one
+  /// slice at most, the rest left to a delivery of its own after the
+  /// window's other work. A call from inside a handler it runs returns at
+  /// once.
+  void Deliver(bool all);
+  /// The longest the window's thread hands notices over before its loop
+  /// has a turn: a stall the user would not see.
+  static constexpr std::chrono::milliseconds kSlice{10};
   /// Lets every queued notice that names items go unhandled (the lines, the
   /// statuses and the other notices stay for the window); waits for one
   /// under way on another thread. The base calls it before it destroys its
@@ -62,6 +69,8 @@ class CYVNoticeQueue : public std::enable_shared_from_this<CYVNoticeQueue> {
     std::optional<CYVWorkSpace::CItemPin> pinL;
   };
   struct CDeliveryTask;
+  /// Has the window's thread deliver; the flag that says so is set.
+  void Schedule(HWND window);
   /// The delivery task went without running: the next notice asks again.
   void Unschedule();
 

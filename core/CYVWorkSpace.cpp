@@ -155,7 +155,7 @@ LRESULT CYVWorkSpace::Notify(UINT msg, WPARAM wParam, LPARAM lParam, std::shared
 }
 
 void CYVWorkSpace::DeliverNotices() {
-  m_pNotices->Deliver();
+  m_pNotices->Deliver(true);
 }
 
 bool CYVWorkSpace::NoticesWaiting() const {

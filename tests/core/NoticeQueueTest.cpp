@@ -98,7 +98,9 @@ class NoticeQueue : public AcquisitionFixture {
     }
     changed.notify_all();
     EXPECT_TRUE(WaitForWorkers(base));
-    window.Drain();
+    // A delivery that ran out of its slice leaves the rest to one of its own.
+    for (int i = 0; i < 10000 && (window.Drain(), base.NoticesWaiting()); ++i) std::this_thread::yield();
+    window.Drain();  // the one it may be handing over
     EXPECT_FALSE(base.NoticesWaiting());
     base.m_hWnd = 0;
     window.SetHandler({});

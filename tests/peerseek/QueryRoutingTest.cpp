@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -554,7 +555,9 @@ TEST_F(Routing, AQueuedWindowIsToldOfTheAnswersAsASentOneIsWithoutCallbackWaitin
     }
     changed.notify_all();
     answers.wait();
-    window.Drain();
+    // A delivery that ran out of its slice leaves the rest to one of its own.
+    for (int i = 0; i < 10000 && (window.Drain(), m_base.NoticesWaiting()); ++i) std::this_thread::yield();
+    window.Drain();  // the one it may be handing over
     EXPECT_FALSE(m_base.NoticesWaiting());
     m_base.m_hWnd = m_receiver.Handle();
     window.SetHandler({});
