@@ -118,12 +118,10 @@ void CYVNoticeQueue::Unschedule() {
 
 void CYVNoticeQueue::Deliver(bool all) {
   const auto end = std::chrono::steady_clock::now() + kSlice;
-  std::size_t left = 0;
   {
     std::lock_guard lock(m_mutex);
     if (m_bDelivering) return;  // a handler of this very loop asked for it
     m_bDelivering = true;
-    left = m_notices.size();
   }
   for (;;) {
     std::lock_guard deliver(m_deliverMutex);
@@ -136,15 +134,14 @@ void CYVNoticeQueue::Deliver(bool all) {
         m_bDelivering = false;
         return;
       }
-      if (!all && (left == 0 || std::chrono::steady_clock::now() > end)) {
+      if (!all && std::chrono::steady_clock::now() > end) {
         // The window's loop has its turn (its paints, the user's input)
-        // before the notices that came meanwhile, or after a slice.
+        // after a slice; the notices that came meanwhile wait for it.
         m_bDelivering = false;
         later = m_notices.front().window;
       } else {
         notice.emplace(std::move(m_notices.front()));
         m_notices.pop_front();
-        if (left > 0) --left;
       }
     }
     if (later != 0) {

@@ -38,14 +38,14 @@ class CYVNoticeQueue : public std::enable_shared_from_this<CYVNoticeQueue> {
   /// is no receiver any more takes nothing: the notice is dropped.
   void Push(CYVWorkSpace* base, HWND window, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep);
   /// Hands the queued notices to their window, in order, on the windows'
-  /// thread: with all, every one; else those queued when it began, for one
-  /// slice at most, the rest left to a delivery of its own after the
-  /// window's other work. A call from inside a handler it runs returns at
-  /// once.
+  /// thread: with all, every one; else for one slice at most, the rest left
+  /// to a delivery of its own after the window's other work. A call from
+  /// inside a handler it runs returns at once.
   void Deliver(bool all);
   /// The longest the window's thread hands notices over before its loop
-  /// has a turn: a stall the user would not see.
-  static constexpr std::chrono::milliseconds kSlice{10};
+  /// has a turn: short enough for the user not to see it, long enough for
+  /// the panes to take many notices at one repaint.
+  static constexpr std::chrono::milliseconds kSlice{40};
   /// Lets every queued notice that names items go unhandled (the lines, the
   /// statuses and the other notices stay for the window); waits for one
   /// under way on another thread. The base calls it before it destroys its
