@@ -12,6 +12,7 @@
 #include "core/CXmlReader.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
+#include "core/CYVNoticeQueue.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Messages.h"
@@ -362,7 +363,9 @@ void AcquireDocument(_tagADDDOCPARAMS& p, std::unique_ptr<CYVDocument> document)
   // The notices of the filing that are sent, and waited for, go in their
   // order once the lock below is let go: a window's handler never runs
   // while a worker holds it, and the other batches file meanwhile. Those a
-  // window takes queued go at once, and the worker does not wait for them.
+  // window takes queued go at once, and the worker does not wait for them;
+  // they wake the window once.
+  CYVNoticeQueue::CBatch queued;
   yv::CHeldSends notices;
   // Two batches given one address both pass the first known-address test
   // while they load it; the second test and the filing are one step, so

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,7 +34,23 @@ int ItemsNamed(UINT msg) {
   }
 }
 
+// The deliveries a thread's CBatch holds back, asked for when it goes.
+struct CHeldDeliveries {
+  int depth = 0;
+  std::vector<std::pair<std::shared_ptr<CYVNoticeQueue>, HWND>> queues;
+};
+thread_local CHeldDeliveries t_held;
+
 }  // namespace
+
+CYVNoticeQueue::CBatch::CBatch() { ++t_held.depth; }
+
+CYVNoticeQueue::CBatch::~CBatch() {
+  if (--t_held.depth > 0) return;
+  std::vector<std::pair<std::shared_ptr<CYVNoticeQueue>, HWND>> queues;
+  queues.swap(t_held.queues);
+  for (auto& [queue, window] : queues) queue->Schedule(window);
+}
 
 // The delivery asked of the window's thread; destroyed unrun (the
 // dispatcher gone), it tells the queue to ask again next time.
@@ -91,7 +108,12 @@ void CYVNoticeQueue::Push(CYVWorkSpace* base, HWND window, UINT msg, WPARAM wPar
     m_notices.push_back(std::move(notice));
     schedule = !std::exchange(m_bScheduled, true);
   }
-  if (schedule) Schedule(window);
+  if (!schedule) return;
+  if (t_held.depth > 0) {
+    t_held.queues.emplace_back(shared_from_this(), window);
+    return;
+  }
+  Schedule(window);
 }
 
 void CYVNoticeQueue::Schedule(HWND window) {

@@ -25,6 +25,18 @@
 /// on the window's thread after the base is gone finds nothing to do.
 class CYVNoticeQueue : public std::enable_shared_from_this<CYVNoticeQueue> {
  public:
+  /// While one lives on a thread, the notices that thread queues wake the
+  /// window's thread once, when the last one goes, rather than once each: a
+  /// filed page's or an answer's notices come together. Keep it short: what
+  /// it holds back waits for it.
+  class CBatch {
+   public:
+    CBatch();
+    ~CBatch();
+    CBatch(const CBatch&) = delete;
+    CBatch& operator=(const CBatch&) = delete;
+  };
+
   CYVNoticeQueue() = default;
   CYVNoticeQueue(const CYVNoticeQueue&) = delete;
   CYVNoticeQueue& operator=(const CYVNoticeQueue&) = delete;

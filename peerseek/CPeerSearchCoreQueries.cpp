@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CYVDocument.h"
+#include "core/CYVNoticeQueue.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "peerseek/CPeerContactMessage.h"
@@ -164,6 +165,8 @@ void CPeerSearchCore::onQueryAnswer(std::int32_t sender, CPeerQueryAnswerMessage
   if (m_pWorkSpace == nullptr || !takesAnswersFor(answer.m_nQueryID, sender, "document")) return;
   // Made only now: its words would enter the base's vocabulary.
   if (answer.received() == nullptr) answer.makeDocument(*m_pWorkSpace);
+  // The answer's notices reach the window together.
+  CYVNoticeQueue::CBatch notices;
   // The query stays whole until its notice is on its way, which pins it.
   std::optional<CYVWorkSpace::CItemPin> pin;
   CYVQuery* const query = answer.insert(m_pWorkSpace, pin);
