@@ -724,6 +724,9 @@ QString CMainFrame::StatusText() const {
 }
 
 void CMainFrame::ReleaseViewItems() {
+  // What workers and the plug-in told before reaches the panes (the console
+  // keeps its lines) while the items they name are still there.
+  if (theApp != nullptr) theApp->m_workspace.DeliverNotices();
   // The map's and the counts' work waiting after notices walks the items.
   m_refresh.Forget(m_pInfoMap);
   m_refresh.Forget(&m_bMapColors);

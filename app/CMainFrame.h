@@ -117,11 +117,12 @@ class CMainFrame : public QMainWindow {
 
   /// The console's lines, oldest first.
   QListWidget* ConsoleList() const;
-  /// True while a pane waits for its repaint after notices, or the map for
-  /// its drawing or layout.
-  bool HasPendingRepaints() const { return m_refresh.Pending(); }
-  /// Every repaint and the map's work that notices asked for, now.
-  void FlushRepaints() { m_refresh.Flush(); }
+  /// True while a notice of the base waits for the frame, a pane for its
+  /// repaint after notices, or the map for its drawing or layout.
+  bool HasPendingRepaints() const;
+  /// The notices on their way, then every repaint and the map's work that
+  /// notices asked for, now.
+  void FlushRepaints();
   /// The map's drawing and layout while documents keep coming: at most
   /// once per quarter second each, and once after the last notice.
   static constexpr int kMapGapMs = 250;
@@ -328,6 +329,10 @@ class CMainFrame : public QMainWindow {
   };
   /// The attachments waiting for the next tick, in order, then one change.
   void ApplyPaneChanges();
+  /// A change reaches the panes only while the base agrees with it (the
+  /// link there, or gone), and an attachment the tree shows already adds
+  /// no second row: notices of other threads come later than the window's
+  /// own, which may have undone what they tell.
   void ApplyPaneChange(const CPaneChange& change);
   std::vector<CPaneChange> m_paneChanges;
   void OnBaseReset();

@@ -22,6 +22,7 @@
 #include "pluginapi/CPeerItemMessage.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "views/CCtrlItemList.h"
+#include "views/CCtrlItemTree.h"
 #include "views/CCtrlTreeList.h"
 #include "views/CWndButtonsSelect.h"
 #include "views/CWndConsole.h"
@@ -442,12 +443,37 @@ void CMainFrame::ApplyPaneChanges() {
   for (const CPaneChange& change : changes) ApplyPaneChange(change);
 }
 
+bool CMainFrame::HasPendingRepaints() const {
+  return m_refresh.Pending() || (theApp != nullptr && theApp->m_workspace.NoticesWaiting());
+}
+
+void CMainFrame::FlushRepaints() {
+  if (theApp != nullptr) theApp->m_workspace.DeliverNotices();
+  m_refresh.Flush();
+}
+
 void CMainFrame::ApplyPaneChange(const CPaneChange& change) {
-  m_refresh.Hold(m_pTreeItems);
-  if (change.attach) {
-    m_pTreeItems->AddItem(change.parent, change.son);
-  } else {
-    m_pTreeItems->RemoveItem(change.parent, change.son);
+  bool tree = true;
+  if (change.parent != nullptr && theApp != nullptr) {
+    CYVWorkSpace& base = theApp->m_workspace;
+    base.Lock();
+    const std::vector<CYVItem*>& parents = change.son->m_lstParents;
+    const bool linked = std::find(parents.begin(), parents.end(), change.parent) != parents.end();
+    base.Unlock();
+    // A worker's attachment that the window has undone since, or a
+    // detachment it has made again: the panes show what the base holds.
+    if (linked != change.attach) return;
+    if (change.attach)
+      for (QTreeWidgetItem* node : m_pTreeItems->m_pTree->NodesOf(change.son))
+        if (CCtrlWorkspaceTree::ItemOf(node->parent()) == change.parent) tree = false;
+  }
+  if (tree) {
+    m_refresh.Hold(m_pTreeItems);
+    if (change.attach) {
+      m_pTreeItems->AddItem(change.parent, change.son);
+    } else {
+      m_pTreeItems->RemoveItem(change.parent, change.son);
+    }
   }
   if (!change.list) return;
   m_refresh.Hold(m_pListItems->ListOf(change.son->m_nType));

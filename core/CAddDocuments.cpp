@@ -12,6 +12,7 @@
 #include "core/CXmlReader.h"
 #include "core/CYVCenterOfInterest.h"
 #include "core/CYVDocument.h"
+#include "core/CYVNoticeQueue.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "platform/Messages.h"
@@ -63,7 +64,7 @@ void ResetIfNegative(Counter counter, std::int32_t seen) {
 }
 
 LRESULT Send(CYVWorkSpace* base, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return yv::SendMessage(base != nullptr ? base->m_hWnd.load() : 0, msg, wParam, lParam);
+  return base != nullptr ? base->Notify(msg, wParam, lParam) : 0;
 }
 
 void Log(CYVWorkSpace* base, std::string line) {
@@ -360,9 +361,12 @@ void AcquireDocument(_tagADDDOCPARAMS& p, std::unique_ptr<CYVDocument> document)
   // letting one go may run a profile pass, which sends notifications.
   std::optional<Pin> documentPin;
   std::optional<Pin> bestPin;
-  // The notices of the filing go, in their order, once the lock below is
-  // let go: a window's handler never runs while a worker holds it, and the
-  // other batches file meanwhile.
+  // The notices of the filing that are sent, and waited for, go in their
+  // order once the lock below is let go: a window's handler never runs
+  // while a worker holds it, and the other batches file meanwhile. Those a
+  // window takes queued go at once, and the worker does not wait for them;
+  // they wake the window once.
+  CYVNoticeQueue::CBatch queued;
   yv::CHeldSends notices;
   // Two batches given one address both pass the first known-address test
   // while they load it; the second test and the filing are one step, so

@@ -129,7 +129,7 @@ void CYVItem::SetRandomSource(RandomSource source) {
 }
 
 LRESULT CYVItem::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return yv::SendMessage(m_pWorkSpace != nullptr ? m_pWorkSpace->m_hWnd.load() : 0, msg, wParam, lParam);
+  return m_pWorkSpace != nullptr ? m_pWorkSpace->Notify(msg, wParam, lParam) : 0;
 }
 
 // The tree ---------------------------------------------------------------------

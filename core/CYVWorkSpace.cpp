@@ -8,6 +8,7 @@
 #include "core/CYVDocument.h"
 #include "core/CYVItem.h"
 #include "core/CYVItemIndex.h"
+#include "core/CYVNoticeQueue.h"
 #include "core/CParallel.h"
 #include "core/CYVQuery.h"
 #include "platform/Messages.h"
@@ -51,7 +52,8 @@ class ScopeExit {
 
 // Construction, work in flight -------------------------------------------------------
 
-CYVWorkSpace::CYVWorkSpace() : m_pIndex(std::make_unique<CYVItemIndex>()) {
+CYVWorkSpace::CYVWorkSpace()
+    : m_pIndex(std::make_unique<CYVItemIndex>()), m_pNotices(std::make_shared<CYVNoticeQueue>()) {
   yv::BroadcastMessage(WM_YV_WORKSPACE_CREATED, 0, 0);
 }
 
@@ -145,8 +147,21 @@ bool CYVWorkSpace::IsLoadingThread() const {
   return loading != std::thread::id() && loading == std::this_thread::get_id();
 }
 
-LRESULT CYVWorkSpace::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return yv::SendMessage(m_hWnd.load(), msg, wParam, lParam);
+LRESULT CYVWorkSpace::Notify(UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep) {
+  const HWND window = m_hWnd.load();
+  if (window != 0 && CYVNoticeQueue::IsQueued(msg) && yv::QueuesNoticesFor(window)) {
+    m_pNotices->Push(this, window, msg, wParam, lParam, std::move(keep));
+    return 0;
+  }
+  return yv::SendMessage(window, msg, wParam, lParam);
+}
+
+void CYVWorkSpace::DeliverNotices() {
+  m_pNotices->Deliver(true);
+}
+
+bool CYVWorkSpace::NoticesWaiting() const {
+  return m_pNotices->Waiting();
 }
 
 // Items in and out ---------------------------------------------------------------------
@@ -306,14 +321,24 @@ void CYVWorkSpace::ForgetLocked(CYVItem* item, CPurge& purge) {
 }
 
 void CYVWorkSpace::Finish(CPurge& purge) {
+  // The items go once no notice names them any more: a notice queued for
+  // the window holds them until it is handled, a sent one until it returns.
+  std::shared_ptr<void> doomed;
+  if (!purge.doomed.empty())
+    doomed = std::shared_ptr<void>(new std::vector<CYVItem*>(std::move(purge.doomed)), [](void* held) {
+      auto* items = static_cast<std::vector<CYVItem*>*>(held);
+      for (CYVItem* item : *items) delete item;
+      delete items;
+    });
   for (const CDetachNotice& notice : purge.notices)
-    Notify(WM_YV_SON_DETACHED, reinterpret_cast<WPARAM>(notice.son), reinterpret_cast<LPARAM>(notice.parent));
-  for (CYVItem* item : purge.doomed) delete item;
+    Notify(WM_YV_SON_DETACHED, reinterpret_cast<WPARAM>(notice.son), reinterpret_cast<LPARAM>(notice.parent), doomed);
   purge.notices.clear();
   purge.doomed.clear();
 }
 
 void CYVWorkSpace::Clean() {
+  // What is still on its way to the window may name items about to go.
+  m_pNotices->DropItemNotices();
   std::vector<CYVItem*> doomed;
   {
     std::lock_guard lock(m_hMutex);

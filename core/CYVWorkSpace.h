@@ -24,6 +24,7 @@ class CYVQuery;
 class CYVContact;
 class CYVProfile;
 class CYVItemIndex;
+class CYVNoticeQueue;
 class CYVTextWriter;
 class CYVXmlElement;
 
@@ -303,6 +304,19 @@ class CYVWorkSpace {
   /// worker, nor on a thread whose messages a worker may be waiting for.
   void StopWorkers();
 
+  // Notices --------------------------------------------------------------------------
+
+  /// A notice of the base, its items or its workers to the main window
+  /// (m_hWnd): sent, or, from a thread other than the window's when the
+  /// window takes queued notices, queued in order without waiting (see
+  /// CYVNoticeQueue), its items pinned and keep held until it is handled.
+  /// Every road that tells the main window what changed goes through it.
+  LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep = {});
+  /// Hands the window every queued notice now; on the window's thread.
+  void DeliverNotices();
+  /// True while a queued notice waits for the window.
+  bool NoticesWaiting() const;
+
   void Lock() { m_hMutex.lock(); }
   void Unlock() { m_hMutex.unlock(); }
 
@@ -407,7 +421,6 @@ class CYVWorkSpace {
   void Pin(CYVItem* item);
   void Unpin(CYVItem* item);
   bool IsLoadingThread() const;
-  LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam);
 
   /// The XML reader, then the legacy reader, on the file at path; damaged
   /// is set when the file has a base's name and is there but neither takes
@@ -436,6 +449,8 @@ class CYVWorkSpace {
   void LoadProgressStep();
 
   std::unique_ptr<CYVItemIndex> m_pIndex;
+  /// The notices on their way to the window.
+  std::shared_ptr<CYVNoticeQueue> m_pNotices;
   /// m_lstDeleted as a set.
   std::unordered_set<const CYVItem*> m_setDeleted;
   /// Pin counts.

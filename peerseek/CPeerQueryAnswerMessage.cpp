@@ -70,10 +70,18 @@ void CPeerQueryAnswerMessage::makeDocument(CYVWorkSpace& base, bool withWords) {
   m_pReceived = std::move(document);
 }
 
+std::shared_ptr<CYVDocument> CPeerQueryAnswerMessage::takeReceived() {
+  return std::shared_ptr<CYVDocument>(std::move(m_pReceived));
+}
+
 CYVQuery* CPeerQueryAnswerMessage::insert(CYVWorkSpace* base, bool file) {
+  std::optional<CYVWorkSpace::CItemPin> pin;
+  return insert(base, pin, file);
+}
+
+CYVQuery* CPeerQueryAnswerMessage::insert(CYVWorkSpace* base, std::optional<CYVWorkSpace::CItemPin>& pin, bool file) {
   if (base == nullptr || m_pReceived == nullptr) return nullptr;
   CYVQuery* query = nullptr;
-  std::optional<CYVWorkSpace::CItemPin> pin;
   bool take = false;
   {
     std::lock_guard lock(base->m_hMutex);

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CYVWorkSpace.h"
 #include "peerseek/CPeerMessage.h"
 
 class CPeerBodyReader;
@@ -61,9 +63,15 @@ class CPeerQueryAnswerMessage : public CPeerMessage {
   /// would add it again. Nothing is inserted when the answer is not to be
   /// filed.
   CYVQuery* insert(CYVWorkSpace* base, bool file = true);
+  /// The same, the query found kept pinned in pin for the caller, who names
+  /// it in a notice afterwards.
+  CYVQuery* insert(CYVWorkSpace* base, std::optional<CYVWorkSpace::CItemPin>& pin, bool file = true);
 
   /// The received document; null on the sending side.
   CYVDocument* received() const { return m_pReceived.get(); }
+  /// Hands the received document over (null when there is none): a notice
+  /// that names it keeps it until the window has it.
+  std::shared_ptr<CYVDocument> takeReceived();
 
   std::uint32_t m_nQueryID = 0;
   std::uint32_t m_nSenderUID = 0;

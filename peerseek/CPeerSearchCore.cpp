@@ -646,10 +646,10 @@ void CPeerSearchCore::logCut(UINT text, const char* fallback, const std::string&
   log(yv::TableText(text, fallback) + " " + who + yv::FormatC(" (%zu/%u)", listed, static_cast<unsigned>(whole)));
 }
 
-LRESULT CPeerSearchCore::notifyMain(UINT msg, WPARAM wParam, LPARAM lParam) {
-  const HWND main = m_pWorkSpace != nullptr ? m_pWorkSpace->m_hWnd.load() : 0;
-  if (main == 0) return 0;
-  return yv::SendMessage(main, msg, wParam, lParam);
+LRESULT CPeerSearchCore::notifyMain(UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep) {
+  if (m_pWorkSpace == nullptr || m_pWorkSpace->m_hWnd.load() == 0) return 0;
+  // The base's road: "callback" does not wait for the window.
+  return m_pWorkSpace->Notify(msg, wParam, lParam, std::move(keep));
 }
 
 bool CPeerSearchCore::notifyReplyWindow(yv::WindowId window, UINT msg, const void* record) {

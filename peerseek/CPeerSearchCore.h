@@ -313,7 +313,9 @@ class CPeerSearchCore : public CYVClientListener, public CYVComponentListener {
   /// when it could not be written or was not sent.
   bool sendRecord(CPeerMessage& record);
   /// To the main window, when there is one; 0 otherwise.
-  LRESULT notifyMain(UINT msg, WPARAM wParam, LPARAM lParam);
+  /// A notice to the base's main window (none without one), through the
+  /// base (CYVWorkSpace::Notify); keep is held until the window has it.
+  LRESULT notifyMain(UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep = {});
   /// To a reply window a request of this node named and that still exists;
   /// false, nothing sent, to any other.
   bool notifyReplyWindow(yv::WindowId window, UINT msg, const void* record);

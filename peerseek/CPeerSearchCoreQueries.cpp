@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/CYVDocument.h"
+#include "core/CYVNoticeQueue.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
 #include "peerseek/CPeerContactMessage.h"
@@ -171,9 +173,18 @@ void CPeerSearchCore::onQueryAnswer(std::int32_t sender, CPeerQueryAnswerMessage
   // Made only now: its words would enter the base's vocabulary, which only
   // an answer filed may teach.
   if (answer.received() == nullptr) answer.makeDocument(*m_pWorkSpace, file);
-  CYVDocument* const received = answer.received();
-  CYVQuery* const query = answer.insert(m_pWorkSpace, file);
-  notifyMain(WM_YV_DOCUMENT_INSERTED, reinterpret_cast<WPARAM>(query), reinterpret_cast<LPARAM>(received));
-  log(yv::FormatC("R\xE9" "ception d'une r\xE9ponse de requ\xEAte de [%s(%u)] : %s", answer.m_strSenderName.c_str(),
-                  answer.m_nSenderUID, received->m_strName.c_str()));
+  // The answer's notices reach the window together.
+  CYVNoticeQueue::CBatch notices;
+  // The query stays whole until its notice is on its way, which pins it.
+  std::optional<CYVWorkSpace::CItemPin> pin;
+  CYVQuery* const query = answer.insert(m_pWorkSpace, pin, file);
+  const std::string line =
+      yv::FormatC("R\xE9" "ception d'une r\xE9ponse de requ\xEAte de [%s(%u)] : %s", answer.m_strSenderName.c_str(),
+                  answer.m_nSenderUID, answer.received()->m_strName.c_str());
+  // The notice names the received document, which is the record's: it
+  // goes with the notice, which may reach the window after the record.
+  std::shared_ptr<CYVDocument> received = answer.takeReceived();
+  notifyMain(WM_YV_DOCUMENT_INSERTED, reinterpret_cast<WPARAM>(query), reinterpret_cast<LPARAM>(received.get()),
+             received);
+  log(line);
 }

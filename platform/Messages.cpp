@@ -252,6 +252,27 @@ CHeldSends::~CHeldSends() {
 
 bool IsDeliveredFromAnotherThread() { return t_queuedDepth > 0; }
 
+CDeliveredScope::CDeliveredScope() { ++t_queuedDepth; }
+
+CDeliveredScope::~CDeliveredScope() { --t_queuedDepth; }
+
+bool QueuesNoticesFor(HWND window) {
+  if (window == 0 || window == HWND_BROADCAST) return false;
+  std::shared_ptr<Receiver> receiver = find(window);
+  return receiver != nullptr && receiver->dispatcher->TakesQueuedNotices() &&
+         !receiver->dispatcher->IsDispatchThread();
+}
+
+bool RunOnWindowThread(HWND window, std::function<void()> task) {
+  Registry& r = registry();
+  std::shared_lock lock(r.mutex);
+  auto it = window == HWND_BROADCAST ? r.receivers.end() : r.receivers.find(window);
+  if (it == r.receivers.end()) return false;
+  // Queued while the registry is held, as a send is.
+  it->second->dispatcher->Dispatch(std::move(task));
+  return true;
+}
+
 WindowId RegisterReceiver(Dispatcher& dispatcher, MessageHandler handler) {
   Registry& r = registry();
   std::unique_lock lock(r.mutex);

@@ -95,6 +95,12 @@ class Dispatcher {
   /// sender that waits for the task with 0, and hands the parameters of the
   /// message the task carried to the unhandled-message handler.
   virtual void Dispatch(std::function<void()> task) = 0;
+  /// True when the receivers of this thread take the model's notices from
+  /// other threads through the base's queue (CYVWorkSpace::Notify): the
+  /// sender goes on at once and the notice is handled here later, in order.
+  /// The program's user-interface thread does; a dispatcher that answers
+  /// false gets every notice as a send, waited for.
+  virtual bool TakesQueuedNotices() const { return false; }
 };
 
 using MessageHandler = std::function<LRESULT(UINT msg, WPARAM wParam, LPARAM lParam)>;
@@ -131,6 +137,26 @@ void SetUnhandledMessageHandler(UINT msg, UnhandledMessageHandler handler);
 /// True while the calling thread runs a handler for a message that another
 /// thread sent or posted (a worker's notice), false for a send of its own.
 bool IsDeliveredFromAnotherThread();
+
+/// True when a notice for the window from the calling thread is to be
+/// queued rather than sent: the window is a receiver whose dispatcher takes
+/// queued notices, and the caller is not on that dispatcher's thread.
+bool QueuesNoticesFor(HWND window);
+
+/// Queues a task to the thread of the window's receiver; false when the
+/// handle names no receiver. The task may be destroyed unrun.
+bool RunOnWindowThread(HWND window, std::function<void()> task);
+
+/// While one lives, the calling thread counts as running handlers for
+/// messages of another thread (IsDeliveredFromAnotherThread): a queue of
+/// notices delivers its notices inside one.
+class CDeliveredScope {
+ public:
+  CDeliveredScope();
+  ~CDeliveredScope();
+  CDeliveredScope(const CDeliveredScope&) = delete;
+  CDeliveredScope& operator=(const CDeliveredScope&) = delete;
+};
 
 /// While one lives on a thread, what that thread sends is kept, in order,
 /// and sent when it goes (the last one, when they nest): a worker that files

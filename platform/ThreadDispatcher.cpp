@@ -5,7 +5,7 @@
 
 namespace yv {
 
-ThreadDispatcher::ThreadDispatcher() : m_thread([this] { Loop(); }) {}
+ThreadDispatcher::ThreadDispatcher(bool queuedNotices) : m_bQueuedNotices(queuedNotices), m_thread([this] { Loop(); }) {}
 
 ThreadDispatcher::~ThreadDispatcher() {
   {

@@ -15,13 +15,16 @@ namespace yv {
 
 class ThreadDispatcher : public Dispatcher {
  public:
-  ThreadDispatcher();
+  /// With queuedNotices, its receivers take the model's notices through the
+  /// base's queue, as the program's user-interface thread does.
+  explicit ThreadDispatcher(bool queuedNotices = false);
   /// Stops the thread after the tasks already queued; tasks queued later are
   /// dropped (which releases their senders).
   ~ThreadDispatcher() override;
 
   bool IsDispatchThread() const override;
   void Dispatch(std::function<void()> task) override;
+  bool TakesQueuedNotices() const override { return m_bQueuedNotices; }
 
   /// Runs a task on the thread and waits for it.
   void RunAndWait(const std::function<void()>& task);
@@ -29,6 +32,7 @@ class ThreadDispatcher : public Dispatcher {
  private:
   void Loop();
 
+  const bool m_bQueuedNotices;
   std::mutex m_mutex;
   std::condition_variable m_cond;
   std::deque<std::function<void()>> m_tasks;

@@ -34,6 +34,9 @@ class CQtDispatcher : public yv::Dispatcher {
 
   bool IsDispatchThread() const override;
   void Dispatch(std::function<void()> task) override;
+  /// The model's notices from workers and the peer plug-in come through
+  /// their base's queue: no sender waits for this thread.
+  bool TakesQueuedNotices() const override { return true; }
 
  private:
   std::thread::id m_thread;

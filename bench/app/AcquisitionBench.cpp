@@ -1,14 +1,14 @@
 /// @brief The program's window while the base grows: the real main frame,
 /// offscreen and shown, receives the notices of acquisition workers filing
 /// generated local pages (four batches at once, as a drop of several
-/// addresses does), into a new base of twenty categories and into a base of
-/// 20,000 documents; and those of a running query receiving 2,000 answers
+/// addresses does), into a new base of twenty categories and into bases of
+/// 20,000 and 100,000 documents; and those of a running query receiving 2,000 answers
 /// from another thread, as the peer plug-in files them. Reference, in the
 /// same run: the same work on a base loaded from the same file whose notices
 /// go to a stand-in window on the same thread, which accepts them and does
 /// nothing. Each run lasts until the window has shown its last notice.
-/// Targets (medians): filing at most 1.5 times the stand-in's into the new
-/// base and 2 times into the large one; the answers at most 2 times.
+/// Targets (medians): filing at most 1.3 times the stand-in's into the new
+/// base and 1.5 times into the large ones; the answers at most 2 times.
 #include "app/CMainFrame.h"
 #include "app/CYolvaneApp.h"
 #include "bench/app/ProgramBenchSupport.h"
@@ -48,13 +48,15 @@ constexpr std::size_t kAnswers = 2000;
 constexpr int kCategories = 20;
 constexpr std::size_t kPageVocabulary = 2000;
 constexpr std::size_t kWordsPerPage = 60;
-constexpr double kTargetNew = 1.5;
-constexpr double kTargetLarge = 2.0;
+constexpr double kTargetNew = 1.3;
+constexpr double kTargetLarge = 1.5;
+constexpr std::size_t kHugeDocuments = 100000;
 constexpr double kTargetAnswers = 2.0;
 
 std::string g_root;
 std::string g_newBase;
 std::string g_largeBase;
+std::string g_hugeBase;
 std::vector<std::string> g_words;
 
 std::string PagePath(std::size_t i) { return g_root + "/pages/p" + std::to_string(i) + ".html"; }
@@ -88,10 +90,10 @@ bool SaveNewBase(const std::string& path) {
   return base.Save(path, false) == 1;
 }
 
-bool SaveLargeBase(const std::string& path) {
+bool SaveLargeBase(const std::string& path, std::size_t documents) {
   std::vector<std::unique_ptr<yvtest::PeerSlot>> peerSlots;
   CYVWorkSpace base;
-  yvbench::BuildLargeBase(base, peerSlots);
+  yvbench::BuildLargeBase(base, peerSlots, documents);
   base.m_bBackup = false;
   return base.Save(path, false) == 1;
 }
@@ -139,7 +141,8 @@ class StandInWindow : public Window {
     m_base->m_hWnd = m_receiver.Handle();
     return true;
   }
-  bool Shown() override { return true; }
+  // What its base's workers told it has reached it.
+  bool Shown() override { return m_base == nullptr || !m_base->NoticesWaiting(); }
 
  private:
   QWidget m_widget;
@@ -152,10 +155,11 @@ std::unique_ptr<Window> MakeWindow(bool program) {
   return std::make_unique<StandInWindow>();
 }
 
-// Arguments: program (1) or stand-in (0); the base, new (0) or large (1).
+// Arguments: program (1) or stand-in (0); the base, new (0), of 20,000 (1)
+// or of 100,000 documents (2).
 void BM_FilePages(benchmark::State& state) {
   const bool program = state.range(0) != 0;
-  const std::string& path = state.range(1) != 0 ? g_largeBase : g_newBase;
+  const std::string& path = state.range(1) == 2 ? g_hugeBase : state.range(1) != 0 ? g_largeBase : g_newBase;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<Window> window = MakeWindow(program);
@@ -191,13 +195,16 @@ BENCHMARK(BM_FilePages)
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
 /// The answers of a running query as the peer plug-in files them, each on
 /// its "callback" thread: the document handed to the base, attached under
-/// the query, then the answer's notice and its console line.
+/// the query, then the answer's notice and its console line, told through
+/// the base as the plug-in tells them.
 void AnswerQuery(CYVWorkSpace& base, CYVQuery& query) {
   std::vector<_tagTIERDATA*> nodes;
   for (std::size_t w = 0; w < 300; ++w) nodes.push_back(base.m_trie.AddWord(g_words[w].c_str()));
@@ -211,10 +218,9 @@ void AnswerQuery(CYVWorkSpace& base, CYVQuery& query) {
     yvbench::FillLikeText(document->m_pProfile, nodes, ranks, rng, 40);
     base.AddItem(document);
     query.SonAttach(document, true);
-    yv::SendMessage(base.m_hWnd.load(), WM_YV_DOCUMENT_INSERTED, reinterpret_cast<WPARAM>(&query),
-                    reinterpret_cast<LPARAM>(document));
+    base.Notify(WM_YV_DOCUMENT_INSERTED, reinterpret_cast<WPARAM>(&query), reinterpret_cast<LPARAM>(document));
     std::string line = "R\xE9" "ception d'une r\xE9ponse de requ\xEAte de [pair(7)] : " + document->m_strName;
-    yv::SendMessage(base.m_hWnd.load(), WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line), 0);
+    base.Notify(WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line), 0);
   }
 }
 
@@ -278,7 +284,10 @@ int main(int argc, char** argv) {
   WritePages();
   g_newBase = g_root + "/new.yvs";
   g_largeBase = g_root + "/large.yvs";
-  if (!SaveNewBase(g_newBase) || !SaveLargeBase(g_largeBase)) return 2;
+  g_hugeBase = g_root + "/huge.yvs";
+  if (!SaveNewBase(g_newBase) || !SaveLargeBase(g_largeBase, yvbench::largebase::kDocuments) ||
+      !SaveLargeBase(g_hugeBase, kHugeDocuments))
+    return 2;
 
   CInfosClient user;
   user.m_nUID = 42;
@@ -310,6 +319,8 @@ int main(int argc, char** argv) {
           kTargetNew);
     print("filing 3,000 pages into a base of 20,000 documents", "BM_FilePages/program:1/large:1",
           "BM_FilePages/program:0/large:1", kTargetLarge);
+    print("filing 3,000 pages into a base of 100,000 documents", "BM_FilePages/program:1/large:2",
+          "BM_FilePages/program:0/large:2", kTargetLarge);
     print("a running query receiving 2,000 answers", "BM_QueryAnswers/program:1", "BM_QueryAnswers/program:0",
           kTargetAnswers);
   });

@@ -127,7 +127,8 @@ struct Window {
     std::unique_lock<std::mutex> guard(lock);
     changed.wait_for(guard, std::chrono::seconds(60), [&] { return inserted >= answers; });
   }
-  yvtest::ThreadReceiver receiver{nullptr};
+  /// Its thread takes the plug-in's notices queued, as the program's does.
+  yvtest::ThreadReceiver receiver{nullptr, true};
   std::mutex lock;
   std::condition_variable changed;
   int inserted = 0;

@@ -163,13 +163,23 @@ TEST_F(FrameMessages, EachNotificationReachesThePanesAsTheTableSays) {
       {"update done", [&] { return Send(WM_YV_UPDATE_DONE); }, {"ComputeColors", "ComputeLayout"}, {"paint list pane"},
        [&] { EXPECT_EQ(Frame().StatusText(), QString()); }},
       {"attached under the current item",
-       [&] { return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(loose), reinterpret_cast<LPARAM>(sport)); },
+       [&] {
+         // As SonAttach leaves it: the parent among the son's parents.
+         loose->m_lstParents.push_back(sport);
+         return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(loose), reinterpret_cast<LPARAM>(sport));
+       },
        {"tree AddItem Sport Loose", "list AddItem Loose", "Redraw"}, {}, {}},
       {"attached below it",
-       [&] { return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(loose), reinterpret_cast<LPARAM>(foot)); },
+       [&] {
+         loose->m_lstParents.push_back(foot);
+         return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(loose), reinterpret_cast<LPARAM>(foot));
+       },
        {"tree AddItem Foot Loose", "list AddItem Loose", "Redraw"}, {}, {}},
       {"attached elsewhere",
-       [&] { return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(loose), reinterpret_cast<LPARAM>(other)); },
+       [&] {
+         loose->m_lstParents.push_back(other);
+         return Send(WM_YV_SON_ATTACHED, reinterpret_cast<WPARAM>(loose), reinterpret_cast<LPARAM>(other));
+       },
        {"tree AddItem Other Loose", "Redraw"}, {}, {}},
       {"attached while a base loads: the map waits for the load's end",
        [&] {
@@ -263,6 +273,8 @@ TEST_F(FrameMessages, ABurstOfNoticesReachesThePanesInOrderAndTheMapOncePerGap) 
     auto* document = new CYVDocument(&Base());
     document->m_strName = "d" + std::to_string(i);
     Base().AddItem(document);
+    // As SonAttach leaves it, before it tells the window.
+    document->m_lstParents.push_back(sport);
     documents.push_back(document);
   }
   Calls();

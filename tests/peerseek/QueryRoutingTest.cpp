@@ -1,9 +1,13 @@
 /// @brief The routing of queries in this process: the contact choice, the launch, the evaluation and its filters, the
 /// answers and their insertion, with the core's sends recorded.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +22,7 @@
 #include "tests/peerseek/CoreSupport.h"
 #include "tests/peerseek/NotificationText.h"
 #include "tests/peerseek/PeerMessageSupport.h"
+#include "tests/support/ThreadReceiver.h"
 
 namespace {
 
@@ -517,6 +522,75 @@ TEST_F(Routing, AnAnswerIsFiledOnceUnderARunningQueryThisNodeSentAndEveryOtherIs
                             "DOCUMENT_INSERTED [JazzQ] [Jazz page] jazz.example/d", log}));
   // Nothing of what was filed nowhere entered the vocabulary.
   EXPECT_EQ(m_base.m_trie.FindWord("unheard"), nullptr);
+}
+
+/// A notice of the answers' road as a line: what its parameters name, read
+/// while the window handles it.
+std::string answerNotice(UINT msg, WPARAM w, LPARAM l) {
+  auto name = [](std::uintptr_t item) { return item != 0 ? reinterpret_cast<const CYVItem*>(item)->m_strName : "-"; };
+  switch (msg) {
+    case WM_YV_ITEM_ADDED: return "added " + name(w);
+    case WM_YV_SON_ATTACHED: return "attached " + name(w) + " < " + name(static_cast<std::uintptr_t>(l));
+    case WM_YV_DOCUMENT_INSERTED: return "inserted " + name(w) + " " + name(static_cast<std::uintptr_t>(l));
+    default: return std::string(peertest::notificationName(msg)) + " " + peertest::notificationText(msg, w, l);
+  }
+}
+
+TEST_F(Routing, AQueuedWindowIsToldOfTheAnswersAsASentOneIsWithoutCallbackWaiting) {
+  CYVCenterOfInterest* jazz = Category("Jazz");
+  CYVQuery* query = Query("JazzQ", jazz);
+  query->m_nStatus = YVQUERY_RUNNING;
+  Contact(4, 1, 0);
+  core->newQuery(query, &me, true, false, false);
+  settle();
+  const std::uint32_t id = static_cast<std::uint32_t>(query->m_nIdent);
+  // Two new pages and one the base knows by then, from a site of each run's
+  // own; with holdWindow the window's thread is held in its first notice
+  // until "callback" has handled every answer.
+  auto answered = [&](yvtest::ThreadReceiver& window, const std::string& site, bool holdWindow, bool& handled) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = !holdWindow;
+    window.SetHandler([&](UINT, WPARAM, LPARAM) -> LRESULT {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+      return 0;
+    });
+    m_base.m_hWnd = window.Handle();
+    auto answers = std::async(std::launch::async, [&] {
+      for (const char* page : {"a", "b", "a"})
+        receive(3, *peertest::anAnswer(id, 3, "bob", site + "/" + page, std::string("Jazz ") + page, {"jazz"}));
+      settle();
+    });
+    handled = answers.wait_for(std::chrono::seconds(holdWindow ? 10 : 60)) == std::future_status::ready;
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    answers.wait();
+    // A delivery that ran out of its slice leaves the rest to one of its own.
+    for (int i = 0; i < 10000 && (window.Drain(), m_base.NoticesWaiting()); ++i) std::this_thread::yield();
+    window.Drain();  // the one it may be handing over
+    EXPECT_FALSE(m_base.NoticesWaiting());
+    m_base.m_hWnd = m_receiver.Handle();
+    window.SetHandler({});
+    Lines lines;
+    for (const yvtest::RecordedMessage& m : window.Messages()) lines.push_back(m.text);
+    return lines;
+  };
+  bool handled = false;
+  yvtest::ThreadReceiver sent(&answerNotice);
+  const Lines expected = answered(sent, "one.example", false, handled);
+  const std::string log = "LOG_TEXT R\xE9" "ception d'une r\xE9ponse de requ\xEAte de [bob(3)] : Jazz ";
+  EXPECT_EQ(expected, (Lines{"added Jazz a", "attached Jazz a < JazzQ", "inserted JazzQ Jazz a", log + "a",
+                             "added Jazz b", "attached Jazz b < JazzQ", "inserted JazzQ Jazz b", log + "b",
+                             "inserted JazzQ Jazz a", log + "a"}));
+
+  yvtest::ThreadReceiver queued(&answerNotice, true);
+  EXPECT_EQ(answered(queued, "two.example", true, handled), expected);
+  EXPECT_TRUE(handled) << "\"callback\" waited for the window";
+  EXPECT_EQ(query->m_lstSons.size(), 4u);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 namespace yvtest {
 
-ThreadReceiver::ThreadReceiver(RecordingReceiver::Decoder decoder) : m_decoder(std::move(decoder)) {
+ThreadReceiver::ThreadReceiver(RecordingReceiver::Decoder decoder, bool queuedNotices)
+    : m_dispatcher(queuedNotices), m_decoder(std::move(decoder)) {
   m_dispatcher.RunAndWait([this] { m_threadId = std::this_thread::get_id(); });
   m_handle = yv::RegisterReceiver(m_dispatcher, [this](UINT m, WPARAM w, LPARAM l) { return Receive(m, w, l); });
 }

@@ -19,7 +19,10 @@ class ThreadReceiver {
  public:
   using Handler = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
 
-  explicit ThreadReceiver(RecordingReceiver::Decoder decoder = &RecordingReceiver::DecodeTexts);
+  /// With queuedNotices its thread takes the model's notices queued, as the
+  /// program's user-interface thread does (yv::Dispatcher::TakesQueuedNotices).
+  explicit ThreadReceiver(RecordingReceiver::Decoder decoder = &RecordingReceiver::DecodeTexts,
+                          bool queuedNotices = false);
   ~ThreadReceiver();
 
   HWND Handle() const { return m_handle; }
