@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,17 @@ bool addLargeAddress(const nodetest::NamespaceStar& star) {
   return !ip.empty() &&
          nettest::runQuietly({ip, "-n", star.server(), "addr", "add", std::string(kLarge) + "/24", "dev", device}) &&
          nettest::runQuietly({ip, "-n", star.server(), "route", "replace", "10.78.1.0/24", "dev", device, "src", kLarge});
+}
+
+/// The sockets made in the namespace from now on hold a few kilobytes each
+/// way: what a reader there does not read waits in its sender's queue, not
+/// in the system's buffers.
+bool smallBuffers(const std::string& netns) {
+  const std::string ip = nettest::ServerProcess::find("ip");
+  const std::string sysctl = nettest::ServerProcess::find("sysctl");
+  return !ip.empty() && !sysctl.empty() &&
+         nettest::runQuietly({ip, "netns", "exec", netns, sysctl, "-w", "net.ipv4.tcp_rmem=4096 8192 8192",
+                              "net.ipv4.tcp_wmem=4096 8192 8192"});
 }
 
 /// Milliseconds since the moment.
@@ -288,6 +300,110 @@ TEST_F(HonestPeers, WhatTheLargerNodeSendsOnItsPipeWhileTheSmallersDialIsOnItsWa
   EXPECT_TRUE(beta->waitFor("main CHAT_RECEIVED from 1 alpha [back]")) << beta->log();
   alpha->command("publicci reply 2");
   EXPECT_TRUE(alpha->waitFor("reply PUBLIC_CATEGORIES from 2 [Racine:0,Jazz:11]")) << alpha->log();
+  nobodyWentOff();
+}
+
+TEST_F(HonestPeers, AThirdSendersMessageReachesASlowReaderThatTwoOthersFlood) {
+  // Alpha reads, its network's sockets taking little each: what it does
+  // not read waits at the server. Beta, on the far network, reaches it only
+  // through the server, as do the two flooders, nodes of the test's own
+  // joined from the server's namespace.
+  ASSERT_TRUE(smallBuffers(star.lan()) && smallBuffers(star.server()));
+  CoreHost* alpha = start("alpha", 1, kAlpha, star.lan(), "10.78.1.2");
+  CoreHost* beta = start("beta", 2, kBeta, star.far(), "10.78.2.2");
+  ASSERT_TRUE(alpha && beta);
+  ASSERT_TRUE(alpha->waitFor("main CONTACT_ONLINE YV-lab/2")) << alpha->log();
+  std::vector<std::unique_ptr<peertest::HostileNode>> flooders;
+  for (const int uid : {66, 67}) {
+    User claimed;
+    claimed.setLogin(String(("YV-lab/" + std::to_string(uid)).c_str()));
+    claimed.setPeer(Peer(("10.78.1.1:60" + std::to_string(uid) + ":tcp").c_str()));
+    flooders.push_back(std::make_unique<peertest::HostileNode>(star.server(), Peer(kServer), claimed));
+    ASSERT_TRUE(flooders.back()->joined()) << server.log();
+  }
+  // Alpha's exact user, as its traffic names it: a chat of its to a flooder
+  // that has said a word to everybody.
+  flooders[0]->send(peertest::asBroadcast(peertest::componentMessage("Nobody", String("hello")),
+                                          flooders[0]->claimed(), flooders[0]->nextStamp()));
+  alpha->command("chat 66 flooder bonjour");
+  const User reader = flooders[0]->senderOfLogin("YV-lab/1");
+  ASSERT_EQ(reader.getLogin(), String("YV-lab/1"));
+
+  // Each flooder sends small messages for alpha alone, to a component it
+  // does not have, as fast as its connection takes them, while it floods.
+  struct Flood {
+    std::atomic<bool> on{false};
+    std::atomic<bool> over{false};
+    std::thread thread;
+  };
+  Flood floods[2];
+  for (int i = 0; i < 2; ++i) {
+    floods[i].thread = std::thread([&flood = floods[i], &reader, node = flooders[static_cast<std::size_t>(i)].get()] {
+      while (!flood.over) {
+        if (!flood.on || !node->send(peertest::toTargets(peertest::componentMessage("Nobody", String("f")), {reader},
+                                                         node->claimed(), node->nextStamp()))) {
+          // Not flooding, or its own queue is full.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    });
+  }
+  struct Ending {
+    Flood* floods;
+    CoreHost& reader;
+    ~Ending() {
+      for (int i = 0; i < 2; ++i) {
+        floods[i].over = true;
+        floods[i].thread.join();
+      }
+      reader.signal(SIGCONT);
+    }
+  } ending{floods, *alpha};
+
+  // Alpha stops reading. The first flooder fills what the server keeps for
+  // alpha until its messages are dropped there, and rests; the second
+  // floods until its own are: the room is full, the two hold all of it.
+  // Alpha must be back before the server's write to it times out (10 s).
+  ASSERT_TRUE(alpha->signal(SIGSTOP));
+  // True once the server says it dropped what it passed on from the login.
+  const auto waitDrops = [&](const std::string& login) {
+    const std::string drop = "\tRouter\tpassOn\tDropped ";
+    const std::string from = " passed on from " + login + " (";
+    for (int i = 0; i < 400; ++i) {
+      std::istringstream log(server.log());
+      for (std::string line; std::getline(log, line);) {
+        if (line.find(drop) != std::string::npos && line.find(from) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  floods[0].on = true;
+  ASSERT_TRUE(waitDrops("YV-lab/66")) << server.log();
+  floods[0].on = false;
+  floods[1].on = true;
+  ASSERT_TRUE(waitDrops("YV-lab/67")) << server.log();
+  // Beta's chat comes while the second still floods; a chat of beta's to a
+  // flooder behind it says the server has passed it on (or dropped it).
+  beta->command("chat 1 alpha from-the-third-sender");
+  beta->command("chat 66 flooder behind-the-third-sender");
+  bool passed = false;
+  for (int i = 0; i < 300 && !passed; ++i) {
+    passed = flooders[0]->received().find("behind-the-third-sender") != std::string::npos;
+    if (!passed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(passed);
+  floods[0].on = true;
+  ASSERT_TRUE(alpha->signal(SIGCONT));
+  // The two flood on while alpha reads what waited for it: beta's chat is
+  // among it.
+  EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 2 beta [from-the-third-sender]", 1, 30))
+      << alpha->log() << server.log();
+  for (Flood& flood : floods) flood.on = false;
+  // Nobody was given up for it.
+  EXPECT_EQ(server.count("Slow consumer"), 0) << server.log();
+  beta->command("chat 1 alpha after-the-flood");
+  EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 2 beta [after-the-flood]", 1, 30)) << alpha->log();
   nobodyWentOff();
 }
 
