@@ -407,4 +407,47 @@ TEST_F(HonestPeers, AThirdSendersMessageReachesASlowReaderThatTwoOthersFlood) {
   nobodyWentOff();
 }
 
+TEST_F(HonestPeers, RequestsBetweenNodesWithoutADirectPipeGoThroughTheOthersAndAreAnswered) {
+  // Alpha, on the local network, and gamma, on the far one, can never
+  // dial each other; beta, in the server's namespace, reaches both and may
+  // carry what they send each other, as the server does.
+  CoreHost* alpha = start("alpha", 1, kAlpha, star.lan(), "10.78.1.2");
+  CoreHost* beta = start("beta", 2, kBeta, star.server(), "10.78.1.1");
+  ASSERT_TRUE(alpha && beta);
+  ASSERT_TRUE(alpha->waitFor("main CONTACT_ONLINE YV-lab/2")) << alpha->log();
+  CoreHost* gamma = start("gamma", 3, kGamma, star.far(), "10.78.2.2");
+  ASSERT_TRUE(gamma);
+  ASSERT_TRUE(alpha->waitFor("main CONTACT_ONLINE YV-lab/3")) << alpha->log();
+  ASSERT_TRUE(gamma->waitFor("main CONTACT_ONLINE YV-lab/1")) << gamma->log();
+  // Each asks the other every quarter of a second while the pipes between
+  // the three are set up and after, until every answer is in.
+  std::vector<Rounds> rounds;
+  rounds.emplace_back(*alpha, "publicci reply 3", "reply PUBLIC_CATEGORIES from 3 [Racine:0,Jazz:21]");
+  rounds.emplace_back(*gamma, "publicci reply 1", "reply PUBLIC_CATEGORIES from 1 [Racine:0,Jazz:1]");
+  constexpr int kRequests = 24;
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(40);
+  Clock::time_point next = Clock::now();
+  for (int sent = 0; Clock::now() < end;) {
+    if (sent < kRequests && Clock::now() >= next) {
+      for (Rounds& r : rounds) r.send();
+      ++sent;
+      next += std::chrono::milliseconds(250);
+    }
+    bool done = sent == kRequests;
+    for (Rounds& r : rounds) {
+      r.look();
+      done = done && r.done();
+    }
+    if (done) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  constexpr long long kBoundMs = 5000;
+  for (const Rounds& r : rounds) {
+    EXPECT_EQ(r.answered(), r.sent()) << r.answer() << "\n" << alpha->log() << beta->log() << gamma->log();
+    std::printf("[%s] each within %lld ms\n", r.answer().c_str(), r.longestMs());
+    EXPECT_LT(r.longestMs(), kBoundMs) << r.answer();
+  }
+  nobodyWentOff();
+}
+
 }  // namespace
