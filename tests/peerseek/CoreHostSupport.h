@@ -29,7 +29,7 @@ class CoreHost {
            const std::string& netns = "", const std::string& localIp = "")
       : m_folder(folder), m_log(name + ".log") {
     // A host that ended early must not end the test with its pipe.
-    signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> argv{YV_PEER_CORE_HOST};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     int input[2];
@@ -83,6 +83,9 @@ class CoreHost {
     closeInput();
     if (m_process != nullptr) m_process->stop();
   }
+  /// Sends the signal to the host (SIGSTOP: a node that stops reading);
+  /// false when it is not running.
+  bool signal(int number) { return m_process != nullptr && m_process->signal(number); }
 
  private:
   void closeInput() {
