@@ -57,7 +57,10 @@ CYVWorkSpace::CYVWorkSpace()
   yv::BroadcastMessage(WM_YV_WORKSPACE_CREATED, 0, 0);
 }
 
-CYVWorkSpace::CYVWorkSpace(CForReading) : m_pIndex(std::make_unique<CYVItemIndex>()) {}
+// The base read sends to its staging window, which takes no queued notices,
+// but empties itself through the same steps as any base.
+CYVWorkSpace::CYVWorkSpace(CForReading)
+    : m_pIndex(std::make_unique<CYVItemIndex>()), m_pNotices(std::make_shared<CYVNoticeQueue>()) {}
 
 CYVWorkSpace::~CYVWorkSpace() {
   // The thread that destroys the base may be the one whose windows the
