@@ -3,6 +3,7 @@
 /// backup and the new empty base.
 #include "core/CYVWorkSpace.h"
 
+#include "core/CParallel.h"
 #include "core/CYVBaseFile.h"
 #include "core/CYVBinaryReader.h"
 #include "core/CYVCenterOfInterest.h"
@@ -19,8 +20,13 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
+
+// Documents written per run of the save's threads: about a megabyte of text.
+constexpr std::size_t kSavedPerRun = 512;
 
 const char* const kRootName = "Nouvelle base de connaissance";
 const char* const kMark = "YV017";
@@ -192,7 +198,26 @@ void CYVWorkSpace::SaveRootWords(CYVTextWriter& file) {
 
 void CYVWorkSpace::SaveDocuments(CYVTextWriter& file) {
   std::lock_guard lock(m_hMutex);
-  for (CYVDocument* document : m_arDocuments) document->Save(file);
+  // The documents are most of the text, and it is written under the base
+  // lock: runs of them are written on every core, each into a text of its
+  // own, and the texts go to the file in the base's order.
+  const std::size_t runs = (m_arDocuments.size() + kSavedPerRun - 1) / kSavedPerRun;
+  const unsigned threads = std::min<std::size_t>(ScoringThreads(), runs);
+  if (threads <= 1) {
+    for (CYVDocument* document : m_arDocuments) document->Save(file);
+    return;
+  }
+  std::vector<std::string> texts(runs);
+  CParallel(runs, threads, 1).Run(
+      [&](std::size_t run) {
+        CYVItem::CBaseLockLent lent(this);
+        CYVStringWriter out;
+        const std::size_t end = std::min(m_arDocuments.size(), (run + 1) * kSavedPerRun);
+        for (std::size_t i = run * kSavedPerRun; i < end; ++i) m_arDocuments[i]->Save(out);
+        texts[run] = out.TakeText();
+      },
+      [](std::size_t) {});
+  for (std::string& text : texts) file.WriteWritten(std::move(text));
 }
 
 void CYVWorkSpace::SaveCategories(CYVTextWriter& file) {
