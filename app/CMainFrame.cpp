@@ -906,6 +906,8 @@ void CMainFrame::wheelEvent(QWheelEvent* event) {
 bool CMainFrame::OnClose() {
   CYolvaneApp* app = theApp;
   if (app != nullptr) {
+    // Quitting waits for a save under way, then closes.
+    if (app->IsSaving()) app->CloseAfterSave();
     if (app->IsWaiting()) return false;
     if (!app->CheckQueriesStopped()) return false;
     // The base is emptied below: never while an acquisition batch still

@@ -53,7 +53,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -806,14 +809,46 @@ bool CYolvaneApp::CheckBatchesStopped() {
 
 bool CYolvaneApp::SaveBase(const std::string& path) {
   if (path.empty()) return OnFileSaveAs();
+  // A save asked for during another goes with that one.
+  if (m_bSaving) return false;
   if (!CheckQueriesStopped()) return false;
   // Closing relies on this answer: a base that was not written must not be
   // reported as saved.
-  if (m_workspace.Save(path, false) == 0) {
+  if (SaveWorkspace(path, false) == 0) {
     CMainFrame::ShowMessage(0, 62002, path, 0);
     return false;
   }
   return true;
+}
+
+int CYolvaneApp::SaveWorkspace(const std::string& path, bool bReaderExport) {
+  // One save at a time; within another wait (going on line) the save runs
+  // in it, on this thread, as the outer wait already keeps the base.
+  if (m_bSaving) return 0;
+  if (m_bWaiting) return m_workspace.Save(path, bReaderExport);
+  // A large base takes seconds to compress and write: the window answers
+  // meanwhile. What would replace or empty the base (a load, a close, going
+  // on or off line, an automation call) waits for IsWaiting to end, as in
+  // every wait with messages; the save holds the base lock only while it
+  // takes the text.
+  m_bWaiting = true;
+  m_bSaving = true;
+  QEventLoop loop;
+  std::atomic<bool> finished{false};
+  int result = 0;
+  std::thread saver([&] {
+    result = m_workspace.Save(path, bReaderExport);
+    finished = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  while (!finished) loop.exec();
+  saver.join();
+  m_bSaving = false;
+  m_bWaiting = false;
+  if (g_pWebInterface != nullptr) g_pWebInterface->ScheduleHeldCalls();
+  if (std::exchange(m_bCloseAfterSave, false) && m_pMainWnd != nullptr)
+    QMetaObject::invokeMethod(m_pMainWnd, &QWidget::close, Qt::QueuedConnection);
+  return result;
 }
 
 void CYolvaneApp::UpdateTitle(const std::string& path) {
