@@ -901,6 +901,12 @@ void CMainFrame::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+void CMainFrame::FlushRepaints() {
+  m_refresh.Flush();
+  // The layouts the notices asked for end off this thread: their result too.
+  if (m_pInfoMap != nullptr) m_pInfoMap->FinishPlacement();
+}
+
 // Closing ----------------------------------------------------------------------------------------
 
 bool CMainFrame::OnClose() {

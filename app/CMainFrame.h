@@ -121,7 +121,7 @@ class CMainFrame : public QMainWindow {
   /// its drawing or layout.
   bool HasPendingRepaints() const { return m_refresh.Pending(); }
   /// Every repaint and the map's work that notices asked for, now.
-  void FlushRepaints() { m_refresh.Flush(); }
+  void FlushRepaints();
   /// The map's drawing and layout while documents keep coming: at most
   /// once per quarter second each, and once after the last notice.
   static constexpr int kMapGapMs = 250;

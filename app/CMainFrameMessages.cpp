@@ -300,9 +300,9 @@ void CMainFrame::MapLayoutLater(bool colors) {
   m_refresh.Later(
       &m_bMapColors,
       [this] {
-        if (std::exchange(m_bMapColors, false)) m_pInfoMap->ComputeColors();
-        m_pInfoMap->ComputeLayout();
-        m_refresh.Forget(m_pInfoMap);  // the layout drew it
+        // Off this thread while documents come; the map draws itself once placed.
+        m_pInfoMap->ComputeLayoutLater(std::exchange(m_bMapColors, false));
+        m_refresh.Forget(m_pInfoMap);
       },
       kMapGapMs, true);
 }
