@@ -834,13 +834,20 @@ int CYolvaneApp::SaveWorkspace(const std::string& path, bool bReaderExport) {
   m_bWaiting = true;
   m_bSaving = true;
   QEventLoop loop;
-  std::atomic<bool> finished{false};
+  std::atomic<bool> finished{false}, textTaken{false};
   int result = 0;
   std::thread saver([&] {
-    result = m_workspace.Save(path, bReaderExport);
+    result = m_workspace.Save(path, bReaderExport, [&] {
+      textTaken = true;
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     finished = true;
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
+  // While the text is taken from the items, nothing the user does may
+  // change them: the window paints and takes its notices, and the user's
+  // input waits (kept, not lost) until the text is written.
+  while (!finished && !textTaken) loop.exec(QEventLoop::ExcludeUserInputEvents);
   while (!finished) loop.exec();
   saver.join();
   m_bSaving = false;

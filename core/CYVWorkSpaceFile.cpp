@@ -112,7 +112,7 @@ class CIndexRelease {
 
 // Saving ---------------------------------------------------------------------------------
 
-int CYVWorkSpace::Save(const std::string& path, bool bReaderExport) {
+int CYVWorkSpace::Save(const std::string& path, bool bReaderExport, const std::function<void()>& textTaken) {
   // What a save killed midway left beside the file goes with the next one.
   CYVBaseFile::RemoveLeftOvers(path);
   if (m_bBackup && !bReaderExport) {
@@ -149,6 +149,7 @@ int CYVWorkSpace::Save(const std::string& path, bool bReaderExport) {
         m_bModified = false;
       }
     }
+    if (textTaken) textTaken();
     if (file.Commit()) return 1;
   } catch (const std::exception&) {
     // Out of memory on the way: nothing was saved.
