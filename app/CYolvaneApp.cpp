@@ -321,8 +321,11 @@ bool CYolvaneApp::InitInstance() {
   delete m_pSplash;
   m_pSplash = nullptr;
 
-  // 20. Loaded through the load window.
-  LoadStartUpBase(path);
+  // 20. Loaded through the load window, which stays on the screen until the
+  //     main window has drawn what it shows: it left before the map and the
+  //     panes were made, and a large base's last seconds showed it half
+  //     painted over by their empty places.
+  std::unique_ptr<CDlgLoadBase> loadWindow = LoadStartUpBase(path);
 
   // 21. The title, the map and the current item.
   UpdateTitle(m_strBasePath);
@@ -332,6 +335,8 @@ bool CYolvaneApp::InitInstance() {
   }
   UpdateViews(nullptr);
   m_pMainWnd->setAcceptDrops(false);
+  m_pMainWnd->repaint();
+  loadWindow.reset();
 
   // 22. The event loop may start, and with it the automation calls kept
   //     until now.
@@ -389,14 +394,15 @@ std::string CYolvaneApp::StartUpBase() {
   return example;
 }
 
-void CYolvaneApp::LoadStartUpBase(const std::string& path) {
-  CDlgLoadBase window(m_pMainWnd);
-  window.m_strPath = path;
-  window.OnInitDialog();
-  window.adjustSize();
-  window.move(m_pMainWnd->geometry().center() - window.rect().center());
-  window.ShowBeforeLoad();
-  window.Load(path);
+std::unique_ptr<CDlgLoadBase> CYolvaneApp::LoadStartUpBase(const std::string& path) {
+  auto window = std::make_unique<CDlgLoadBase>(m_pMainWnd);
+  window->m_strPath = path;
+  window->OnInitDialog();
+  window->adjustSize();
+  window->move(m_pMainWnd->geometry().center() - window->rect().center());
+  window->ShowBeforeLoad();
+  window->Load(path);
+  return window;
 }
 
 bool CYolvaneApp::CheckSingleInstance(bool bFile) {

@@ -19,6 +19,7 @@
 
 struct CCommandState;
 class CDbSeekPlugin;
+class CDlgLoadBase;
 class CDlgSplash;
 class CHubSeekPlugin;
 class CLocalSeekPlugin;
@@ -344,8 +345,9 @@ class CYolvaneApp : public IViewHost {
   std::unique_ptr<CCommandState> m_pLastState;
   /// Start-up step 19: the base to open.
   std::string StartUpBase();
-  /// Start-up step 20: the base loaded through the load window.
-  void LoadStartUpBase(const std::string& path);
+  /// Start-up step 20: the base loaded through the load window, which the
+  /// caller keeps on the screen until the main window shows the base.
+  std::unique_ptr<CDlgLoadBase> LoadStartUpBase(const std::string& path);
   std::vector<std::string> m_lstArguments;
   bool m_bArgumentsSet = false;
   bool m_bWaiting = false;
