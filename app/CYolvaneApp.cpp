@@ -859,8 +859,12 @@ int CYolvaneApp::SaveWorkspace(const std::string& path, bool bReaderExport) {
   m_bSaving = false;
   m_bWaiting = false;
   if (g_pWebInterface != nullptr) g_pWebInterface->ScheduleHeldCalls();
+  // A close asked for meanwhile, unless the save was the close's own and
+  // the window is gone with it.
   if (std::exchange(m_bCloseAfterSave, false) && m_pMainWnd != nullptr)
-    QMetaObject::invokeMethod(m_pMainWnd, &QWidget::close, Qt::QueuedConnection);
+    QTimer::singleShot(0, m_pMainWnd, [this] {
+      if (m_pMainWnd != nullptr && m_pMainWnd->isVisible()) m_pMainWnd->close();
+    });
   return result;
 }
 

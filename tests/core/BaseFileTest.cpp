@@ -277,6 +277,36 @@ TEST_F(BaseFileTest, FailedSaveLeavesTheFileAndTheModifiedFlag) {
   EXPECT_FALSE(m_base.m_bModified);
 }
 
+TEST_F(BaseFileTest, ADocumentFiledWhileTheSaveWritesIsLeftForTheNextSave) {
+  // Once the save has taken the base's text, the base goes on: what is
+  // filed then is not in the file, and the base stays modified for it.
+  Build(m_base);
+  const std::string path = m_dir / "base.yvs";
+  m_base.m_bBackup = false;
+  m_base.m_bModified = true;
+  CYVDocument* late = nullptr;
+  ASSERT_EQ(m_base.Save(path, false,
+                        [&] {
+                          late = new CYVDocument(&m_base);
+                          late->m_strName = "Tard";
+                          late->m_strURL = "host/tard";
+                          m_base.AddItem(late);
+                          m_base.m_pRoot->SonAttach(late, true);
+                        }),
+            1);
+  EXPECT_TRUE(m_base.m_bModified);
+  CYVWorkSpace loaded;
+  ASSERT_EQ(loaded.Load(path), 1);
+  ASSERT_EQ(loaded.m_arDocuments.size(), 1u);
+  EXPECT_EQ(loaded.m_arDocuments[0]->m_strName, "V\xE9lo & co");
+
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_FALSE(m_base.m_bModified);
+  CYVWorkSpace again;
+  ASSERT_EQ(again.Load(path), 1);
+  EXPECT_EQ(again.m_arDocuments.size(), 2u);
+}
+
 TEST_F(BaseFileTest, FirstSaveAfterALoadKeepsTheFileAsLoadedInTheBackup) {
   const std::string path = m_dir / "base.yvs", backup = m_dir / "base.yvb";
   SaveBase(path, "Premier");
