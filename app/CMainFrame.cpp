@@ -901,6 +901,10 @@ void CMainFrame::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+bool CMainFrame::HasPendingRepaints() const {
+  return m_refresh.Pending() || (m_pInfoMap != nullptr && m_pInfoMap->IsPlacing());
+}
+
 void CMainFrame::FlushRepaints() {
   m_refresh.Flush();
   // The layouts the notices asked for end off this thread: their result too.

@@ -119,7 +119,7 @@ class CMainFrame : public QMainWindow {
   QListWidget* ConsoleList() const;
   /// True while a pane waits for its repaint after notices, or the map for
   /// its drawing or layout.
-  bool HasPendingRepaints() const { return m_refresh.Pending(); }
+  bool HasPendingRepaints() const;
   /// Every repaint and the map's work that notices asked for, now.
   void FlushRepaints();
   /// The map's drawing and layout while documents keep coming: at most

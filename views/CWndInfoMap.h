@@ -73,7 +73,10 @@ class CWndInfoMap : public QWidget {
   /// once no layout has been asked for kQuietMs, the whole base is placed
   /// the same way, as ComputeLayout places it.
   virtual void ComputeLayoutLater(bool bColors);
-  static constexpr int kQuietMs = 1000;
+  static constexpr int kQuietMs = 500;
+  /// True while a placement that ComputeLayoutLater started is not shown yet
+  /// (the whole base's, once the documents stop, is not waited for here).
+  bool IsPlacing() const { return m_model.PlacementPending() || m_bPlaceAgain; }
   /// What ComputeLayoutLater left to do is done now, on this thread: the
   /// placement under way applied, and the whole base placed when it waits
   /// for the documents to stop.
