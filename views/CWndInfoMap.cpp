@@ -10,6 +10,7 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
+#include "views/CPaneRefresh.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTreeItems.h"
 #include "views/IViewHost.h"
@@ -148,7 +149,10 @@ CWndInfoMap::CWndInfoMap(IViewHost* host, QWidget* parent) : QWidget(parent), m_
                    [this] { StartPlacement(true, std::exchange(m_bQuietColors, false)); });
 }
 
-CWndInfoMap::~CWndInfoMap() { DestroyGraphics(); }
+CWndInfoMap::~CWndInfoMap() {
+  if (CPaneRefresh* refresh = CPaneRefresh::Current()) refresh->Forget(this);
+  DestroyGraphics();
+}
 
 CYVWorkSpace* CWndInfoMap::Base() const { return m_pHost != nullptr ? &m_pHost->WorkSpace() : nullptr; }
 
@@ -455,7 +459,12 @@ void CWndInfoMap::PlacementDone() {
   m_model.SetBase(Base());
   if (m_model.ApplyPlacement()) {
     m_model.PlaceContacts();
-    RedrawMap();
+    // Drawn with the notices' other redraws of the map, at their pace: a
+    // large base's map takes long to draw, and documents keep coming.
+    if (CPaneRefresh* refresh = CPaneRefresh::Current())
+      refresh->Later(this, [this] { RedrawMap(); }, kPlacedRedrawGapMs);
+    else
+      RedrawMap();
   } else if (!m_bPlaceAgain) {
     // The map moved under it: the whole base once things settle.
     m_quietTimer.start();

@@ -74,9 +74,12 @@ class CWndInfoMap : public QWidget {
   /// the same way, as ComputeLayout places it.
   virtual void ComputeLayoutLater(bool bColors);
   static constexpr int kQuietMs = 500;
-  /// True while a placement that ComputeLayoutLater started is not shown yet
-  /// (the whole base's, once the documents stop, is not waited for here).
-  bool IsPlacing() const { return m_model.PlacementPending() || m_bPlaceAgain; }
+  /// The least time between a placement's redraw and the last redraw of
+  /// the map while notices come (the frame's own gap for the map).
+  static constexpr int kPlacedRedrawGapMs = 250;
+  /// True until what ComputeLayoutLater asked for is placed: the documents
+  /// filed, and the whole base once they stopped.
+  bool IsPlacing() const { return m_model.PlacementPending() || m_bPlaceAgain || m_quietTimer.isActive(); }
   /// What ComputeLayoutLater left to do is done now, on this thread: the
   /// placement under way applied, and the whole base placed when it waits
   /// for the documents to stop.

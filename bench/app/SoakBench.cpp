@@ -152,9 +152,9 @@ void BM_Soak(benchmark::State& state) {
     feeder.start(5);
     QTimer wake;
     wake.start(2);
+    // Until the window shows the last page, the whole base placed.
     while (handed < kPages || base.RunningWorkers() != 0 || frame->HasPendingRepaints())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    frame->FlushRepaints();
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     timer.stop();
 
