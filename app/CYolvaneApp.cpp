@@ -337,6 +337,9 @@ bool CYolvaneApp::InitInstance() {
   m_pMainWnd->setAcceptDrops(false);
   m_pMainWnd->repaint();
   loadWindow.reset();
+  // The keyboard goes back to the main window, which the load window had
+  // taken it from.
+  m_pMainWnd->activateWindow();
 
   // 22. The event loop may start, and with it the automation calls kept
   //     until now.
