@@ -904,11 +904,25 @@ void CMainFrame::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+bool CMainFrame::HasPendingRepaints() const {
+  return m_refresh.Pending() || (theApp != nullptr && theApp->m_workspace.NoticesWaiting()) ||
+         (m_pInfoMap != nullptr && m_pInfoMap->IsPlacing());
+}
+
+void CMainFrame::FlushRepaints() {
+  if (theApp != nullptr) theApp->m_workspace.DeliverNotices();
+  m_refresh.Flush();
+  // The layouts the notices asked for end off this thread: their result too.
+  if (m_pInfoMap != nullptr) m_pInfoMap->FinishPlacement();
+}
+
 // Closing ----------------------------------------------------------------------------------------
 
 bool CMainFrame::OnClose() {
   CYolvaneApp* app = theApp;
   if (app != nullptr) {
+    // Quitting waits for a save under way, then closes.
+    if (app->IsSaving()) app->CloseAfterSave();
     if (app->IsWaiting()) return false;
     if (!app->CheckQueriesStopped()) return false;
     // The base is emptied below: never while an acquisition batch still

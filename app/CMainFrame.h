@@ -118,7 +118,8 @@ class CMainFrame : public QMainWindow {
   /// The console's lines, oldest first.
   QListWidget* ConsoleList() const;
   /// True while a notice of the base waits for the frame, a pane for its
-  /// repaint after notices, or the map for its drawing or layout.
+  /// repaint after notices, or the map for its drawing or layout (a
+  /// placement under way off this thread included).
   bool HasPendingRepaints() const;
   /// The notices on their way, then every repaint and the map's work that
   /// notices asked for, now.

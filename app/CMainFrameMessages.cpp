@@ -301,9 +301,9 @@ void CMainFrame::MapLayoutLater(bool colors) {
   m_refresh.Later(
       &m_bMapColors,
       [this] {
-        if (std::exchange(m_bMapColors, false)) m_pInfoMap->ComputeColors();
-        m_pInfoMap->ComputeLayout();
-        m_refresh.Forget(m_pInfoMap);  // the layout drew it
+        // Off this thread while documents come; the map draws itself once placed.
+        m_pInfoMap->ComputeLayoutLater(std::exchange(m_bMapColors, false));
+        m_refresh.Forget(m_pInfoMap);
       },
       kMapGapMs, true);
 }
@@ -441,15 +441,6 @@ void CMainFrame::ApplyPaneChanges() {
   std::vector<CPaneChange> changes;
   changes.swap(m_paneChanges);
   for (const CPaneChange& change : changes) ApplyPaneChange(change);
-}
-
-bool CMainFrame::HasPendingRepaints() const {
-  return m_refresh.Pending() || (theApp != nullptr && theApp->m_workspace.NoticesWaiting());
-}
-
-void CMainFrame::FlushRepaints() {
-  if (theApp != nullptr) theApp->m_workspace.DeliverNotices();
-  m_refresh.Flush();
 }
 
 void CMainFrame::ApplyPaneChange(const CPaneChange& change) {

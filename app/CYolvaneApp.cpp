@@ -53,7 +53,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -318,8 +321,11 @@ bool CYolvaneApp::InitInstance() {
   delete m_pSplash;
   m_pSplash = nullptr;
 
-  // 20. Loaded through the load window.
-  LoadStartUpBase(path);
+  // 20. Loaded through the load window, which stays on the screen until the
+  //     main window has drawn what it shows: it left before the map and the
+  //     panes were made, and a large base's last seconds showed it half
+  //     painted over by their empty places.
+  std::unique_ptr<CDlgLoadBase> loadWindow = LoadStartUpBase(path);
 
   // 21. The title, the map and the current item.
   UpdateTitle(m_strBasePath);
@@ -329,6 +335,11 @@ bool CYolvaneApp::InitInstance() {
   }
   UpdateViews(nullptr);
   m_pMainWnd->setAcceptDrops(false);
+  m_pMainWnd->repaint();
+  loadWindow.reset();
+  // The keyboard goes back to the main window, which the load window had
+  // taken it from.
+  m_pMainWnd->activateWindow();
 
   // 22. The event loop may start, and with it the automation calls kept
   //     until now.
@@ -386,14 +397,15 @@ std::string CYolvaneApp::StartUpBase() {
   return example;
 }
 
-void CYolvaneApp::LoadStartUpBase(const std::string& path) {
-  CDlgLoadBase window(m_pMainWnd);
-  window.m_strPath = path;
-  window.OnInitDialog();
-  window.adjustSize();
-  window.move(m_pMainWnd->geometry().center() - window.rect().center());
-  window.ShowBeforeLoad();
-  window.Load(path);
+std::unique_ptr<CDlgLoadBase> CYolvaneApp::LoadStartUpBase(const std::string& path) {
+  auto window = std::make_unique<CDlgLoadBase>(m_pMainWnd);
+  window->m_strPath = path;
+  window->OnInitDialog();
+  window->adjustSize();
+  window->move(m_pMainWnd->geometry().center() - window->rect().center());
+  window->ShowBeforeLoad();
+  window->Load(path);
+  return window;
 }
 
 bool CYolvaneApp::CheckSingleInstance(bool bFile) {
@@ -816,14 +828,57 @@ bool CYolvaneApp::CheckBatchesStopped() {
 
 bool CYolvaneApp::SaveBase(const std::string& path) {
   if (path.empty()) return OnFileSaveAs();
+  // A save asked for during another goes with that one.
+  if (m_bSaving) return false;
   if (!CheckQueriesStopped()) return false;
   // Closing relies on this answer: a base that was not written must not be
   // reported as saved.
-  if (m_workspace.Save(path, false) == 0) {
+  if (SaveWorkspace(path, false) == 0) {
     CMainFrame::ShowMessage(0, 62002, path, 0);
     return false;
   }
   return true;
+}
+
+int CYolvaneApp::SaveWorkspace(const std::string& path, bool bReaderExport) {
+  // One save at a time; within another wait (going on line) the save runs
+  // in it, on this thread, as the outer wait already keeps the base.
+  if (m_bSaving) return 0;
+  if (m_bWaiting) return m_workspace.Save(path, bReaderExport);
+  // A large base takes seconds to compress and write: the window answers
+  // meanwhile. What would replace or empty the base (a load, a close, going
+  // on or off line, an automation call) waits for IsWaiting to end, as in
+  // every wait with messages; the save holds the base lock only while it
+  // takes the text.
+  m_bWaiting = true;
+  m_bSaving = true;
+  QEventLoop loop;
+  std::atomic<bool> finished{false}, textTaken{false};
+  int result = 0;
+  std::thread saver([&] {
+    result = m_workspace.Save(path, bReaderExport, [&] {
+      textTaken = true;
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    finished = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  // While the text is taken from the items, nothing the user does may
+  // change them: the window paints and takes its notices, and the user's
+  // input waits (kept, not lost) until the text is written.
+  while (!finished && !textTaken) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  while (!finished) loop.exec();
+  saver.join();
+  m_bSaving = false;
+  m_bWaiting = false;
+  if (g_pWebInterface != nullptr) g_pWebInterface->ScheduleHeldCalls();
+  // A close asked for meanwhile, unless the save was the close's own and
+  // the window is gone with it.
+  if (std::exchange(m_bCloseAfterSave, false) && m_pMainWnd != nullptr)
+    QTimer::singleShot(0, m_pMainWnd, [this] {
+      if (m_pMainWnd != nullptr && m_pMainWnd->isVisible()) m_pMainWnd->close();
+    });
+  return result;
 }
 
 void CYolvaneApp::UpdateTitle(const std::string& path) {

@@ -19,6 +19,7 @@
 
 struct CCommandState;
 class CDbSeekPlugin;
+class CDlgLoadBase;
 class CDlgSplash;
 class CHubSeekPlugin;
 class CLocalSeekPlugin;
@@ -179,6 +180,17 @@ class CYolvaneApp : public IViewHost {
   bool CheckBatchesStopped();
   /// True only when the base was written (an empty path runs the save-as).
   bool SaveBase(const std::string& path);
+  /// CYVWorkSpace::Save on a thread of its own while the window goes on
+  /// answering (IsWaiting meanwhile); its result once the file is written. The
+  /// base is written as it was when the save took its text: a change made
+  /// after that keeps the base modified for the next save. 0 at once while
+  /// another wait runs.
+  int SaveWorkspace(const std::string& path, bool bReaderExport);
+  /// True while SaveWorkspace waits for its save.
+  bool IsSaving() const { return m_bSaving; }
+  /// The main window is closed once the save under way is over (a close
+  /// asked for meanwhile).
+  void CloseAfterSave() { m_bCloseAfterSave = true; }
   void UpdateTitle(const std::string& path);
   bool GetSelectedItems(std::vector<CYVItem*>& list, int mask) override;
   /// Loads the base at path in place of the current one; false when refused
@@ -337,13 +349,16 @@ class CYolvaneApp : public IViewHost {
   std::unique_ptr<CCommandState> m_pLastState;
   /// Start-up step 19: the base to open.
   std::string StartUpBase();
-  /// Start-up step 20: the base loaded through the load window.
-  void LoadStartUpBase(const std::string& path);
+  /// Start-up step 20: the base loaded through the load window, which the
+  /// caller keeps on the screen until the main window shows the base.
+  std::unique_ptr<CDlgLoadBase> LoadStartUpBase(const std::string& path);
   std::vector<std::string> m_lstArguments;
   bool m_bArgumentsSet = false;
   bool m_bWaiting = false;
   /// See PasswordRefused.
   bool m_bPasswordRefused = false;
+  bool m_bSaving = false;
+  bool m_bCloseAfterSave = false;
   std::unique_ptr<QLockFile> m_pInstanceLock;
 };
 

@@ -327,7 +327,7 @@ bool CYolvaneApp::OnFileSaveAs() {
   const std::string path = encodePath(chosen);
   const std::string suffix = lower(encodePath(QFileInfo(chosen).suffix()));
   if (suffix == "yvs") {
-    if (m_workspace.Save(path, false) == 0) {
+    if (SaveWorkspace(path, false) == 0) {
       CMainFrame::ShowMessage(0, 62002, path, 0);
       return false;
     }
@@ -337,7 +337,7 @@ bool CYolvaneApp::OnFileSaveAs() {
     return true;
   }
   if (suffix == "yvr") {
-    if (!m_workspace.ExportReader(path)) CMainFrame::ShowMessage(0, 62002, path, 0);
+    if (SaveWorkspace(path, true) != 1) CMainFrame::ShowMessage(0, 62002, path, 0);
     // A reader export leaves the base itself unsaved: whoever asked for a
     // save (closing, a load) must not take it for one.
     return false;

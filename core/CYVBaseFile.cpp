@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <vector>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -356,90 +358,273 @@ bool CYVBaseFile::WriteAtomically(const std::string& path, std::string_view byte
 
 // The writer --------------------------------------------------------------------------
 
+namespace {
+
+// deflate's window: each piece is compressed with the text before it as its
+// dictionary, so that cutting the text costs next to nothing in size.
+constexpr std::size_t kWindow = std::size_t{32} << 10;
+
+// One piece of the text and, once compressed, its deflate blocks: the last
+// piece ends the stream, the others end byte-aligned (a sync flush), so that
+// the pieces' outputs one after the other are one deflate stream.
+struct CPiece {
+  std::string text;
+  std::string dictionary;
+  std::size_t size = 0;
+  bool last = false;
+  std::string out;
+  uLong crc = 0;
+  bool done = false;
+  bool ok = false;
+};
+
+bool CompressPiece(CPiece& piece) {
+  z_stream z{};
+  // Raw deflate at gzip's default level: the member's header and trailer
+  // are written around the pieces.
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  bool ok = piece.dictionary.empty() ||
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(piece.dictionary.data()),
+                                 static_cast<uInt>(piece.dictionary.size())) == Z_OK;
+  // Room for the whole output in one call, and for the flush's marker.
+  piece.out.resize(deflateBound(&z, static_cast<uLong>(piece.text.size())) + 64);
+  z.next_in = reinterpret_cast<Bytef*>(piece.text.data());
+  z.avail_in = static_cast<uInt>(piece.text.size());
+  std::size_t used = 0;
+  while (ok) {
+    if (used == piece.out.size()) piece.out.resize(piece.out.size() * 2);
+    z.next_out = reinterpret_cast<Bytef*>(piece.out.data() + used);
+    z.avail_out = static_cast<uInt>(piece.out.size() - used);
+    int status = deflate(&z, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
+    used = piece.out.size() - z.avail_out;
+    if (status == Z_STREAM_END) break;
+    if (status != Z_OK && status != Z_BUF_ERROR) ok = false;
+    // A flush is complete once it left room in the output.
+    else if (!piece.last && z.avail_in == 0 && z.avail_out != 0) break;
+  }
+  deflateEnd(&z);
+  piece.out.resize(used);
+  piece.crc = crc32(0L, reinterpret_cast<const Bytef*>(piece.text.data()), static_cast<uInt>(piece.text.size()));
+  std::string().swap(piece.dictionary);
+  return ok;
+}
+
+// The header of a gzip member as the gzip program writes it by default:
+// deflate, the file name, the time, no extra flags, Unix.
+std::string GzipHeader(const std::string& name, std::time_t time) {
+  std::string header("\x1F\x8B\x08\x08", 4);
+  const auto stamp = static_cast<std::uint32_t>(time);
+  for (int shift = 0; shift < 32; shift += 8) header.push_back(static_cast<char>((stamp >> shift) & 0xFF));
+  header.push_back('\0');
+  header.push_back(static_cast<char>(kOsUnix));
+  // The name ends at its first NUL, which a file name cannot hold anyway.
+  header.append(name.c_str());
+  header.push_back('\0');
+  return header;
+}
+
+}  // namespace
+
 struct CYVBaseFileWriter::CImpl {
-  // Text is handed to the compressor in pieces of this size.
+  // Text is handed to the compressors in pieces of this size.
   static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-  explicit CImpl(const std::string& path)
-      : file(WriteTarget(path)),
-        deflater(CYVBaseFile::FileName(WriteTarget(path)), std::time(nullptr),
-                 [this](const char* data, std::size_t size) { return file.Write(data, size); }) {
+  explicit CImpl(const std::string& path) : file(WriteTarget(path)) {
     if (!file.IsOpen()) return;
+    const std::string target = WriteTarget(path);
+    header = GzipHeader(CYVBaseFile::FileName(target), std::time(nullptr));
     piece.reserve(kPiece);
+    maxCompressors = std::max(1u, std::thread::hardware_concurrency());
     try {
-      compressor = std::thread([this] { Compress(); });
+      writer = std::thread([this] { WriteOut(); });
     } catch (const std::system_error&) {
-      // No second thread: the pieces are compressed as they are handed over.
+      // No thread at all: the pieces are compressed and written as they are handed over.
     }
   }
 
-  // Abandoned (no Commit): the compressor stops at its next piece, and the
+  // Abandoned (no Commit): the threads stop at their next piece, and the
   // file goes with CTemporaryFile.
   ~CImpl() {
     {
       std::lock_guard lock(mutex);
       failed = true;
+      ended = true;
     }
-    Stop();
+    ready.notify_all();
+    done.notify_all();
+    Join();
   }
 
-  // The compressor's loop: each piece in turn until the last.
+  void Join() {
+    for (std::thread& compressor : compressors) compressor.join();
+    compressors.clear();
+    if (writer.joinable()) writer.join();
+  }
+
+  // A compressor's loop: the next piece nobody has taken, until the last.
   void Compress() {
+    std::unique_lock lock(mutex);
     for (;;) {
-      std::string next;
-      bool last;
-      {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [this] { return !queue.empty() || ended || failed; });
-        if (failed) return;
-        if (!queue.empty()) {
-          next = std::move(queue.front());
-          queue.pop_front();
-        }
-        last = queue.empty() && ended;
+      ready.wait(lock, [this] { return next < base + pieces.size() || ended || failed; });
+      if (failed) return;
+      if (next == base + pieces.size()) {
+        if (ended) return;
+        continue;
       }
-      if (!deflater.Feed(next, last)) failed = true;
-      if (last || failed) return;
+      CPiece& mine = *pieces[next - base];
+      ++next;
+      ++busy;
+      lock.unlock();
+      const bool ok = CompressPiece(mine);
+      std::string().swap(mine.text);
+      lock.lock();
+      --busy;
+      mine.ok = ok;
+      mine.done = true;
+      if (!ok) failed = true;
+      done.notify_all();
+      ready.notify_all();
     }
   }
 
-  bool HandOver(bool last) {
-    if (!compressor.joinable()) {
-      if (!deflater.Feed(piece, last)) failed = true;
-      piece.clear();
-      return !failed;
+  // The writer's loop: each compressed piece in the order of the text, then
+  // the member's trailer.
+  void WriteOut() {
+    bool ok = file.Write(header.data(), header.size());
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint32_t length = 0;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      if (!ok) {
+        failed = true;
+        ready.notify_all();
+        done.notify_all();
+        return;
+      }
+      done.wait(lock, [this] { return failed || (!pieces.empty() && pieces.front()->done); });
+      if (failed) return;
+      std::unique_ptr<CPiece> first = std::move(pieces.front());
+      pieces.pop_front();
+      ++base;
+      lock.unlock();
+      ok = file.Write(first->out.data(), first->out.size());
+      crc = crc32_combine(crc, first->crc, static_cast<z_off_t>(first->size));
+      length += static_cast<std::uint32_t>(first->size);
+      const bool last = first->last;
+      first.reset();
+      if (ok && last) {
+        std::string trailer;
+        for (std::uint32_t value : {static_cast<std::uint32_t>(crc), length})
+          for (int shift = 0; shift < 32; shift += 8) trailer.push_back(static_cast<char>((value >> shift) & 0xFF));
+        ok = file.Write(trailer.data(), trailer.size());
+        lock.lock();
+        if (!ok) failed = true;
+        written = ok;
+        done.notify_all();
+        return;
+      }
+      lock.lock();
     }
-    std::lock_guard lock(mutex);
-    if (failed) return false;
-    if (!piece.empty()) queue.push_back(std::move(piece));
+  }
+
+  // Queues the piece gathered so far (the last one even when empty).
+  bool HandOver(bool last) {
+    auto handed = std::make_unique<CPiece>();
+    handed->text = std::move(piece);
+    handed->size = handed->text.size();
+    handed->last = last;
+    // The text before it, as its dictionary.
+    handed->dictionary = tail;
+    if (handed->size >= kWindow) {
+      tail.assign(handed->text, handed->size - kWindow, kWindow);
+    } else {
+      tail.append(handed->text);
+      if (tail.size() > kWindow) tail.erase(0, tail.size() - kWindow);
+    }
     piece = std::string();
     if (!last) piece.reserve(kPiece);
+    if (!writer.joinable()) return Inline(*handed);
+    std::lock_guard lock(mutex);
+    if (failed) return false;
+    pieces.push_back(std::move(handed));
     ended = ended || last;
-    ready.notify_one();
+    // Another compressor while none is free and the machine has cores for it.
+    if (busy + (base + pieces.size() - next) > compressors.size() && compressors.size() < maxCompressors) {
+      try {
+        compressors.emplace_back([this] { Compress(); });
+      } catch (const std::system_error&) {
+        if (compressors.empty()) {
+          failed = true;  // nothing would ever compress the pieces
+          done.notify_all();
+          return false;
+        }
+      }
+    }
+    ready.notify_all();
     return true;
   }
 
-  // Ends the stream and waits for the compressor; true when all of it went out.
+  // Without threads: the piece compressed and written now.
+  bool Inline(CPiece& handed) {
+    if (failed) return false;
+    if (!headerOut) {
+      headerOut = true;
+      if (!file.Write(header.data(), header.size())) return !(failed = true);
+    }
+    if (!CompressPiece(handed) || !file.Write(handed.out.data(), handed.out.size())) return !(failed = true);
+    inlineCrc = crc32_combine(inlineCrc, handed.crc, static_cast<z_off_t>(handed.size));
+    inlineLength += static_cast<std::uint32_t>(handed.size);
+    if (!handed.last) return true;
+    std::string trailer;
+    for (std::uint32_t value : {static_cast<std::uint32_t>(inlineCrc), inlineLength})
+      for (int shift = 0; shift < 32; shift += 8) trailer.push_back(static_cast<char>((value >> shift) & 0xFF));
+    written = file.Write(trailer.data(), trailer.size());
+    return written;
+  }
+
+  // Waits until the last piece is out; true when all of it went out.
   bool Stop() {
-    if (!compressor.joinable()) return !failed;
+    if (writer.joinable()) {
+      std::unique_lock lock(mutex);
+      done.wait(lock, [this] { return written || failed; });
+    }
+    const bool ok = written && !failed;
     {
       std::lock_guard lock(mutex);
       ended = true;
-      ready.notify_one();
+      if (!ok) failed = true;
     }
-    compressor.join();
-    return !failed;
+    ready.notify_all();
+    done.notify_all();
+    Join();
+    return ok;
   }
 
   CTemporaryFile file;
-  CDeflater deflater;
+  std::string header;
   std::string piece;
-  std::thread compressor;
+  // The last kWindow bytes of the text handed over so far.
+  std::string tail;
+  unsigned maxCompressors = 1;
+  std::vector<std::thread> compressors;
+  std::thread writer;
   std::mutex mutex;
+  // A piece is waiting (compressors), or the stream ended.
   std::condition_variable ready;
-  std::deque<std::string> queue;
+  // A piece is compressed, or the member is out (writer, Stop).
+  std::condition_variable done;
+  // The pieces not yet written; pieces[0] is piece number base.
+  std::deque<std::unique_ptr<CPiece>> pieces;
+  std::size_t base = 0;
+  // The next piece no compressor has taken.
+  std::size_t next = 0;
+  std::size_t busy = 0;
   bool ended = false;
-  // Set by the compressor when a piece could not be written; read by the writer.
+  bool written = false;
+  bool headerOut = false;
+  uLong inlineCrc = crc32(0L, Z_NULL, 0);
+  std::uint32_t inlineLength = 0;
+  // Set by a thread whose piece could not be compressed or written.
   std::atomic<bool> failed{false};
 };
 
@@ -455,6 +640,19 @@ bool CYVBaseFileWriter::WriteBytes(const char* data, std::size_t size) {
   CImpl& impl = *m_pImpl;
   if (!impl.file.IsOpen() || impl.failed) return false;
   impl.piece.append(data, size);
+  return impl.piece.size() < CImpl::kPiece || impl.HandOver(false);
+}
+
+bool CYVBaseFileWriter::WriteBlock(std::string&& bytes) {
+  CImpl& impl = *m_pImpl;
+  if (!impl.file.IsOpen() || impl.failed) return false;
+  // A large block becomes a piece of its own rather than a copy.
+  if (bytes.size() >= CImpl::kPiece / 4) {
+    if (!impl.piece.empty() && !impl.HandOver(false)) return false;
+    impl.piece = std::move(bytes);
+    return impl.HandOver(false);
+  }
+  impl.piece.append(bytes);
   return impl.piece.size() < CImpl::kPiece || impl.HandOver(false);
 }
 

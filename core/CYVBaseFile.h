@@ -63,8 +63,11 @@ class CYVBaseFile {
 
 /// A base file being written: the text goes in through the text writer (CR
 /// LF line ends), is compressed as one gzip member (the file name of the
-/// path and the current time in its header) on a thread of its own while
-/// more text comes, and goes to a new file in the folder of path. Commit
+/// path and the current time in its header) while more text comes, and goes
+/// to a new file in the folder of path. The text is cut into pieces that are
+/// compressed on every core at once, each with the text before it as its
+/// dictionary and ended byte-aligned, so that the pieces one after the other
+/// are one deflate stream, with its check summed from theirs. Commit
 /// syncs it and renames it over path, so that the file at path is at every
 /// moment either the old one or the whole new one; a writer destroyed
 /// without a successful Commit removes its file and leaves path alone. The
@@ -84,6 +87,7 @@ class CYVBaseFileWriter : public CYVTextWriter {
 
  protected:
   bool WriteBytes(const char* data, std::size_t size) override;
+  bool WriteBlock(std::string&& bytes) override;
 
  private:
   struct CImpl;

@@ -76,7 +76,20 @@ bool Contains(const std::vector<T>& list, const T& value) {
 
 // Construction, sources ------------------------------------------------------
 
-CYVItem::CBaseLock::CBaseLock(CYVWorkSpace* base) : m_pBase(base) {
+namespace {
+// The base whose lock a thread that waits for this one holds for it.
+thread_local CYVWorkSpace* t_pLentBase = nullptr;
+}  // namespace
+
+CYVItem::CBaseLockLent::CBaseLockLent(CYVWorkSpace* base) : m_pPrevious(t_pLentBase) {
+  t_pLentBase = base;
+}
+
+CYVItem::CBaseLockLent::~CBaseLockLent() {
+  t_pLentBase = m_pPrevious;
+}
+
+CYVItem::CBaseLock::CBaseLock(CYVWorkSpace* base) : m_pBase(base == t_pLentBase ? nullptr : base) {
   if (m_pBase != nullptr) m_pBase->Lock();
 }
 

@@ -275,8 +275,24 @@ class CYVItem {
   /// SonDetach under the base lock (see CYVWorkSpace::RecountDocumentPaths).
   std::int64_t m_nDocumentPaths = 0;
 
+  /// While it lives, the calling thread works for a thread that holds the
+  /// base lock and waits for that work (the save's writers): the items' own
+  /// walks under the base lock take it as held, where taking it would wait
+  /// for the very thread that waits for them.
+  class CBaseLockLent {
+   public:
+    explicit CBaseLockLent(CYVWorkSpace* base);
+    ~CBaseLockLent();
+    CBaseLockLent(const CBaseLockLent&) = delete;
+    CBaseLockLent& operator=(const CBaseLockLent&) = delete;
+
+   private:
+    CYVWorkSpace* m_pPrevious;
+  };
+
  protected:
-  /// Holds the base lock of a base for its lifetime (nothing for none).
+  /// Holds the base lock of a base for its lifetime (nothing for none, nor
+  /// for a base whose lock is lent to the calling thread).
   class CBaseLock {
    public:
     explicit CBaseLock(CYVWorkSpace* base);

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -729,23 +731,33 @@ void CYVProfile::OutputDebug() {
 }
 
 void CYVProfile::Save(CYVTextWriter& file, CYVTrie* /*trie*/) {
-  // One text for the whole element: a base holds millions of values, and
-  // the numbers are plain integers, the same in every locale.
-  std::string text = "<profile>\n";
+  // One text for the whole element, written straight into place with its
+  // CR LF line ends: a base holds millions of values, its save takes them
+  // under the base lock, and the numbers are plain integers, the same in
+  // every locale.
+  constexpr std::string_view kOpen = "<profile>\r\n", kValue = "<value id=\"", kWeight = "\" f=\"",
+                             kEnd = "\"/>\r\n", kClose = "</profile>\r\n";
+  constexpr std::size_t kDigits = 11;  // a 32-bit number with its sign
+  auto put = [](char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); };
+  std::string text;
+  char* at;
   {
     std::lock_guard lock(m_hMutex);
-    text.reserve(text.size() + m_map.m_flat.size() * 32 + m_map.m_pending.size() * 32 + 16);
-    char number[16];
-    for (const Entry& e : m_map.Flat()) {
-      text += "<value id=\"";
-      text.append(number, std::to_chars(number, number + sizeof number, e.first->ident).ptr);
-      text += "\" f=\"";
-      text.append(number, std::to_chars(number, number + sizeof number, e.second).ptr);
-      text += "\"/>\n";
+    const auto& flat = m_map.Flat();
+    text.resize(kOpen.size() + flat.size() * (kValue.size() + kWeight.size() + kEnd.size() + 2 * kDigits) +
+                kClose.size());
+    at = put(text.data(), kOpen);
+    for (const Entry& e : flat) {
+      at = put(at, kValue);
+      at = std::to_chars(at, at + kDigits, e.first->ident).ptr;
+      at = put(at, kWeight);
+      at = std::to_chars(at, at + kDigits, e.second).ptr;
+      at = put(at, kEnd);
     }
   }
-  text += "</profile>\n";
-  file.Write(text);
+  at = put(at, kClose);
+  text.resize(static_cast<std::size_t>(at - text.data()));
+  file.WriteWritten(std::move(text));
 }
 
 void CYVProfile::LoadXML(const CYVXmlElement& element, _tagTIERDATA* const* index, std::int32_t indexSize) {

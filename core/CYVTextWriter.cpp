@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <utility>
 
 bool CYVTextWriter::Write(std::string_view text) {
   while (!m_bFailed && !text.empty()) {
@@ -24,4 +25,9 @@ bool CYVTextWriter::Printf(const char* format, ...) {
   std::string text = yv::VFormatC(format, args);
   va_end(args);
   return Write(text);
+}
+
+bool CYVTextWriter::WriteWritten(std::string&& bytes) {
+  if (!m_bFailed && !bytes.empty() && !WriteBlock(std::move(bytes))) m_bFailed = true;
+  return !m_bFailed;
 }

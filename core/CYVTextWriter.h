@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 /// Text output in the manner of a file opened in text mode on the system the
@@ -27,11 +28,17 @@ class CYVTextWriter {
   /// printf-style, in the C locale, then as Write.
   bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  /// Text that another writer already gave its file form (CR LF line ends),
+  /// handed over whole: parts of one file written apart, one after the other.
+  bool WriteWritten(std::string&& bytes);
+
   bool Failed() const { return m_bFailed; }
 
  protected:
   /// Writes the bytes as they are; false when they could not be written.
   virtual bool WriteBytes(const char* data, std::size_t size) = 0;
+  /// The same with bytes the writer may keep; by default WriteBytes.
+  virtual bool WriteBlock(std::string&& bytes) { return WriteBytes(bytes.data(), bytes.size()); }
 
  private:
   bool m_bFailed = false;

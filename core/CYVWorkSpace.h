@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -232,7 +233,10 @@ class CYVWorkSpace {
   /// to its backup, the name with the file name's ".yvs" made ".yvb" (no
   /// backup for another name), and m_bBackup is cleared; when that copy
   /// cannot be made, nothing is saved (0, the user told) and m_bBackup stays.
-  int Save(const std::string& path, bool bReaderExport);
+  /// textTaken, when given, is called once the text has been taken from the
+  /// items (the base lock let go, the modified flag cleared): what remains
+  /// is the compression and the disk, which need nothing of the base.
+  int Save(const std::string& path, bool bReaderExport, const std::function<void()>& textTaken = {});
   /// Save (path, true); true when the file was written.
   bool ExportReader(const std::string& path);
   /// The XML text of the base (the reader export without its queries and

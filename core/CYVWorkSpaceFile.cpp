@@ -3,6 +3,7 @@
 /// backup and the new empty base.
 #include "core/CYVWorkSpace.h"
 
+#include "core/CParallel.h"
 #include "core/CYVBaseFile.h"
 #include "core/CYVBinaryReader.h"
 #include "core/CYVCenterOfInterest.h"
@@ -22,8 +23,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <string>
+#include <vector>
 
 namespace {
+
+// Documents written per run of the save's threads: about a megabyte of text.
+constexpr std::size_t kSavedPerRun = 512;
 
 const char* const kRootName = "Nouvelle base de connaissance";
 const char* const kMark = "YV017";
@@ -141,7 +147,7 @@ class CIndexRelease {
 
 // Saving ---------------------------------------------------------------------------------
 
-int CYVWorkSpace::Save(const std::string& path, bool bReaderExport) {
+int CYVWorkSpace::Save(const std::string& path, bool bReaderExport, const std::function<void()>& textTaken) {
   // What a save killed midway left beside the file goes with the next one.
   CYVBaseFile::RemoveLeftOvers(path);
   if (m_bBackup && !bReaderExport) {
@@ -178,6 +184,7 @@ int CYVWorkSpace::Save(const std::string& path, bool bReaderExport) {
         m_bModified = false;
       }
     }
+    if (textTaken) textTaken();
     if (file.Commit()) return 1;
   } catch (const std::exception&) {
     // Out of memory on the way: nothing was saved.
@@ -227,7 +234,26 @@ void CYVWorkSpace::SaveRootWords(CYVTextWriter& file) {
 
 void CYVWorkSpace::SaveDocuments(CYVTextWriter& file) {
   std::lock_guard lock(m_hMutex);
-  for (CYVDocument* document : m_arDocuments) document->Save(file);
+  // The documents are most of the text, and it is written under the base
+  // lock: runs of them are written on every core, each into a text of its
+  // own, and the texts go to the file in the base's order.
+  const std::size_t runs = (m_arDocuments.size() + kSavedPerRun - 1) / kSavedPerRun;
+  const unsigned threads = std::min<std::size_t>(ScoringThreads(), runs);
+  if (threads <= 1) {
+    for (CYVDocument* document : m_arDocuments) document->Save(file);
+    return;
+  }
+  std::vector<std::string> texts(runs);
+  CParallel(runs, threads, 1).Run(
+      [&](std::size_t run) {
+        CYVItem::CBaseLockLent lent(this);
+        CYVStringWriter out;
+        const std::size_t end = std::min(m_arDocuments.size(), (run + 1) * kSavedPerRun);
+        for (std::size_t i = run * kSavedPerRun; i < end; ++i) m_arDocuments[i]->Save(out);
+        texts[run] = out.TakeText();
+      },
+      [](std::size_t) {});
+  for (std::string& text : texts) file.WriteWritten(std::move(text));
 }
 
 void CYVWorkSpace::SaveCategories(CYVTextWriter& file) {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -193,6 +194,7 @@ bool CInfoMapModel::ScaleAllowed(float factor) const {
 }
 
 void CInfoMapModel::ScaleItems(float factor) {
+  ++m_nGeneration;
   if (m_pBase != nullptr)
     for (CYVItem* item : m_pBase->m_arItems) {
       item->m_fX *= factor;
@@ -240,6 +242,7 @@ bool CInfoMapModel::ZoomBy(float factor) {
 // Moving -------------------------------------------------------------------------------------------
 
 void CInfoMapModel::MoveItems(float dx, float dy, bool skipMarked) {
+  ++m_nGeneration;
   if (m_pBase == nullptr) return;
   for (CYVItem* item : m_pBase->m_arItems) {
     if (skipMarked && item->m_bSelected) continue;
@@ -277,6 +280,7 @@ void CInfoMapModel::Pan(int dx, int dy) {
 }
 
 void CInfoMapModel::MoveMarked(int dx, int dy) {
+  ++m_nGeneration;
   if (m_pBase == nullptr) return;
   CBaseLock lock(m_pBase);
   for (CYVItem* item : m_pBase->m_arItems) {
@@ -419,6 +423,7 @@ CInfoMapModel::CStartPlaces CInfoMapModel::ScorePlaces(const std::vector<CYVDocu
 
 bool CInfoMapModel::PlaceDocuments() {
   ++m_nPlacements;
+  ++m_nGeneration;
   if (m_pBase == nullptr) return true;
   CBaseLock lock(m_pBase);
   const std::vector<CYVDocument*>& documents = m_pBase->m_arDocuments;
@@ -442,6 +447,126 @@ bool CInfoMapModel::PlaceDocuments() {
     documents[i]->m_fX += cx * sumX[i] * 0.2f;
     documents[i]->m_fY += cy * sumY[i] * 0.2f;
   }
+  m_nPlacedDocuments = n;
+  return true;
+}
+
+// Placement off the user-interface thread ---------------------------------------------------------
+
+struct CInfoMapModel::CPlacementJob {
+  CYVWorkSpace* base;
+  float cx, cy;
+  bool all, colors;
+  std::uint64_t generation;
+  std::size_t placedBefore;
+  std::function<void()> done;
+  // What the thread copied and computed.
+  std::vector<CYVDocument*> documents;
+  std::size_t from = 0;
+  CStartPlaces start;
+  std::vector<float> sumX, sumY;
+  bool computed = false;
+};
+
+CInfoMapModel::~CInfoMapModel() {
+  if (m_placer.joinable()) m_placer.join();
+}
+
+bool CInfoMapModel::StartPlacement(bool all, bool colors, std::function<void()> done) {
+  if (m_pJob != nullptr) return false;
+  auto job = std::make_unique<CPlacementJob>();
+  job->base = m_pBase;
+  job->cx = static_cast<float>(m_nCx);
+  job->cy = static_cast<float>(m_nCy);
+  job->all = all;
+  job->colors = colors;
+  job->generation = m_nGeneration;
+  job->placedBefore = m_nPlacedDocuments;
+  job->done = std::move(done);
+  if (m_placer.joinable()) m_placer.join();
+  CPlacementJob* raw = job.get();
+  try {
+    m_placer = std::thread([raw] {
+      RunPlacement(*raw);
+      raw->done();
+    });
+  } catch (const std::system_error&) {
+    return false;  // no thread: the next ask tries again
+  }
+  m_pJob = std::move(job);
+  return true;
+}
+
+void CInfoMapModel::RunPlacement(CPlacementJob& job) {
+  if (job.base == nullptr) return;
+  {
+    // The copy: the places before the pass and the score-weighted places,
+    // under the locks PlaceDocuments takes, with nothing written but the
+    // colours asked for.
+    CBaseLock lock(job.base);
+    const std::vector<CYVDocument*>& documents = job.base->m_arDocuments;
+    if (documents.empty() || job.base->m_arCategories.empty()) return;
+    job.documents = documents;
+    const std::size_t n = documents.size();
+    // Without all, only what came after the documents already placed; when
+    // documents went meanwhile, every one.
+    job.from = job.all || job.placedBefore > n ? 0 : job.placedBefore;
+    job.start = {std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+                 std::vector<char>(n, 0)};
+    CStartPlaces& places = job.start;
+    for (std::size_t i = 0; i < n; ++i) {
+      CYVDocument* document = documents[i];
+      places.oldX[i] = places.newX[i] = document->m_fX;
+      places.oldY[i] = places.newY[i] = document->m_fY;
+      if (i < job.from || document->m_nDocType == YVDOC_OTHER || document->m_lstParents.empty()) continue;
+      document->Lock();
+      if (job.colors) document->ComputeColor();
+      float x = 0, y = 0;
+      ScorePlace(document, x, y);
+      document->Unlock();
+      places.newX[i] = x;
+      places.newY[i] = y;
+      places.placed[i] = 1;
+    }
+    if (job.colors)
+      for (CYVContact* contact : job.base->m_arContacts) contact->ComputeColor();
+  }
+  const std::size_t n = job.documents.size();
+  job.sumX.assign(n, 0.0f);
+  job.sumY.assign(n, 0.0f);
+  if (job.cx != 0 && job.cy != 0)
+    CMapRepulsion::Compute({job.start.oldX.data(), job.start.oldY.data(), job.start.newX.data(), job.start.newY.data(),
+                            job.start.placed.data(), n, job.cx, job.cy, LayoutThreads()},
+                           job.sumX.data(), job.sumY.data());
+  job.computed = true;
+}
+
+bool CInfoMapModel::ApplyPlacement() {
+  if (m_pJob == nullptr) return false;
+  if (m_placer.joinable()) m_placer.join();
+  std::unique_ptr<CPlacementJob> job = std::move(m_pJob);
+  if (!job->computed || job->base != m_pBase || job->generation != m_nGeneration ||
+      job->cx != static_cast<float>(m_nCx) || job->cy != static_cast<float>(m_nCy))
+    return false;
+  CBaseLock lock(m_pBase);
+  const std::vector<CYVDocument*>& documents = m_pBase->m_arDocuments;
+  const std::size_t n = job->documents.size();
+  if (documents.size() < n || !std::equal(job->documents.begin(), job->documents.end(), documents.begin()))
+    return false;
+  const float cx = job->cx, cy = job->cy;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!job->start.placed[i]) continue;
+    float x = job->start.newX[i], y = job->start.newY[i];
+    // As the pass in order: a collapsed map row keeps the score-weighted places.
+    if (cx != 0 && cy != 0) {
+      x += cx * job->sumX[i] * 0.2f;
+      y += cy * job->sumY[i] * 0.2f;
+    }
+    documents[i]->m_fX = x;
+    documents[i]->m_fY = y;
+  }
+  ++m_nGeneration;
+  m_nPlacedDocuments = n;
   return true;
 }
 

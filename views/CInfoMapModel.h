@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 class CYVDocument;
@@ -50,6 +53,10 @@ class CInfoMapModel {
   enum { kModeTranslation = 0, kModeZoom = 1, kModeSelection = 2 };
 
   CInfoMapModel();
+  /// Waits for a placement under way (its result is dropped).
+  ~CInfoMapModel();
+  CInfoMapModel(const CInfoMapModel&) = delete;
+  CInfoMapModel& operator=(const CInfoMapModel&) = delete;
 
   /// Holds the base lock of a base (none for null) for its scope.
   class CBaseLock {
@@ -64,7 +71,10 @@ class CInfoMapModel {
   };
 
   /// The base whose items are shown (null: none).
-  void SetBase(CYVWorkSpace* base) { m_pBase = base; }
+  void SetBase(CYVWorkSpace* base) {
+    if (base != m_pBase) ++m_nGeneration;
+    m_pBase = base;
+  }
   CYVWorkSpace* GetBase() const { return m_pBase; }
 
   /// What the program says about an item: its type's list is shown, it is
@@ -183,6 +193,28 @@ class CInfoMapModel {
     std::vector<char> placed;
   };
   static CStartPlaces ScorePlaces(const std::vector<CYVDocument*>& documents);
+  /// The documents' placement off the calling thread: what it needs is
+  /// copied under the base lock on a thread of its own, which then computes
+  /// the pass and calls done (on that thread); ApplyPlacement, on the
+  /// user-interface thread, gives the documents their places in one step,
+  /// unless the map moved meanwhile (a pan, a zoom, another placement, a
+  /// new size or base) or the documents it placed are no longer the first
+  /// of the base: the result is then dropped. With all, every document is
+  /// placed as PlaceDocuments places it; without, only the documents that
+  /// came after the last placement applied, the others pushing them from
+  /// where they are. colors: the placed documents' and every contact's
+  /// colours first, as ComputeColors does. False when one runs already.
+  bool StartPlacement(bool all, bool colors, std::function<void()> done);
+  /// True while a placement started is not yet applied nor dropped.
+  bool PlacementPending() const { return m_pJob != nullptr; }
+  /// The placement's result once done is called (it waits for the thread):
+  /// true when it was applied, false when it was dropped.
+  bool ApplyPlacement();
+  /// The placement under way will be dropped.
+  void DropPlacement() { ++m_nGeneration; }
+  /// The documents that the last placement applied has placed, from the
+  /// first (a placement without all starts after them).
+  std::size_t PlacedDocuments() const { return m_nPlacedDocuments; }
   /// Threads the repulsion uses (0: the machine's).
   static void SetLayoutThreads(unsigned threads) { s_nLayoutThreads = threads; }
   static unsigned LayoutThreads();
@@ -212,8 +244,17 @@ class CInfoMapModel {
   void ScaleItems(float factor);
   bool ScaleAllowed(float factor) const;
 
+  struct CPlacementJob;
+  static void RunPlacement(CPlacementJob& job);
+
   CYVWorkSpace* m_pBase = nullptr;
   std::uint64_t m_nPlacements = 0;
+  /// Counts what moves the items' places: a placement started before a
+  /// change cannot be applied after it.
+  std::uint64_t m_nGeneration = 0;
+  std::size_t m_nPlacedDocuments = 0;
+  std::unique_ptr<CPlacementJob> m_pJob;
+  std::thread m_placer;
   /// The answers held: per type code (-1 not asked yet), and the filter's.
   bool m_bHeld = false;
   std::array<signed char, 16> m_shownByType{};

@@ -10,6 +10,7 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
+#include "views/CPaneRefresh.h"
 #include "views/CWndListItems.h"
 #include "views/CWndTreeItems.h"
 #include "views/IViewHost.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -141,9 +143,16 @@ CWndInfoMap::CWndInfoMap(IViewHost* host, QWidget* parent) : QWidget(parent), m_
   m_edgeTimer.setInterval(kTimerPeriodMs);
   QObject::connect(&m_edgeTimer, &QTimer::timeout, this, [this] { OnEdgeTimer(); });
   m_edgeTimer.start();
+  m_quietTimer.setSingleShot(true);
+  m_quietTimer.setInterval(kQuietMs);
+  QObject::connect(&m_quietTimer, &QTimer::timeout, this,
+                   [this] { StartPlacement(true, std::exchange(m_bQuietColors, false)); });
 }
 
-CWndInfoMap::~CWndInfoMap() { DestroyGraphics(); }
+CWndInfoMap::~CWndInfoMap() {
+  if (CPaneRefresh* refresh = CPaneRefresh::Current()) refresh->Forget(this);
+  DestroyGraphics();
+}
 
 CYVWorkSpace* CWndInfoMap::Base() const { return m_pHost != nullptr ? &m_pHost->WorkSpace() : nullptr; }
 
@@ -422,6 +431,63 @@ bool CWndInfoMap::ComputeLayout() {
   return placed;
 }
 
+void CWndInfoMap::ComputeLayoutLater(bool bColors) {
+  m_model.SetBase(Base());
+  // Placing the whole base each time documents come made the window wait
+  // for it, longer as the base grew: while they come, only the new ones are
+  // placed, off this thread, and the whole base once they stop.
+  m_bQuietColors = m_bQuietColors || bColors;
+  m_quietTimer.start();
+  StartPlacement(false, bColors);
+}
+
+void CWndInfoMap::StartPlacement(bool all, bool colors) {
+  if (m_model.PlacementPending()) {
+    m_bPlaceAgain = true;
+    m_bAgainAll = m_bAgainAll || all;
+    m_bAgainColors = m_bAgainColors || colors;
+    return;
+  }
+  m_model.SetBase(Base());
+  m_model.StartPlacement(all, colors, [this] {
+    QMetaObject::invokeMethod(this, [this] { PlacementDone(); }, Qt::QueuedConnection);
+  });
+}
+
+void CWndInfoMap::PlacementDone() {
+  if (!m_model.PlacementPending()) return;  // applied already
+  m_model.SetBase(Base());
+  if (m_model.ApplyPlacement()) {
+    m_model.PlaceContacts();
+    // Drawn with the notices' other redraws of the map, at their pace: a
+    // large base's map takes long to draw, and documents keep coming.
+    if (CPaneRefresh* refresh = CPaneRefresh::Current())
+      refresh->Later(this, [this] { RedrawMap(); }, kPlacedRedrawGapMs);
+    else
+      RedrawMap();
+  } else if (!m_bPlaceAgain) {
+    // The map moved under it: the whole base once things settle.
+    m_quietTimer.start();
+  }
+  if (std::exchange(m_bPlaceAgain, false))
+    StartPlacement(std::exchange(m_bAgainAll, false), std::exchange(m_bAgainColors, false));
+}
+
+void CWndInfoMap::FinishPlacement() {
+  m_model.SetBase(Base());
+  bool placed = m_model.PlacementPending() && m_model.ApplyPlacement();
+  if (placed) m_model.PlaceContacts();
+  if (std::exchange(m_bPlaceAgain, false) || m_quietTimer.isActive()) {
+    m_quietTimer.stop();
+    m_bAgainAll = false;
+    if (std::exchange(m_bQuietColors, false) || std::exchange(m_bAgainColors, false)) ComputeColors();
+    m_model.ComputeLayout();
+    placed = true;
+  }
+  m_bAgainColors = false;
+  if (placed) RedrawMap();
+}
+
 void CWndInfoMap::ZoomToItem(CYVItem* item) {
   m_model.SetBase(Base());
   if (m_model.ZoomToItem(item)) StartAnimation();
@@ -437,7 +503,11 @@ bool CWndInfoMap::OnMouseWheel(Qt::KeyboardModifiers, int delta, const QPoint&) 
   return true;
 }
 
-void CWndInfoMap::ReleaseItems() { m_model.m_pHovered = nullptr; }
+void CWndInfoMap::ReleaseItems() {
+  m_model.m_pHovered = nullptr;
+  // A placement under way is of items that go.
+  m_model.DropPlacement();
+}
 
 void CWndInfoMap::SetGrid(bool on) {
   m_bGrid = on ? 1 : 0;

@@ -67,6 +67,23 @@ class CWndInfoMap : public QWidget {
   virtual void ComputeColors();
   /// Documents and contacts placed, then a redraw.
   virtual bool ComputeLayout();
+  /// The layout while documents come (colours first with bColors): the
+  /// documents filed since the last placement are placed on threads of the
+  /// placement's own and shown once done, the window answering meanwhile;
+  /// once no layout has been asked for kQuietMs, the whole base is placed
+  /// the same way, as ComputeLayout places it.
+  virtual void ComputeLayoutLater(bool bColors);
+  static constexpr int kQuietMs = 500;
+  /// The least time between a placement's redraw and the last redraw of
+  /// the map while notices come (the frame's own gap for the map).
+  static constexpr int kPlacedRedrawGapMs = 250;
+  /// True until what ComputeLayoutLater asked for is placed: the documents
+  /// filed, and the whole base once they stopped.
+  bool IsPlacing() const { return m_model.PlacementPending() || m_bPlaceAgain || m_quietTimer.isActive(); }
+  /// What ComputeLayoutLater left to do is done now, on this thread: the
+  /// placement under way applied, and the whole base placed when it waits
+  /// for the documents to stop.
+  void FinishPlacement();
   /// An animated zoom onto the item's subtree, or onto the marked items (null).
   virtual void ZoomToItem(CYVItem* item);
   /// The item's node drawn again.
@@ -163,6 +180,10 @@ class CWndInfoMap : public QWidget {
   void RepaintPanes();
   /// The base the map shows (the host's).
   CYVWorkSpace* Base() const;
+  /// A placement off this thread, or one more once the one under way is done.
+  void StartPlacement(bool all, bool colors);
+  /// The placement's result reached this thread.
+  void PlacementDone();
 
   IViewHost* m_pHost;
   CInfoMapModel m_model;
@@ -181,4 +202,9 @@ class CWndInfoMap : public QWidget {
   /// Open redraw batches, and whether one asked for a redraw.
   int m_nRedrawBatches = 0;
   bool m_bRedrawDue = false;
+  /// Runs once no layout was asked for kQuietMs: the whole base is placed.
+  QTimer m_quietTimer;
+  bool m_bQuietColors = false;
+  /// Asked for while a placement ran: another once it is done.
+  bool m_bPlaceAgain = false, m_bAgainAll = false, m_bAgainColors = false;
 };

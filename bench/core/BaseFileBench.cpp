@@ -1,8 +1,15 @@
 /// @brief The base file of a base of 100,000 documents (150 words each), 300
 /// categories, 50 queries and 200 contacts.
-/// - Save (text, compression, write, sync, rename) against zlib alone
-///   compressing the same XML bytes at the same level into a file of the
-///   same folder, synced: at most 1.3 times.
+/// - Save (text, compression, write, sync, rename) against zlib alone on
+///   one core compressing the same XML bytes at the same level into a file
+///   of the same folder, synced: at most 0.5 times (the save compresses on
+///   every core).
+/// - The window's longest wait while the base is saved beside it, as the
+///   program saves: a timer every 10 ms on the "window's" thread, its
+///   longest lateness at most 100 ms. Printed beside it: the longest a walk
+///   of the base (its lock taken every 10 ms on another thread) waited, the
+///   time the save holds the lock to take its text, and that text's time
+///   alone.
 /// - The whole Load (file read, inflate, parse, item construction, the
 ///   linking of the tree and InitData's scores) against reading and
 ///   inflating the same file and parsing it with pugixml alone (the parsed
@@ -29,6 +36,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +48,8 @@ namespace {
 
 // A large base: the other sizes are the shared large base's.
 constexpr std::size_t kDocuments = 100000;
-constexpr double kSaveTarget = 1.3;
+constexpr double kSaveTarget = 0.5;
+constexpr double kWindowWaitTargetMs = 100.0;
 constexpr double kSectionsTarget = 2.5;
 constexpr double kLoadTarget = 4.0;
 constexpr double kLinkTargetUs = 20.0;
@@ -94,6 +103,68 @@ void BM_Save(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(d.xml.size()) / 1e6;
 }
 BENCHMARK(BM_Save)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
+
+// The text alone, as the save takes it under the base lock.
+class CCountingWriter : public CYVTextWriter {
+ public:
+  std::size_t m_nBytes = 0;
+
+ protected:
+  bool WriteBytes(const char*, std::size_t size) override {
+    m_nBytes += size;
+    return true;
+  }
+};
+
+void BM_SaveText(benchmark::State& state) {
+  Data& d = Shared();
+  for (auto _ : state) {
+    CCountingWriter out;
+    d.base.SaveXML(out, false);
+    benchmark::DoNotOptimize(out.m_nBytes);
+  }
+}
+BENCHMARK(BM_SaveText)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
+
+// The save beside the window, as the program saves: the window's timer and
+// its longest lateness; beside them, a walk of the base every 10 ms (its
+// lock taken, as a pane's repaint takes it) and the longest it waited, which
+// is the time the save holds the lock to take its text.
+void BM_WindowDuringSave(benchmark::State& state) {
+  Data& d = Shared();
+  double worst = 0, worstWalk = 0;
+  for (auto _ : state) {
+    d.base.m_bBackup = false;
+    std::atomic<bool> done{false};
+    int result = 0;
+    std::thread saver([&] {
+      result = d.base.Save(d.path, false);
+      done = true;
+    });
+    std::thread walker([&] {
+      Clock::time_point due = Clock::now();
+      while (!done) {
+        due = std::max(due + std::chrono::milliseconds(10), Clock::now());
+        std::this_thread::sleep_until(due);
+        d.base.Lock();
+        d.base.Unlock();
+        worstWalk = std::max(worstWalk, Seconds(due, Clock::now()));
+      }
+    });
+    Clock::time_point due = Clock::now();
+    while (!done) {
+      due += std::chrono::milliseconds(10);
+      std::this_thread::sleep_until(due);
+      worst = std::max(worst, Seconds(due, Clock::now()));
+    }
+    saver.join();
+    walker.join();
+    if (result != 1) state.SkipWithError("save failed");
+  }
+  state.counters["longest_wait_ms"] = worst * 1e3;
+  state.counters["longest_walk_wait_ms"] = worstWalk * 1e3;
+}
+BENCHMARK(BM_WindowDuringSave)->Iterations(1)->Repetitions(yvbench::kRepetitions)->Unit(benchmark::kMillisecond);
 
 // zlib alone: the same bytes, level and gzip wrapper, into a file of the same
 // folder, written, synced and closed.
@@ -255,8 +326,13 @@ int main(int argc, char** argv) {
     double save = r.Time("BM_Save"), zlib = r.Time("BM_ZlibAlone");
     if (save > 0 && zlib > 0) {
       std::printf("Save %.0f ms, zlib alone %.0f ms\n", save, zlib);
-      yvbench::PrintRatio("Save / zlib alone", save / zlib, kSaveTarget);
+      yvbench::PrintRatio("Save / zlib alone on one core", save / zlib, kSaveTarget);
     }
+    const double wait = r.Counter("BM_WindowDuringSave/longest_wait_ms");
+    std::printf("window's longest wait during a save beside it: %.1f ms, target at most %.0f ms: %s\n", wait,
+                kWindowWaitTargetMs, wait <= kWindowWaitTargetMs ? "met" : "NOT MET");
+    std::printf("a walk of the base during the save waited at most %.0f ms; the text alone takes %.0f ms\n",
+                r.Counter("BM_WindowDuringSave/longest_walk_wait_ms"), r.Time("BM_SaveText"));
     double load = r.Time("BM_Load"), sections = r.Counter("BM_Load/sections_ms"), parse = r.Time("BM_InflateAndParse");
     if (sections > 0 && parse > 0) {
       double linkUs = r.Counter("BM_Load/linking_ms") * 1e3 / r.Counter("BM_Load/links");

@@ -123,6 +123,10 @@ class RecInfoMap : public CWndInfoMap {
     PaneLog::Add("ComputeLayout");
     return true;
   }
+  void ComputeLayoutLater(bool bColors) override {
+    if (bColors) ComputeColors();
+    ComputeLayout();
+  }
   void ComputeColors() override { PaneLog::Add("ComputeColors"); }
   void Redraw(bool /*bFlag*/ = true) override { PaneLog::Add("Redraw"); }
   void DrawItem(CYVItem* item) override { PaneLog::Add("DrawItem " + PaneLog::Name(item)); }

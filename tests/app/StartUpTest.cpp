@@ -3,8 +3,10 @@
 #include "app/CMainFrame.h"
 #include "app/CPeerSeekPlugin.h"
 #include "app/CYolvaneApp.h"
+#include "canvas/cGDIGraphicCore.h"
 #include "core/CYVCenterOfInterest.h"
 #include "platform/CYVRegistry.h"
+#include "views/CWndInfoMap.h"
 #include "pluginapi/CPeerChatMessage.h"
 #include "pluginapi/CPeerPushMessage.h"
 #include "tests/app/AppObjectSupport.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLockFile>
 
@@ -309,6 +312,36 @@ TEST_F(StartUp, ChoosesTheStartUpBase) {
     Finish();
   }
   std::filesystem::current_path(cwd);
+}
+
+TEST_F(StartUp, TheLoadWindowStaysOnTheScreenUntilTheMapShowsTheLoadedBase) {
+  // The map's graphics are made again once the base is loaded (start-up
+  // step 21), with the panes still to be filled: the load window covers them
+  // until then, and is gone once the start-up is over.
+  std::string given = Root() + "/given.yvs";
+  WriteBase(given, "Given");
+  FreshSettings();
+  std::vector<bool> loadWindowShown;
+  CWndInfoMap::SetCoreFactory([this, &loadWindowShown]() -> cGraphicCore* {
+    const bool loaded = theApp != nullptr && theApp->m_workspace.m_pRoot != nullptr &&
+                        theApp->m_workspace.m_pRoot->m_strName == "Given";
+    if (loaded) {
+      const QWidgetList windows = QApplication::topLevelWidgets();
+      loadWindowShown.push_back(std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+        return w->objectName() == QLatin1String("ctl_529") && w->isVisible();
+      }));
+    }
+    return new cGDIGraphicCore();
+  });
+  ASSERT_TRUE(Start({given}));
+  CWndInfoMap::SetCoreFactory(nullptr);
+  ASSERT_FALSE(loadWindowShown.empty());
+  EXPECT_TRUE(loadWindowShown.front()) << "the map was made for the loaded base with no load window in front";
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](QWidget* w) {
+    return w->objectName() == QLatin1String("ctl_529") && w->isVisible();
+  }));
+  Finish();
 }
 
 TEST_F(StartUp, ShutsDownInOrderAndFreesTheRecordsThatChangeHands) {

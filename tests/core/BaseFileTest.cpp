@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <random>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,6 +111,65 @@ TEST_F(BaseFileTest, ZcatReadsWhatSaveWroteAndLoadReadsWhatGzipWrote) {
   EXPECT_EQ(inflated, xml);
   EXPECT_FALSE(CYVBaseFile::Inflate(first.substr(0, first.size() - 6), inflated));  // cut short
   EXPECT_TRUE(inflated.empty());
+}
+
+TEST_F(BaseFileTest, ATextOfManyPiecesCompressedOnEveryCoreIsOneGzipMemberOfTheSameBytes) {
+  // Pieces of every size around the compressor's own, some handed over
+  // whole as another writer gave them, the last one cut short; text that
+  // repeats across the pieces, as a base's does, and bytes of every value.
+  std::string text;
+  std::mt19937 random(3);
+  auto chunk = [&](std::size_t size) {
+    std::string part;
+    while (part.size() < size) {
+      if (random() % 3 == 0) part += "<value id=\"" + std::to_string(random() % 5000) + "\" f=\"12\"/>\r\n";
+      else part.push_back(static_cast<char>(random() % 256));
+    }
+    part.resize(size);
+    return part;
+  };
+  const std::string path = m_dir / "pieces.yvs";
+  {
+    CYVBaseFileWriter file(path);
+    ASSERT_TRUE(file.IsOpen());
+    for (std::size_t size : {std::size_t{7}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1, std::size_t{300000},
+                             std::size_t{3} << 20, std::size_t{65536}, std::size_t{1}}) {
+      std::string part = chunk(size);
+      text += part;
+      if (size % 2 == 0) {
+        ASSERT_TRUE(file.WriteWritten(std::move(part)));
+      } else {
+        // In small blocks, gathered into pieces by the writer.
+        for (std::size_t at = 0; at < part.size(); at += 4096)
+          ASSERT_TRUE(file.WriteWritten(std::string(std::string_view(part).substr(at, 4096))));
+      }
+    }
+    ASSERT_TRUE(file.Commit());
+  }
+  const std::string bytes = ReadFile(path);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x1F\x8B\x08\x08", 4));
+  EXPECT_EQ(bytes.substr(10, 11), std::string("pieces.yvs\0", 11));
+  std::string inflated;
+  ASSERT_TRUE(CYVBaseFile::Inflate(bytes, inflated));
+  EXPECT_TRUE(inflated == text) << "inflated " << inflated.size() << " bytes of " << text.size();
+  EXPECT_TRUE(Zcat(path) == text) << "the system's zcat";
+  // One member: the size in its trailer is the whole text's.
+  const auto* trailer = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
+  EXPECT_EQ(trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) | (static_cast<std::size_t>(trailer[3]) << 24),
+            text.size());
+  // Only a little larger than one stream of it.
+  std::string one;
+  ASSERT_TRUE(CYVBaseFile::Deflate(text, "pieces.yvs", 0, one));
+  EXPECT_LT(bytes.size(), one.size() + one.size() / 50 + 64);
+
+  // A writer abandoned midway leaves nothing beside the file.
+  {
+    CYVBaseFileWriter file(m_dir / "abandoned.yvs");
+    ASSERT_TRUE(file.WriteWritten(chunk(std::size_t{5} << 20)));
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "abandoned.yvs"));
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find("abandoned"), std::string::npos) << entry.path();
 }
 
 TEST_F(BaseFileTest, LoadLeavesTheFileAndItsFolderAsTheyWere) {
@@ -215,6 +276,36 @@ TEST_F(BaseFileTest, FailedSaveLeavesTheFileAndTheModifiedFlag) {
   // Saved at last: no longer modified.
   ASSERT_EQ(m_base.Save(path, false), 1);
   EXPECT_FALSE(m_base.m_bModified);
+}
+
+TEST_F(BaseFileTest, ADocumentFiledWhileTheSaveWritesIsLeftForTheNextSave) {
+  // Once the save has taken the base's text, the base goes on: what is
+  // filed then is not in the file, and the base stays modified for it.
+  Build(m_base);
+  const std::string path = m_dir / "base.yvs";
+  m_base.m_bBackup = false;
+  m_base.m_bModified = true;
+  CYVDocument* late = nullptr;
+  ASSERT_EQ(m_base.Save(path, false,
+                        [&] {
+                          late = new CYVDocument(&m_base);
+                          late->m_strName = "Tard";
+                          late->m_strURL = "host/tard";
+                          m_base.AddItem(late);
+                          m_base.m_pRoot->SonAttach(late, true);
+                        }),
+            1);
+  EXPECT_TRUE(m_base.m_bModified);
+  CYVWorkSpace loaded;
+  ASSERT_EQ(loaded.Load(path), 1);
+  ASSERT_EQ(loaded.m_arDocuments.size(), 1u);
+  EXPECT_EQ(loaded.m_arDocuments[0]->m_strName, "V\xE9lo & co");
+
+  ASSERT_EQ(m_base.Save(path, false), 1);
+  EXPECT_FALSE(m_base.m_bModified);
+  CYVWorkSpace again;
+  ASSERT_EQ(again.Load(path), 1);
+  EXPECT_EQ(again.m_arDocuments.size(), 2u);
 }
 
 TEST_F(BaseFileTest, FirstSaveAfterALoadKeepsTheFileAsLoadedInTheBackup) {

@@ -6,6 +6,7 @@
 #include "core/CYVDocument.h"
 #include "core/CYVQuery.h"
 #include "core/CYVWorkSpace.h"
+#include "platform/Event.h"
 #include "views/CInfoMapModel.h"
 #include "views/CMapLaneSums.h"
 #include "views/CMapRepulsion.h"
@@ -17,6 +18,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -533,3 +535,129 @@ TEST_F(Placement, ACollapsedMapKeepsTheScoreWeightedPlacesAndNeverGivesNonFinite
 }
 
 }  // namespace
+
+// Placement off the window's thread ----------------------------------------------------------------
+
+class PlacementOffThread : public Placement {
+ protected:
+  // A base of a few hundred documents under a few categories, at places of their own.
+  std::vector<CYVDocument*> Fill(int count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> place(-200, 200);
+    std::uniform_int_distribution<int> score(1, 40);
+    if (m_categories.empty())
+      for (int k = 0; k < 6; ++k) m_categories.push_back(Add<CYVCenterOfInterest>(place(random), place(random)));
+    std::vector<CYVDocument*> documents;
+    for (int i = 0; i < count; ++i) {
+      CYVCenterOfInterest* first = m_categories[random() % m_categories.size()];
+      CYVCenterOfInterest* second = m_categories[random() % m_categories.size()];
+      CYVDocument* d = AddDocument(place(random), place(random), i % 7 == 3 ? YVDOC_OTHER : YVDOC_HTML, first);
+      Score(d, {{first, score(random)}, {second, score(random)}});
+      documents.push_back(d);
+    }
+    return documents;
+  }
+  std::vector<std::pair<float, float>> Places() const {
+    std::vector<std::pair<float, float>> at;
+    for (CYVDocument* d : m_base.m_arDocuments) at.emplace_back(d->m_fX, d->m_fY);
+    return at;
+  }
+  void Restore(const std::vector<std::pair<float, float>>& at) {
+    for (std::size_t i = 0; i < at.size(); ++i)
+      std::tie(m_base.m_arDocuments[i]->m_fX, m_base.m_arDocuments[i]->m_fY) = at[i];
+  }
+  // Starts a placement and waits until its thread says it is done.
+  bool Place(bool all) {
+    yv::Event done;
+    if (!m_model.StartPlacement(all, false, [&done] { done.Set(); })) return false;
+    done.Wait();
+    return m_model.ApplyPlacement();
+  }
+  std::vector<CYVCenterOfInterest*> m_categories;
+};
+
+TEST_F(PlacementOffThread, TheWholeBasePlacedOffTheThreadIsThePassInOrder) {
+  Fill(600, 7);
+  const auto start = Places();
+  PlainPlacement(m_base, 204, 150);
+  const auto plain = Places();
+  Restore(start);
+  yv::Event done;
+  ASSERT_TRUE(m_model.StartPlacement(true, false, [&done] { done.Set(); }));
+  EXPECT_FALSE(m_model.StartPlacement(true, false, [] {})) << "one at a time";
+  ASSERT_TRUE(done.Wait());
+  EXPECT_EQ(Places(), start) << "nothing moves until the result is applied";
+  ASSERT_TRUE(m_model.ApplyPlacement());
+  EXPECT_FALSE(m_model.PlacementPending());
+  const auto placed = Places();
+  double worst = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i)
+    worst = std::max({worst, static_cast<double>(std::fabs(placed[i].first - plain[i].first)),
+                      static_cast<double>(std::fabs(placed[i].second - plain[i].second))});
+  EXPECT_LE(worst, 0.5);
+  EXPECT_NE(placed, start);
+  EXPECT_EQ(m_model.PlacedDocuments(), m_base.m_arDocuments.size());
+}
+
+TEST_F(PlacementOffThread, OnlyTheDocumentsFiledSinceTheLastPlacementArePlacedPushedByTheOthersWhereTheyAre) {
+  Fill(300, 11);
+  ASSERT_TRUE(Place(true));
+  const auto before = Places();
+  std::vector<CYVDocument*> filed = Fill(40, 12);
+  const auto start = Places();
+  ASSERT_TRUE(Place(false));
+  const auto placed = Places();
+  // The documents already placed keep their places.
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(placed[i], before[i]) << i;
+  // The new ones are where the pass in order puts them when the others stay:
+  // type-0 documents cannot move, so the old ones are made so for the reference.
+  Restore(start);
+  std::vector<int> types;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    types.push_back(m_base.m_arDocuments[i]->m_nDocType);
+    m_base.m_arDocuments[i]->m_nDocType = YVDOC_OTHER;
+  }
+  PlainPlacement(m_base, 204, 150);
+  for (std::size_t i = 0; i < types.size(); ++i) m_base.m_arDocuments[i]->m_nDocType = types[i];
+  const auto plain = Places();
+  double worst = 0;
+  for (std::size_t i = before.size(); i < plain.size(); ++i)
+    worst = std::max({worst, static_cast<double>(std::fabs(placed[i].first - plain[i].first)),
+                      static_cast<double>(std::fabs(placed[i].second - plain[i].second))});
+  EXPECT_LE(worst, 0.5);
+  EXPECT_NE(std::vector(placed.begin() + static_cast<long>(before.size()), placed.end()),
+            std::vector(start.begin() + static_cast<long>(before.size()), start.end()));
+}
+
+TEST_F(PlacementOffThread, AResultTheMapMovedUnderIsDroppedAndTheBaseKeepsItsPlaces) {
+  Fill(200, 5);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a pan", [this] { m_model.Pan(3, 4); }},
+      {"a zoom", [this] { m_model.ZoomBy(1.1f); }},
+      {"a placement on the window's thread", [this] { m_model.PlaceDocuments(); }},
+      {"a new size", [this] { m_model.SetClientSize(500, 300); }},
+      {"the views letting go of the base", [this] { m_model.DropPlacement(); }},
+      {"a document gone", [this] { m_base.m_arDocuments.erase(m_base.m_arDocuments.begin()); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    m_model.SetClientSize(400, 300);
+    yv::Event done;
+    ASSERT_TRUE(m_model.StartPlacement(true, false, [&done] { done.Set(); }));
+    ASSERT_TRUE(done.Wait());
+    CYVDocument* first = m_base.m_arDocuments.front();
+    change();
+    const auto after = Places();
+    EXPECT_FALSE(m_model.ApplyPlacement());
+    EXPECT_EQ(Places(), after);
+    EXPECT_FALSE(m_model.PlacementPending());
+    if (m_base.m_arDocuments.front() != first) m_base.m_arDocuments.insert(m_base.m_arDocuments.begin(), first);
+  }
+  // Documents filed meanwhile do not stop the result: they come next time.
+  yv::Event done;
+  ASSERT_TRUE(m_model.StartPlacement(true, false, [&done] { done.Set(); }));
+  ASSERT_TRUE(done.Wait());
+  Fill(5, 6);
+  EXPECT_TRUE(m_model.ApplyPlacement());
+  EXPECT_EQ(m_model.PlacedDocuments(), m_base.m_arDocuments.size() - 5);
+}

@@ -24,6 +24,11 @@ class ColourMap : public CWndInfoMap {
  public:
   using CWndInfoMap::CWndInfoMap;
   void ComputeColors() override { ++s_nColours; }
+  // The frame's layout while documents come colours them with the placement.
+  void ComputeLayoutLater(bool bColors) override {
+    if (bColors) ++s_nColours;
+    CWndInfoMap::ComputeLayoutLater(bColors);
+  }
   static int s_nColours;
 };
 int ColourMap::s_nColours = 0;
