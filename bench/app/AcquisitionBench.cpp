@@ -64,38 +64,7 @@ std::string PagePath(std::size_t i) { return g_root + "/pages/p" + std::to_strin
 void WritePages() {
   std::filesystem::create_directories(g_root + "/pages");
   g_words = yvbench::FrenchLikeWords(kPageVocabulary, 31);
-  yvbench::ZipfRanks ranks(kPageVocabulary);
-  std::mt19937 rng(5);
-  for (std::size_t i = 0; i < kPages; ++i) {
-    std::ofstream out(PagePath(i));
-    out << "<html><title>Page " << i << "</title><body>";
-    for (std::size_t w = 0; w < kWordsPerPage; ++w) out << g_words[ranks(rng)] << ' ';
-    out << "</body></html>";
-  }
-}
-
-/// A base of twenty categories, each about its own stretch of the pages'
-/// words, saved to path.
-bool SaveNewBase(const std::string& path) {
-  CYVWorkSpace base;
-  CYVCenterOfInterest* root = yvbench::AddCategory(base, nullptr);
-  root->m_strName = "Racine";
-  for (int c = 0; c < kCategories; ++c) {
-    CYVCenterOfInterest* category = yvbench::AddCategory(base, root);
-    category->m_strName = "Cat\xE9gorie " + std::to_string(c);
-    for (std::size_t w = static_cast<std::size_t>(c); w < 200; w += kCategories)
-      category->m_pProfile->m_map.SetAt(base.m_trie.AddWord(g_words[w].c_str()), 10);
-  }
-  base.m_bBackup = false;
-  return base.Save(path, false) == 1;
-}
-
-bool SaveLargeBase(const std::string& path, std::size_t documents) {
-  std::vector<std::unique_ptr<yvtest::PeerSlot>> peerSlots;
-  CYVWorkSpace base;
-  yvbench::BuildLargeBase(base, peerSlots, documents);
-  base.m_bBackup = false;
-  return base.Save(path, false) == 1;
+  yvbench::WriteRankedPages(PagePath, kPages, kWordsPerPage, g_words, 5);
 }
 
 /// Runs the event loop until done() holds, waking at least every 2 ms.
@@ -285,8 +254,9 @@ int main(int argc, char** argv) {
   g_newBase = g_root + "/new.yvs";
   g_largeBase = g_root + "/large.yvs";
   g_hugeBase = g_root + "/huge.yvs";
-  if (!SaveNewBase(g_newBase) || !SaveLargeBase(g_largeBase, yvbench::largebase::kDocuments) ||
-      !SaveLargeBase(g_hugeBase, kHugeDocuments))
+  if (!yvbench::SaveCategoriesBase(g_newBase, g_words, kCategories) ||
+      !yvbench::SaveLargeBase(g_largeBase, yvbench::largebase::kDocuments) ||
+      !yvbench::SaveLargeBase(g_hugeBase, kHugeDocuments))
     return 2;
 
   CInfosClient user;

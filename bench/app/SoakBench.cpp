@@ -61,36 +61,8 @@ std::string PagePath(std::size_t run, std::size_t i) {
 // Pages of their own for every run: a page filed once is known to the base.
 void WritePages(std::size_t run) {
   std::filesystem::create_directories(g_root + "/pages" + std::to_string(run));
-  yvbench::ZipfRanks ranks(kPageVocabulary);
-  std::mt19937 rng(static_cast<std::uint32_t>(5 + run));
-  for (std::size_t i = 0; i < kPages; ++i) {
-    std::ofstream out(PagePath(run, i));
-    out << "<html><title>Page " << i << "</title><body>";
-    for (std::size_t w = 0; w < kWordsPerPage; ++w) out << g_words[ranks(rng)] << ' ';
-    out << "</body></html>";
-  }
-}
-
-bool SaveNewBase(const std::string& path) {
-  CYVWorkSpace base;
-  CYVCenterOfInterest* root = yvbench::AddCategory(base, nullptr);
-  root->m_strName = "Racine";
-  for (int c = 0; c < kNewCategories; ++c) {
-    CYVCenterOfInterest* category = yvbench::AddCategory(base, root);
-    category->m_strName = "Cat\xE9gorie " + std::to_string(c);
-    for (std::size_t w = static_cast<std::size_t>(c); w < 200; w += kNewCategories)
-      category->m_pProfile->m_map.SetAt(base.m_trie.AddWord(g_words[w].c_str()), 10);
-  }
-  base.m_bBackup = false;
-  return base.Save(path, false) == 1;
-}
-
-bool SaveLargeBase(const std::string& path, std::size_t documents) {
-  std::vector<std::unique_ptr<yvtest::PeerSlot>> peerSlots;
-  CYVWorkSpace base;
-  yvbench::BuildLargeBase(base, peerSlots, documents);
-  base.m_bBackup = false;
-  return base.Save(path, false) == 1;
+  yvbench::WriteRankedPages([run](std::size_t i) { return PagePath(run, i); }, kPages, kWordsPerPage, g_words,
+                            static_cast<std::uint32_t>(5 + run));
 }
 
 double ProcessCpuSeconds() {
@@ -186,8 +158,8 @@ int main(int argc, char** argv) {
 
   g_words = yvbench::FrenchLikeWords(kPageVocabulary, 31);
   g_bases = {g_root + "/new.yvs", g_root + "/small.yvs", g_root + "/large.yvs"};
-  if (!SaveNewBase(g_bases[0]) || !SaveLargeBase(g_bases[1], kSmallDocuments) ||
-      !SaveLargeBase(g_bases[2], kLargeDocuments))
+  if (!yvbench::SaveCategoriesBase(g_bases[0], g_words, kNewCategories) ||
+      !yvbench::SaveLargeBase(g_bases[1], kSmallDocuments) || !yvbench::SaveLargeBase(g_bases[2], kLargeDocuments))
     return 2;
 
   CInfosClient user;

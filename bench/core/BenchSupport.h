@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -298,6 +299,46 @@ inline int RunAndSummarise(int argc, char** argv, const std::function<void(const
   std::printf("\n");
   summary(reporter);
   return 0;
+}
+
+/// Writes count small HTML pages of wordsPerPage words each, drawn from words
+/// by rank (most common first), each at pathOf(i); the same pages for the
+/// same seed.
+inline void WriteRankedPages(const std::function<std::string(std::size_t)>& pathOf, std::size_t count,
+                             std::size_t wordsPerPage, const std::vector<std::string>& words, std::uint32_t seed) {
+  ZipfRanks ranks(words.size());
+  std::mt19937 rng(seed);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::ofstream out(pathOf(i));
+    out << "<html><title>Page " << i << "</title><body>";
+    for (std::size_t w = 0; w < wordsPerPage; ++w) out << words[ranks(rng)] << ' ';
+    out << "</body></html>";
+  }
+}
+
+/// Saves to path a base of a root and categories categories, each about its
+/// own stretch of the first 200 of words.
+inline bool SaveCategoriesBase(const std::string& path, const std::vector<std::string>& words, int categories) {
+  CYVWorkSpace base;
+  CYVCenterOfInterest* root = AddCategory(base, nullptr);
+  root->m_strName = "Racine";
+  for (int c = 0; c < categories; ++c) {
+    CYVCenterOfInterest* category = AddCategory(base, root);
+    category->m_strName = "Cat\xE9gorie " + std::to_string(c);
+    for (std::size_t w = static_cast<std::size_t>(c); w < 200; w += static_cast<std::size_t>(categories))
+      category->m_pProfile->m_map.SetAt(base.m_trie.AddWord(words[w].c_str()), 10);
+  }
+  base.m_bBackup = false;
+  return base.Save(path, false) == 1;
+}
+
+/// Saves to path the large base of documents documents (BuildLargeBase).
+inline bool SaveLargeBase(const std::string& path, std::size_t documents) {
+  std::vector<std::unique_ptr<yvtest::PeerSlot>> peerSlots;
+  CYVWorkSpace base;
+  BuildLargeBase(base, peerSlots, documents);
+  base.m_bBackup = false;
+  return base.Save(path, false) == 1;
 }
 
 /// One line "what: value unit, ratio r against target t (met / NOT met)".
