@@ -198,7 +198,9 @@ TEST(PeerProgram, AWrongPasswordIsNamedAndGoingOnLineWorksOnceItIsRight) {
   // The next start with another password: the server's refusal is named.
   ASSERT_EQ(run.Run({YV_SECRET_PROBE, "save", "not-the-one"}).out, "saved 1\n");
   ASSERT_TRUE(run.Start({kProgram}));
-  ASSERT_TRUE(run.WaitUntilCatching(SIGTERM, 120s)) << run.ProgramStderr();
+  const bool started = run.WaitUntilCatching(SIGTERM, 120s);
+  if (!started) run.Screenshot("root", "program-peer-wrong-password-start");
+  ASSERT_TRUE(started) << run.ProgramStderr() << ConsoleOf(plugins);
   const std::string refused = "Mot de passe incorrect : le serveur central a refus\xE9 le mot de passe du login probe";
   EXPECT_TRUE(WaitForLine(plugins, refused, 30)) << ConsoleOf(plugins);
   const std::string window = run.FindWindow(title);

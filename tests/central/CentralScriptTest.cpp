@@ -73,7 +73,8 @@ class CentralScript : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (pid_t pid : m_servers) Stop(pid);
+    // Stop takes each out of the set: walk a copy.
+    for (pid_t pid : std::set<pid_t>(m_servers)) Stop(pid);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   }
 
