@@ -13,6 +13,7 @@
 #include "core/CYVWorkSpace.h"
 #include "tests/core/LoopbackHttpServer.h"
 #include "tests/net/NetworkNamespace.h"
+#include "tests/support/JoinedThread.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+using Joined = yvtest::JoinedThread;
 using yvtest::ProgramRun;
 using yvtest::ProgramRunOptions;
 
@@ -73,28 +75,6 @@ std::vector<Field> WhiteFields(const QImage& shot) {
   }
   return fields;
 }
-
-/// A helper's thread, joined on every way out of the test (a failed
-/// ASSERT's return included): a thread left joinable would end the whole
-/// run, and leave the program and its helpers running. Unless Join() waited
-/// for it, stop first asks the helper to end.
-class Joined {
- public:
-  Joined(std::function<void()> body, std::function<void()> stop)
-      : m_stop(std::move(stop)), m_thread(std::move(body)) {}
-  ~Joined() {
-    if (!m_thread.joinable()) return;
-    m_stop();
-    m_thread.join();
-  }
-  void Join() { m_thread.join(); }
-  Joined(const Joined&) = delete;
-  Joined& operator=(const Joined&) = delete;
-
- private:
-  std::function<void()> m_stop;
-  std::thread m_thread;
-};
 
 /// Ends (SIGTERM) the processes this test started whose command line holds
 /// argument: a command run on a thread, whose pid the harness keeps to itself.

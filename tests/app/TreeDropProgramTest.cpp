@@ -8,6 +8,7 @@
 #include "core/CYVWorkSpace.h"
 #include "tests/app/PluginSet.h"
 #include "tests/app/ProgramSettings.h"
+#include "tests/support/JoinedThread.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+using Joined = yvtest::JoinedThread;
 using yvtest::PluginSet;
 using yvtest::ProgramRun;
 using yvtest::ProgramRunOptions;
@@ -44,24 +46,6 @@ std::string ReadFile(const std::string& path) {
 QRgb At(const QImage& image, int x, int y) {
   return image.pixel(x, y) | 0xFF000000u;
 }
-
-/// A helper's thread, joined on every way out of the test; unless it ended,
-/// stop first asks the helper to end.
-class Joined {
- public:
-  Joined(std::function<void()> body, std::function<void()> stop)
-      : m_stop(std::move(stop)), m_thread(std::move(body)) {}
-  ~Joined() {
-    m_stop();
-    m_thread.join();
-  }
-  Joined(const Joined&) = delete;
-  Joined& operator=(const Joined&) = delete;
-
- private:
-  std::function<void()> m_stop;
-  std::thread m_thread;
-};
 
 /// The tree pane's part of the window: the left column, above the
 /// properties pane.
