@@ -173,14 +173,20 @@ async function readPage(tabId, forHighlight, run) {
   const tag = nextTag++;
   let results;
   try {
-    await chrome.scripting.executeScript({target: {tabId, allFrames: true}, files: ["content.js"]});
     // For a highlight, each frame stops the last one as it hands over its
-    // data: a page still busy with it answers the next call sooner.
-    results = await chrome.scripting.executeScript({
+    // data: a page still busy with it answers the next call sooner. The
+    // band's side is put into the frames that lack it only: each call waits
+    // its turn in a busy page.
+    const data = () => chrome.scripting.executeScript({
       target: {tabId, allFrames: true},
-      func: (withAnchors, t) => globalThis.yvbandPage.pageData(withAnchors, t),
+      func: (withAnchors, t) => (globalThis.yvbandPage ? globalThis.yvbandPage.pageData(withAnchors, t) : null),
       args: [!forHighlight, forHighlight ? tag : 0],
     });
+    results = await data();
+    if (results.some((r) => r.result === null)) {
+      await chrome.scripting.executeScript({target: {tabId, allFrames: true}, files: ["content.js"]});
+      results = await data();
+    }
   } catch (e) {
     return {page: none, tag: 0};
   }
