@@ -170,14 +170,23 @@ function highlighted(frame, out) {
 // document.
 async function readPage(tabId, forHighlight, run) {
   const none = {frameId: 0, document: false, html: false, frameset: false, url: "", title: "", anchors: [], frames: []};
+  const tag = nextTag++;
   let results;
   try {
-    await chrome.scripting.executeScript({target: {tabId, allFrames: true}, files: ["content.js"]});
-    results = await chrome.scripting.executeScript({
+    // For a highlight, each frame stops the last one as it hands over its
+    // data: a page still busy with it answers the next call sooner. The
+    // band's side is put into the frames that lack it only: each call waits
+    // its turn in a busy page.
+    const data = () => chrome.scripting.executeScript({
       target: {tabId, allFrames: true},
-      func: (withAnchors) => globalThis.yvbandPage.pageData(withAnchors),
-      args: [!forHighlight],
+      func: (withAnchors, t) => (globalThis.yvbandPage ? globalThis.yvbandPage.pageData(withAnchors, t) : null),
+      args: [!forHighlight, forHighlight ? tag : 0],
     });
+    results = await data();
+    if (results.some((r) => r.result === null)) {
+      await chrome.scripting.executeScript({target: {tabId, allFrames: true}, files: ["content.js"]});
+      results = await data();
+    }
   } catch (e) {
     return {page: none, tag: 0};
   }
@@ -197,10 +206,9 @@ async function readPage(tabId, forHighlight, run) {
   }
   for (const n of nodes.values()) n.frames.sort(byIndex);
   const top = nodes.get(0) || none;
-  const tag = nextTag++;
   if (forHighlight) {
-    // Each document starts its highlight at once: the last one there stops,
-    // the old spans go and the text is read, a slice of time at a time, in
+    // Each document starts its highlight at once: the old spans go and the
+    // text is read, a slice of time at a time, in
     // the page; it says how many sentences it may hand out at most.
     await Promise.all(highlighted(top, []).map(async (doc) => {
       try {

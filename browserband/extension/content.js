@@ -61,6 +61,10 @@ if (!globalThis.yvbandPage) {
     const MIN_MARKS_MS = 40;
     const MAX_MARKS_MS = 120;
     const READING_GAP_MS = 1000;
+    // Marks wait so long after the start unless the command ends first: a
+    // page read and answered within that time is laid out again once for
+    // all its marks, not once for its screenful and once for the rest.
+    const HOLD_MS = 300;
 
     // The highlight under way in this document: the old spans going out,
     // the reading, the sentences handed out and the marks going in.
@@ -80,7 +84,14 @@ if (!globalThis.yvbandPage) {
       slicePosted = true;
     };
 
-    function pageData(withAnchors) {
+    // tag: that of a highlight about to start, which stops the one under way
+    // at once (unless a later one began), so that its reading or marks do
+    // not hold up the new one's start; 0 for other commands.
+    function pageData(withAnchors, tag) {
+      if (tag && tag >= lastTag) {
+        lastTag = tag;
+        stop();
+      }
       let index = -1;
       try {
         if (window.parent !== window) {
@@ -299,7 +310,7 @@ if (!globalThis.yvbandPage) {
       emit(pass, HTML_WS_OTHER.test(s) ? s.replace(HTML_WS, " ") : s, index, from);
     }
 
-    function readNode(j, pass, n, block) {
+    function readNode(j, pass, n, block, holder) {
       if (block !== pass.lastBlock) {
         if (pass.length > 0) {
           emit(pass, "\n", -1, 0);  // a new block starts a new sentence
@@ -312,6 +323,7 @@ if (!globalThis.yvbandPage) {
       const d = n.data;
       j.nodes.push(n);
       j.data.push(d);
+      j.holders.push(holder);
       if (n === pass.visibleNode) pass.visibleAt = pass.length + pass.visibleOffset;
       if (n === pass.bottomNode) pass.bottomAt = pass.length + pass.bottomOffset;
       let pos = 0;
@@ -332,6 +344,16 @@ if (!globalThis.yvbandPage) {
       pass.lastSpace = pass.pieces[pass.pieces.length - 1].endsWith(" ");
     }
 
+    // The band's spans in an element the reading passes over are not read,
+    // so never put back: they go at the end.
+    function passOver(j, el) {
+      if (isBandSpan(el)) j.extra.push(el);
+      if (!el.firstElementChild) return;
+      // By tag: a query by the id would look at every element of the page
+      // that has it.
+      for (const span of el.getElementsByTagName("span")) if (span.id === SPAN_ID) j.extra.push(span);
+    }
+
     // Walks on until the time is up; an element skipped or not shown is
     // passed over with all it holds. True when the pass has ended.
     function walkSome(j, pass, until) {
@@ -344,11 +366,20 @@ if (!globalThis.yvbandPage) {
         let down = false;
         if (top.closed && !(n.nodeType === Node.ELEMENT_NODE && n.localName === "summary")) {
           // A closed <details> shows its summary alone.
+          if (j.hadOld && n.nodeType === Node.ELEMENT_NODE) passOver(j, n);
         } else if (n.nodeType === Node.ELEMENT_NODE) {
-          // An element holding nothing has nothing to read (a line break aside).
-          if (n.firstChild || n.localName === "br") {
-            // The band's spans of the last highlight are read through.
-            const k = j.old.has(n) ? INLINE_SHOWN : classify(n, top.cv);
+          const only = j.hadOld && isBandSpan(n) ? n.firstChild : undefined;
+          if (only !== undefined && isText(only) && !only.nextSibling) {
+            // A span of the last highlight holding one text is read as that
+            // text, which is the page's.
+            readNode(j, pass, only, top.block, n);
+          } else if (n.firstChild || n.localName === "br") {
+            // An element holding nothing has nothing to read (a line break
+            // aside). Any other span of the band is read through and goes
+            // at the end.
+            if (only !== undefined) j.extra.push(n);
+            const k = only !== undefined ? INLINE_SHOWN : classify(n, top.cv);
+            if (!k && j.hadOld) passOver(j, n);
             if (k) {
               if (n.localName === "br") {
                 if (!pass.lastSpace) {
@@ -363,7 +394,7 @@ if (!globalThis.yvbandPage) {
             }
           }
         } else if (n.nodeType === Node.TEXT_NODE) {
-          readNode(j, pass, n, top.block);
+          readNode(j, pass, n, top.block, null);
         }
         if (!down) {
           while (n && n !== pass.root && !n.nextSibling) {
@@ -670,6 +701,7 @@ if (!globalThis.yvbandPage) {
         }
         const span = spanFor(j, doc, marks[i + 2]);
         span.appendChild(doc.createTextNode(d.substring(a, b)));
+        if (j.mine) j.mine.push(span);
         fragment.appendChild(span);
         pos = b;
       }
@@ -694,17 +726,18 @@ if (!globalThis.yvbandPage) {
         for (let count = 0; count < 1024 && j.next < queue.length;) {
           const p = queue[j.next];
           const n = j.placeNode[p];
-          const holder = j.nodes[n].parentNode;
-          if (holder && j.old.has(holder) && !j.pieces.has(n)) {
+          const holder = j.holders[n];
+          const text = j.nodes[n];
+          if (holder && text.parentNode === holder && !j.pieces.has(n)) {
             // The step is the text of a span of the last highlight: when the
             // mark covers all of it, the span stays, in the mark's style;
             // otherwise it goes and the step is wrapped anew.
-            j.old.delete(holder);
-            const text = j.nodes[n];
+            j.holders[n] = null;
             const alone = j.next + 2 >= queue.length || j.placeNode[queue[j.next + 2]] !== n;
             if (alone && j.placeFrom[p] === 0 && j.placeTo[p] === text.data.length && text.data === j.data[n]) {
               const style = queue[j.next + 1];
               if (holder.getAttribute("style") !== style) holder.setAttribute("style", style);
+              if (j.mine) j.mine.push(holder);
               j.applied++;
               j.next += 2;
               count++;
@@ -774,13 +807,14 @@ if (!globalThis.yvbandPage) {
         j.changedAt = 0;
       }
       const until = started + READ_MS;
+      const held = !j.finished && started - j.began < HOLD_MS;
       if (j.removing && removeSome(j.removing, until)) {
         j.removing = null;
         startReading(j);
       }
       if (!j.removing) {
         let changed = false;
-        if (j.next < j.queue.length && (j.urgent || j.readDone || started - j.lastChange >= READING_GAP_MS)) {
+        if (j.next < j.queue.length && !held && (j.urgent || j.readDone || started - j.lastChange >= READING_GAP_MS)) {
           applySome(j, started + j.marksMs);
           if (j.next >= j.queue.length) j.urgent = false;
           j.lastChange = started;
@@ -794,7 +828,9 @@ if (!globalThis.yvbandPage) {
         if (changed) j.changedAt = started;
       }
       j.sliceEnd = performance.now();
-      if (job === j && (j.removing || j.next < j.queue.length || !j.readDone || j.finished)) nextSlice();
+      if (job !== j) return;
+      if (j.removing || !j.readDone || j.finished || (j.next < j.queue.length && !held)) nextSlice();
+      else if (j.next < j.queue.length) setTimeout(nextSlice, HOLD_MS - (j.sliceEnd - j.began));
     }
 
     // Once the command has ended and every mark is in: the spans of the
@@ -802,11 +838,19 @@ if (!globalThis.yvbandPage) {
     function settle(j, until) {
       if (!j.finished || j.next < j.queue.length) return;
       if (!j.cleanup) {
-        j.cleanup = {spans: j.spans, next: 0, goes: (span) => j.old.has(span)};
+        // What goes: the spans read and not put back, those read through or
+        // passed over; on a page read only up to the cap, also those past it
+        // (every span of the band that this highlight did not put in or keep).
+        const going = new Set(j.extra);
+        for (const holder of j.holders) if (holder) going.add(holder);
+        if (j.capped && j.mine) {
+          const mine = new Set(j.mine);
+          for (const span of document.querySelectorAll("span#" + SPAN_ID)) if (!mine.has(span)) going.add(span);
+        }
+        j.cleanup = {spans: Array.from(going), next: 0, goes: (span) => going.has(span)};
         j.readDone = true;
       }
-      if (j.old.size && !removeSome(j.cleanup, until)) return;
-      j.old.clear();
+      if (!removeSome(j.cleanup, until)) return;
       if (job === j) job = null;
       for (const resolve of j.waiting.splice(0)) resolve(j.applied);
     }
@@ -839,23 +883,23 @@ if (!globalThis.yvbandPage) {
       stop();
       const lang = document.documentElement.lang || undefined;
       // The band's spans of the last highlight, each holding one text, are
-      // read through and kept where the new highlight puts the same span
-      // back (restyled where only its style changes), so that highlighting
-      // again changes no more of the page than what changes; the others go
-      // once every mark is in. Any other span with the band's id goes
+      // read as their text as the reading meets them, and kept where the new
+      // highlight puts the same span back (restyled where only its style
+      // changes), so that highlighting again changes no more of the page
+      // than what changes; the others go once every mark is in. Nothing is
+      // done for each span beforehand: a large page holds hundreds of
+      // thousands. A span of the band that holds an element or nothing goes
       // before the page is read.
-      const spans = document.querySelectorAll("span#" + SPAN_ID);
-      const old = new Set();
-      const other = [];
-      for (const span of spans) {
-        const only = span.firstChild;
-        if (isText(only) && !only.nextSibling) old.add(span);
-        else other.push(span);
-      }
+      const hadOld = document.getElementById(SPAN_ID) !== null;
+      const other = hadOld ? document.querySelectorAll(`span#${SPAN_ID}:empty, span#${SPAN_ID}:has(> *)`) : [];
       job = {
-        tag,
-        spans, old,
-        removing: other.length ? {spans: other, next: 0, goes: () => true} : null,
+        tag, began: performance.now(),
+        // Whether the page held spans of the band; the span each text read
+        // was read from (null when none), the spans to take out at the end
+        // besides, and (where there were old spans) the spans this
+        // highlight put in or kept.
+        hadOld, holders: [], extra: [], mine: hadOld ? [] : null,
+        removing: other.length ? {spans: Array.from(other), next: 0, goes: () => true} : null,
         cleanup: null,
         passes: [], pass: 0, later: [], pastVisible: false, cut: 0, capped: false, screenCount: 0, screenDone: false,
         bySentence: new Intl.Segmenter(lang, {granularity: "sentence"}),

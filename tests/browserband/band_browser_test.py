@@ -130,6 +130,18 @@ def run(args, work):
         band.command("ctl_32772")
         spans = band.spans()
         expect((spans["top"], spans["top nested"]), (wanted, 0), "one layer after highlighting twice")
+        # The spans of a part the page hid meanwhile go with the next
+        # highlight, which does not read it: its text is whole again.
+        band.d.switch_to.window(band.page)
+        band.script("document.querySelector('p').style.display = 'none'")
+        band.command("ctl_32772")
+        band.d.switch_to.window(band.page)
+        expect(band.script("const p = document.querySelector('p');"
+                           "return [p.querySelectorAll('span').length, p.childNodes.length, p.textContent]"),
+               [0, 1, "Le héron cendré et la cigogne blanche pêchent dans le marais. Le ciel est gris ce matin."],
+               "the hidden paragraph after highlighting again")
+        expect(band.spans()["top"], [["vol ", CYAN], ["marais", UNDER]], "the spans of the part shown")
+        band.script("document.querySelector('p').style.display = ''")
 
         # Add the page: the program reads its address and title back.
         band.command("ctl_32770")
