@@ -504,7 +504,7 @@ TEST_F(HostilePeers, ThousandsOfFreshSendersCostTheirSendersAndTheVictimStillAns
   // text for alpha, a hundred at a time. Each new user may cost the victim
   // a ticket's ask, a dial and a connectivity test: rated and queued
   // within bounds, whatever the number.
-  constexpr int kSenders = 2000;
+  constexpr int kSenders = 10000;
   constexpr int kAtOnce = 100;
   int joined = 0;
   for (int first = 0; first < kSenders; first += kAtOnce) {
