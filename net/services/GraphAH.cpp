@@ -67,11 +67,13 @@ GraphAH::GraphAH(GraphAHErrorHandler* errors, xnf::base::MultiTimer* timers)
       m_receiver(this, *xnf::base::checkPointer(xnf::base::callbackThread().get())),
       m_announceTimer(this, &GraphAH::announceTick, timers),
       m_takeOverTimer(this, &GraphAH::takeOverTick, timers),
+      m_wantedTimer(this, &GraphAH::wantedTick, timers),
       m_peers{xnf::base::defaultLocalPeer()} {}
 
 GraphAH::~GraphAH() {
   m_announceTimer.stop();
   m_takeOverTimer.stop();
+  m_wantedTimer.stop();
   m_receiver.stop();
   std::set<Pipe*> pending;
   {
@@ -221,6 +223,8 @@ void GraphAH::announceTick() { BoundEvent::tryPost(m_receiver, &GraphAH::threadT
 
 void GraphAH::takeOverTick() { BoundEvent::post(m_receiver, &GraphAH::threadTakeOver); }
 
+void GraphAH::wantedTick() { BoundEvent::tryPost(m_receiver, &GraphAH::threadDialWanted); }
+
 // ---------------------------------------------------------------- opening and closing
 
 void GraphAH::threadOpen() {
@@ -249,6 +253,8 @@ void GraphAH::threadClose() {
     xnf::base::recycle(m_socket);
     m_socket = nullptr;
   }
+  m_wantedTimer.stop();
+  m_wanted.clear();
   sendWord(GRAPHAH_LEAVE, nullptr);
 }
 
@@ -349,18 +355,31 @@ bool GraphAH::takeDialToken() {
   return true;
 }
 
-void GraphAH::wantPipeTo(const User& user) {
+bool GraphAH::unreached(const User& user) {
   const Clock::time_point now = Clock::now();
   std::erase_if(m_asks, [&](const auto& ask) { return ask.second <= now; });
-  if (user.getPeer().isNull() || linked(user) || m_asks.count(user) != 0 || m_dialTickets.count(user) != 0) return;
+  return !user.getPeer().isNull() && !linked(user) && m_asks.count(user) == 0 && m_dialTickets.count(user) == 0;
+}
+
+bool GraphAH::mayDial() {
   {
     LockGuard guard(m_pendingLock);
-    if (m_pending.size() >= kMaxPendingPipes) return;
+    if (m_pending.size() >= kMaxPendingPipes) return false;
   }
-  if (!takeDialToken()) {
+  return takeDialToken();
+}
+
+void GraphAH::wantPipeTo(const User& user) {
+  if (!unreached(user)) return;
+  if (m_wanted.empty() && mayDial()) {
+    startPipeTo(user);
+    return;
+  }
+  if (std::find(m_wanted.begin(), m_wanted.end(), user) != m_wanted.end()) return;
+  if (m_wanted.size() >= kMaxWanted) {
     std::uint32_t events = 0;
     if (m_noDialTrace.count(events)) {
-      String line = String("No dial now, too many new users: ") + user.toString();
+      String line = String("No dial, too many new users: ") + user.toString();
       if (events > 1) {
         line += " and ";
         line += static_cast<std::int32_t>(events - 1);
@@ -370,6 +389,23 @@ void GraphAH::wantPipeTo(const User& user) {
     }
     return;
   }
+  m_wanted.push_back(user);
+  if (!m_wantedTimer.isRunning()) m_wantedTimer.start(kWantedTickMs);
+}
+
+void GraphAH::threadDialWanted() {
+  while (!m_wanted.empty()) {
+    const User user = m_wanted.front();
+    if (unreached(user)) {
+      if (!mayDial()) return;
+      startPipeTo(user);
+    }
+    m_wanted.pop_front();
+  }
+  m_wantedTimer.stop();
+}
+
+void GraphAH::startPipeTo(const User& user) {
   User server;
   if (!getDomainInfo().getServerUser(server)) {
     if (!needsTicket()) openPipeTo(user, String());
@@ -384,8 +420,8 @@ void GraphAH::wantPipeTo(const User& user) {
     m_asks.erase(std::min_element(m_asks.begin(), m_asks.end(),
                                   [](const auto& a, const auto& b) { return a.second < b.second; }));
   }
-  m_asks[user] = now + std::chrono::milliseconds(kAskLifeMs);
-  Log::trace(kTraceClass, "wantPipeTo", String("Asked the server for a ticket to ") + user.toString());
+  m_asks[user] = Clock::now() + std::chrono::milliseconds(kAskLifeMs);
+  Log::trace(kTraceClass, "startPipeTo", String("Asked the server for a ticket to ") + user.toString());
   MessageWriter* message = newMessage();
   message->writeWord(GRAPHAH_TICKET_ASK);
   message->writeObject(user);
@@ -605,6 +641,7 @@ void GraphAH::threadCheckIdleUsers() {
 void GraphAH::threadOnRemoveUser(User user) {
   m_dialled.erase(user);
   m_asks.erase(user);
+  std::erase(m_wanted, user);
   if (user == m_askedOf) m_asks.clear();
   try {
     if (getSocketUDP().getLocalAddress() == xnf::base::defaultLocalPeer()) return;

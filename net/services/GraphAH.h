@@ -73,9 +73,10 @@ GraphAHErrorHandler* nullGraphAHErrorHandler();
 ///
 /// What any node can make this one do per user it hears of is rated: a
 /// dial (or the ask before it) takes a token of a bucket that refills a
-/// few a second, so that thousands of fresh users cost their own senders
-/// and not this node's threads; an honest network of a few nodes is dialled
-/// at once.
+/// few a second, the users beyond waiting their turn in a bounded queue,
+/// so that thousands of fresh users cost their own senders and not this
+/// node's threads; an honest network of a few nodes is dialled at once,
+/// and a larger one within seconds.
 ///
 /// Every handler runs on the "callback" thread, one at a time, so the user
 /// table and the peer set need no lock; only the set of pipes still
@@ -133,6 +134,10 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   /// once, then this many a second.
   static constexpr double kDialBurst = 16;
   static constexpr double kDialsPerSecond = 4;
+  /// Users waiting for a token, dialled in turn: past this many, a new one
+  /// is reached through the others only.
+  static constexpr std::size_t kMaxWanted = 256;
+  static constexpr std::uint32_t kWantedTickMs = 250;
 
   /// The timers run on the process-wide timer thread unless another is
   /// given (tests).
@@ -179,6 +184,7 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
 
   void announceTick();
   void takeOverTick();
+  void wantedTick();
 
   void threadOpen();
   void threadStartAnnounceTimer();
@@ -194,6 +200,7 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   void threadOnUserActivity(xnf::base::User user);
   void threadOnPing(xnf::base::User sender);
   void threadOnLeave(xnf::base::User sender, xnf::base::User neighbour);
+  void threadDialWanted();
   void threadOnTicketAsk(xnf::base::User sender, xnf::base::User neighbour, xnf::base::User target);
   void threadOnTicketOffer(xnf::base::User sender, xnf::base::User neighbour, xnf::base::User dialler,
                            xnf::base::String ticket);
@@ -219,8 +226,15 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   bool addPeer(const xnf::base::Peer& peer);
   /// A pipe to the user is wanted: dialled at once by a node that never
   /// joined a server, asked of the server by one joined to it; nothing while
-  /// the user is linked, dialled or asked for, or the dial bucket is empty.
+  /// the user is linked, dialled or asked for. While the dial bucket is
+  /// empty, or too many dials are pending, the user waits its turn.
   void wantPipeTo(const xnf::base::User& user);
+  /// The user is not linked, dialled or asked for.
+  bool unreached(const xnf::base::User& user);
+  /// A dial may start now: a token taken, a pending place free.
+  bool mayDial();
+  /// The ask, or the dial of a node that never joined a server.
+  void startPipeTo(const xnf::base::User& user);
   /// A client pipe to the user, its hello to carry the ticket, pending until
   /// it connects or fails; none while too many are pending or one to the
   /// user is.
@@ -261,6 +275,9 @@ class GraphAH : public xnf::framework::DomainComponent, public xnf::base::Socket
   xnf::base::EventReceiver<GraphAH> m_receiver;
   xnf::base::ServiceTimer m_announceTimer;
   xnf::base::ServiceTimer m_takeOverTimer;
+  xnf::base::ServiceTimer m_wantedTimer;
+  /// Users waiting for a dial of their own, in the order heard of.
+  std::deque<xnf::base::User> m_wanted;
   std::int32_t m_takeOverTries = 0;  // on the callback thread
   std::map<xnf::base::User, std::uint32_t> m_users;
   xnf::base::PeerSet m_peers;

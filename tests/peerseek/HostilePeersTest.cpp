@@ -17,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -238,6 +237,22 @@ bool mentions(const CoreHost& host, const std::string& text, int n = 1, int seco
   return false;
 }
 
+/// The first run of exactly so many small hex digits in the bytes (a
+/// ticket as the server writes it), empty when there is none.
+std::string hexRun(const std::string& bytes, std::size_t length) {
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  std::size_t run = 0;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && hex(bytes[i])) {
+      ++run;
+      continue;
+    }
+    if (run == length) return bytes.substr(i - run, run);
+    run = 0;
+  }
+  return std::string();
+}
+
 TEST_F(HostilePeers, AnImpostorsDirectHelloNamingAUserIsRefusedAndTheUserKeepsItsTraffic) {
   User victim;
   auto observer = joinedAttacker(victim);
@@ -255,9 +270,7 @@ TEST_F(HostilePeers, AnImpostorsDirectHelloNamingAUserIsRefusedAndTheUserKeepsIt
   observer->send(peertest::toTargets(ask, {observer->serverUser()}, observer->claimed(), observer->nextStamp()));
   std::string own;
   for (int i = 0; i < 1000 && own.empty(); ++i) {
-    std::smatch found;
-    const std::string received = observer->received();
-    if (std::regex_search(received, found, std::regex("[0-9a-f]{32}"))) own = found.str();
+    own = hexRun(observer->received(), 2 * xnf::service::GraphAH::kTicketBytes);
     if (own.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_FALSE(own.empty());
