@@ -714,10 +714,6 @@ void GraphAH::threadOnLeave(User sender, User neighbour) {
   entry->second = OZ;
 }
 
-}  // namespace xnf::service
-
-namespace xnf::service {
-
 // ---------------------------------------------------------------- tickets
 
 bool GraphAH::fromServer(const User& sender, const User& neighbour) {
