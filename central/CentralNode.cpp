@@ -32,6 +32,9 @@ CentralNode::CentralNode(const CentralOptions& options)
     info.getLogin().getUser().setPeer(options.advertise);
   }
   m_domain.addDomainComponent(&m_connection);
+  // Every node joins here, so here is where a node's word for itself is
+  // known: the presence service gives the tickets of the direct pipes.
+  m_presence.setTicketDesk();
   m_domain.addDomainComponent(&m_presence);
   m_domain.addDomainComponent(&m_relay);
   m_domain.addDomainComponent(&m_registry);

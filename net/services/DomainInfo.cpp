@@ -21,6 +21,7 @@ void DomainInfo::setServerUser(const User& user) {
   LockGuard guard(m_serverLock);
   m_serverUser = user;
   m_joined = true;
+  m_hasJoined = true;
 }
 
 void DomainInfo::clearServerUser() {
@@ -33,6 +34,11 @@ bool DomainInfo::getServerUser(User& user) {
   SharedLockGuard guard(m_serverLock);
   if (m_joined) user = m_serverUser;
   return m_joined;
+}
+
+bool DomainInfo::hasJoined() {
+  SharedLockGuard guard(m_serverLock);
+  return m_hasJoined;
 }
 
 void DomainInfo::setJoinProof(const xnf::base::String& proof) {

@@ -42,6 +42,9 @@ class DomainInfo : public UserSource {
   void clearServerUser();
   /// False when the node is not joined.
   bool getServerUser(xnf::base::User& user) override;
+  /// The node has joined a server at least once: it stays a node of that
+  /// server's network while it rejoins.
+  bool hasJoined();
 
   /// The proof the server gave in answer to the user's password-checked
   /// wake-up, which the node presents when it joins that server, and only
@@ -62,6 +65,7 @@ class DomainInfo : public UserSource {
   xnf::base::Mutex m_serverLock;
   xnf::base::User m_serverUser;
   bool m_joined = false;
+  bool m_hasJoined = false;
   xnf::base::String m_joinProof;
   bool m_proofAwaited = false;
 };

@@ -1,6 +1,9 @@
 /// @brief The presence service: finds the nodes of the domain on the local network and keeps the table of live users.
 #include "net/services/GraphAH.h"
 
+#include <sys/random.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "net/base/BoundEvent.h"
@@ -64,11 +67,13 @@ GraphAH::GraphAH(GraphAHErrorHandler* errors, xnf::base::MultiTimer* timers)
       m_receiver(this, *xnf::base::checkPointer(xnf::base::callbackThread().get())),
       m_announceTimer(this, &GraphAH::announceTick, timers),
       m_takeOverTimer(this, &GraphAH::takeOverTick, timers),
+      m_wantedTimer(this, &GraphAH::wantedTick, timers),
       m_peers{xnf::base::defaultLocalPeer()} {}
 
 GraphAH::~GraphAH() {
   m_announceTimer.stop();
   m_takeOverTimer.stop();
+  m_wantedTimer.stop();
   m_receiver.stop();
   std::set<Pipe*> pending;
   {
@@ -185,6 +190,26 @@ void GraphAH::dispatch() {
       case GRAPHAH_LEAVE:
         BoundEvent::post(m_receiver, &GraphAH::threadOnLeave, sender, message->getNeighbour());
         break;
+      case GRAPHAH_TICKET_ASK: {
+        User target;
+        message->readObject(target);
+        BoundEvent::post(m_receiver, &GraphAH::threadOnTicketAsk, sender, message->getNeighbour(), target);
+        break;
+      }
+      case GRAPHAH_TICKET_OFFER:
+      case GRAPHAH_TICKET_READY:
+      case GRAPHAH_TICKET_GIVEN: {
+        User about;
+        String ticket;
+        message->readObject(about);
+        message->readString(ticket);
+        if (ticket.length() > kMaxTicketChars) break;
+        auto handler = word == GRAPHAH_TICKET_OFFER   ? &GraphAH::threadOnTicketOffer
+                       : word == GRAPHAH_TICKET_READY ? &GraphAH::threadOnTicketReady
+                                                      : &GraphAH::threadOnTicketGiven;
+        BoundEvent::post(m_receiver, handler, sender, message->getNeighbour(), about, ticket);
+        break;
+      }
       default:
         // PONG: its passage through the Router already counted as activity.
         break;
@@ -197,6 +222,8 @@ void GraphAH::dispatch() {
 void GraphAH::announceTick() { BoundEvent::tryPost(m_receiver, &GraphAH::threadTick); }
 
 void GraphAH::takeOverTick() { BoundEvent::post(m_receiver, &GraphAH::threadTakeOver); }
+
+void GraphAH::wantedTick() { BoundEvent::tryPost(m_receiver, &GraphAH::threadDialWanted); }
 
 // ---------------------------------------------------------------- opening and closing
 
@@ -226,6 +253,8 @@ void GraphAH::threadClose() {
     xnf::base::recycle(m_socket);
     m_socket = nullptr;
   }
+  m_wantedTimer.stop();
+  m_wanted.clear();
   sendWord(GRAPHAH_LEAVE, nullptr);
 }
 
@@ -311,12 +340,95 @@ void GraphAH::threadOnReceive(PacketRef packet) {
   }
   Log::trace(kTraceClass, "threadOnReceive", user.toString());
   for (const Peer& peer : peers) addPeer(peer);
-  openPipeTo(user);
+  wantPipeTo(user);
 }
 
 // ---------------------------------------------------------------- pipes
 
-void GraphAH::openPipeTo(const User& user) {
+bool GraphAH::takeDialToken() {
+  const Clock::time_point now = Clock::now();
+  const double elapsed = std::chrono::duration<double>(now - m_dialRefilled).count();
+  m_dialRefilled = now;
+  m_dialTokens = std::min(kDialBurst, m_dialTokens + elapsed * kDialsPerSecond);
+  if (m_dialTokens < 1) return false;
+  m_dialTokens -= 1;
+  return true;
+}
+
+bool GraphAH::unreached(const User& user) {
+  const Clock::time_point now = Clock::now();
+  std::erase_if(m_asks, [&](const auto& ask) { return ask.second <= now; });
+  return !user.getPeer().isNull() && !linked(user) && m_asks.count(user) == 0 && m_dialTickets.count(user) == 0;
+}
+
+bool GraphAH::mayDial() {
+  {
+    LockGuard guard(m_pendingLock);
+    if (m_pending.size() >= kMaxPendingPipes) return false;
+  }
+  return takeDialToken();
+}
+
+void GraphAH::wantPipeTo(const User& user) {
+  if (!unreached(user)) return;
+  if (m_wanted.empty() && mayDial()) {
+    startPipeTo(user);
+    return;
+  }
+  if (std::find(m_wanted.begin(), m_wanted.end(), user) != m_wanted.end()) return;
+  if (m_wanted.size() >= kMaxWanted) {
+    std::uint32_t events = 0;
+    if (m_noDialTrace.count(events)) {
+      String line = String("No dial, too many new users: ") + user.toString();
+      if (events > 1) {
+        line += " and ";
+        line += static_cast<std::int32_t>(events - 1);
+        line += " more";
+      }
+      Log::trace(kTraceClass, "wantPipeTo", line);
+    }
+    return;
+  }
+  m_wanted.push_back(user);
+  if (!m_wantedTimer.isRunning()) m_wantedTimer.start(kWantedTickMs);
+}
+
+void GraphAH::threadDialWanted() {
+  while (!m_wanted.empty()) {
+    const User user = m_wanted.front();
+    if (unreached(user)) {
+      if (!mayDial()) return;
+      startPipeTo(user);
+    }
+    m_wanted.pop_front();
+  }
+  m_wantedTimer.stop();
+}
+
+void GraphAH::startPipeTo(const User& user) {
+  User server;
+  if (!getDomainInfo().getServerUser(server)) {
+    if (!needsTicket()) openPipeTo(user, String());
+    // Off its server, a node that joined one dials nobody: the far end
+    // would want a ticket, which only the server gives.
+    return;
+  }
+  // Asks die with the server they went to: a restarted one answers none.
+  if (server != m_askedOf) m_asks.clear();
+  m_askedOf = server;
+  if (m_asks.size() >= kMaxAsks) {
+    m_asks.erase(std::min_element(m_asks.begin(), m_asks.end(),
+                                  [](const auto& a, const auto& b) { return a.second < b.second; }));
+  }
+  m_asks[user] = Clock::now() + std::chrono::milliseconds(kAskLifeMs);
+  Log::trace(kTraceClass, "startPipeTo", String("Asked the server for a ticket to ") + user.toString());
+  MessageWriter* message = newMessage();
+  message->writeWord(GRAPHAH_TICKET_ASK);
+  message->writeObject(user);
+  sendTo(message, server);
+}
+
+void GraphAH::openPipeTo(const User& user, const String& ticket) {
   if (user.getPeer().isNull()) return;
   LockGuard guard(m_pendingLock);
   if (m_pending.size() >= kMaxPendingPipes) return;
@@ -329,6 +441,7 @@ void GraphAH::openPipeTo(const User& user) {
   pipe->setUser(user);
   m_pending.insert(pipe);
   m_dialled.insert(user);
+  m_dialTickets[user] = ticket;
 }
 
 bool GraphAH::linked(const User& user) { return m_handed.count(user) != 0 || getRouter().hasPipeTo(user); }
@@ -352,6 +465,11 @@ void GraphAH::threadHandedOver(User user) {
 
 void GraphAH::threadOnPipeConnected(Pipe* pipe) {
   const User user = pipe->getUser();
+  String ticket;
+  if (const auto held = m_dialTickets.find(user); held != m_dialTickets.end()) {
+    ticket = held->second;
+    m_dialTickets.erase(held);
+  }
   // Linked meanwhile (the other node dialled this one and its pipe was
   // taken): this one goes before its hello, so the other side never took
   // it for a pipe of its own.
@@ -363,6 +481,8 @@ void GraphAH::threadOnPipeConnected(Pipe* pipe) {
     pipe->writeWord(GRAPHAH_CONNECT);
     pipe->writeObject(outgoingLogin());
     pipe->writeObject(m_peers);
+    // After the fields a node of the older form reads: it ignores it.
+    pipe->writeString(ticket);
     pipe->send();
   } catch (const Exception&) {
     xnf::base::recycle(pipe);
@@ -375,6 +495,7 @@ void GraphAH::threadOnPipeFailed(Pipe* pipe) {
   const User user = pipe->getUser();
   xnf::base::recycle(pipe);
   m_dialled.erase(user);
+  m_dialTickets.erase(user);
   const auto entry = m_users.find(user);
   if (entry == m_users.end()) return;
   // A user the Router still reaches through other nodes stays in the
@@ -388,9 +509,16 @@ void GraphAH::threadOnPipeFailed(Pipe* pipe) {
 void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
   DomainLogin login;
   PeerSet peers;
+  String ticket;
   try {
     pipe->readObject(login);
     pipe->readObject(peers);
+    try {
+      pipe->readString(ticket);
+    } catch (const Exception&) {
+      // A hello of the older form, or of a node that never joined a server.
+      ticket.clear();
+    }
     pipe->dropMessage();
   } catch (const Exception&) {
     xnf::base::recycle(pipe);
@@ -421,6 +549,20 @@ void GraphAH::threadOnIncomingPipe(Pipe* pipe) {
   const bool second = local < user && dialled && linked(user);
   if ((!keepIncoming && !second && linked(user)) ||
       !IncomingClaim::accept(info, *pipe, user, kTraceClass, "threadOnIncomingPipe")) {
+    xnf::base::recycle(pipe);
+    return;
+  }
+  if (needsTicket() && !useTicket(user, ticket)) {
+    std::uint32_t events = 0;
+    if (m_noTicketTrace.count(events)) {
+      String line = String("Refused a pipe claiming ") + user.toString() + " without the server's ticket for it";
+      if (events > 1) {
+        line += " (";
+        line += static_cast<std::int32_t>(events);
+        line += " refused)";
+      }
+      Log::trace(kTraceClass, "threadOnIncomingPipe", line);
+    }
     xnf::base::recycle(pipe);
     return;
   }
@@ -455,7 +597,7 @@ void GraphAH::threadOnNewUser(User user) {
   // racing the join would cost one of the two.
   User server;
   if (!m_started || (getDomainInfo().getServerUser(server) && server == user)) return;
-  if (!linked(user)) openPipeTo(user);
+  wantPipeTo(user);
 }
 
 void GraphAH::threadOnUserActivity(User user) {
@@ -498,6 +640,9 @@ void GraphAH::threadCheckIdleUsers() {
 
 void GraphAH::threadOnRemoveUser(User user) {
   m_dialled.erase(user);
+  m_asks.erase(user);
+  std::erase(m_wanted, user);
+  if (user == m_askedOf) m_asks.clear();
   try {
     if (getSocketUDP().getLocalAddress() == xnf::base::defaultLocalPeer()) return;
   } catch (const EGraphAH&) {
@@ -567,6 +712,94 @@ void GraphAH::threadOnLeave(User sender, User neighbour) {
   }
   sendWord(GRAPHAH_PING, &sender);
   entry->second = OZ;
+}
+
+// ---------------------------------------------------------------- tickets
+
+bool GraphAH::fromServer(const User& sender, const User& neighbour) {
+  User server;
+  return getDomainInfo().getServerUser(server) && sender == server && neighbour == server;
+}
+
+bool GraphAH::needsTicket() { return getDomainInfo().hasJoined(); }
+
+bool GraphAH::useTicket(const User& dialler, const String& ticket) {
+  const Clock::time_point now = Clock::now();
+  while (!m_tickets.empty() && m_tickets.front().until <= now) m_tickets.pop_front();
+  if (ticket.length() == 0) return false;
+  const auto held = std::find_if(m_tickets.begin(), m_tickets.end(), [&](const HeldTicket& entry) {
+    return entry.dialler == dialler && entry.ticket == ticket;
+  });
+  if (held == m_tickets.end()) return false;
+  m_tickets.erase(held);
+  return true;
+}
+
+String GraphAH::makeTicket() {
+  unsigned char bytes[kTicketBytes];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t count = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (count <= 0) return String();
+    got += static_cast<std::size_t>(count);
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return String(text.c_str());
+}
+
+void GraphAH::sendTicket(std::uint16_t word, const User& about, const String& ticket, const User& to) {
+  MessageWriter* message = newMessage();
+  message->writeWord(word);
+  message->writeObject(about);
+  message->writeString(ticket);
+  sendTo(message, to);
+}
+
+void GraphAH::threadOnTicketAsk(User sender, User neighbour, User target) {
+  // Every node joins the server itself: an ask comes from its asker's own
+  // pipe, and the target must hold one too.
+  if (!m_desk || sender != neighbour) return;
+  const User local = getDomainInfo().getUser();
+  String ticket;
+  if (target != sender && target != local && getRouter().hasPipeTo(target)) ticket = makeTicket();
+  if (ticket.length() == 0) {
+    // The dialler learns at once that this server vouches for nobody there.
+    sendTicket(GRAPHAH_TICKET_GIVEN, target, String(), sender);
+    return;
+  }
+  sendTicket(GRAPHAH_TICKET_OFFER, sender, ticket, target);
+}
+
+void GraphAH::threadOnTicketReady(User sender, User neighbour, User dialler, String ticket) {
+  // The ticket goes to the dialler only once its target holds it: the hello
+  // can never come before.
+  if (!m_desk || sender != neighbour || ticket.length() == 0 || !getRouter().hasPipeTo(dialler)) return;
+  sendTicket(GRAPHAH_TICKET_GIVEN, sender, ticket, dialler);
+}
+
+void GraphAH::threadOnTicketOffer(User sender, User neighbour, User dialler, String ticket) {
+  if (m_desk || ticket.length() == 0 || !fromServer(sender, neighbour)) return;
+  while (m_tickets.size() >= kMaxTickets) m_tickets.pop_front();
+  m_tickets.push_back(HeldTicket{dialler, ticket, Clock::now() + std::chrono::milliseconds(kTicketLifeMs)});
+  sendTicket(GRAPHAH_TICKET_READY, dialler, ticket, sender);
+}
+
+void GraphAH::threadOnTicketGiven(User sender, User neighbour, User target, String ticket) {
+  if (m_desk || !fromServer(sender, neighbour)) return;
+  // Only for an ask of this node's: a target that says it is ready for
+  // anyone would otherwise make this node dial it.
+  const auto ask = m_asks.find(target);
+  if (ask == m_asks.end()) return;
+  m_asks.erase(ask);
+  Log::trace(kTraceClass, "threadOnTicketGiven",
+             String(ticket.length() == 0 ? "No ticket to " : "A ticket to ") + target.toString());
+  if (linked(target)) return;
+  openPipeTo(target, ticket);
 }
 
 }  // namespace xnf::service

@@ -353,6 +353,10 @@ void PipeFactory::threadRequestPipe(User user, PipeRequestListener* listener) {
   const ConnectionId id(localUser(), user);
   store(id, ConnectionRequest(listener, nullptr, REQ_WAITING));
   m_waitingSince[id] = m_ticks;
+  // A user met while the probe queue was full is probed now that a pipe to
+  // it is wanted.
+  const auto data = m_users.find(user);
+  if (data != m_users.end() && data->getOutgoing() == REACH_UNKNOWN && !isProbing(user)) probe(user);
   BoundEvent::post(m_receiver, &PipeFactory::threadDecide, user);
 }
 
@@ -523,8 +527,10 @@ void PipeFactory::probe(const User& user) {
   try {
     if (m_tests.size() < kMaxRunningProbes) {
       startProbe(user);
-    } else {
+    } else if (m_probeQueue.size() < kMaxQueuedProbes) {
       m_probeQueue.push_back(user);
+    } else {
+      trace("threadOnNewUser", "CONNECTIVITY later, too many waiting: " + user.getLogin());
     }
   } catch (const Exception&) {
   }

@@ -78,9 +78,12 @@ class PipeFactory : public xnf::framework::DomainComponent, public TestConnectLi
 
   /// Each new user costs a thread while it is probed: a burst of users (a
   /// node joining a large domain) must not start a thread per user at
-  /// once. The others wait their turn; none is dropped, or its reach would
-  /// stay unknown for good.
+  /// once. The others wait their turn, up to kMaxQueuedProbes of them.
   static constexpr std::size_t kMaxRunningProbes = 8;
+  /// Any node can make new users by the thousand: past this many waiting,
+  /// a new user is probed only once a pipe to it is asked for, so that
+  /// strangers cost the node no more than this queue.
+  static constexpr std::size_t kMaxQueuedProbes = 64;
   /// A request that still waits for an answer without a pipe of its own
   /// (the target's reach, CONNECT_ME's reverse pipe, SEND_CONNECTIVITY)
   /// fails after this long: a target that never answers must not leave

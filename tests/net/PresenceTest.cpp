@@ -1,6 +1,10 @@
 /// @brief Tests of the presence service: discovery by broadcast, the liveness checks, leaves, the tie-break and the bounded peer set.
 #include "net/services/GraphAH.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -401,6 +405,73 @@ TEST(GraphAH, ANodeNobodyCanDialIsHeardAtOnceByTheSmallerNodeThatIsStillDialling
   EXPECT_EQ(small.router().getPipeCount(), 1);
   EXPECT_EQ(large.router().getPipeCount(), 1);
   for (ServiceNode* node : {&small, &large}) EXPECT_TRUE(node->probe.removed().empty());
+}
+
+/// A loopback listener that accepts every connection and keeps it: it
+/// counts the dials that reach it.
+class CountingListener {
+ public:
+  CountingListener() {
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_socket, 256) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    m_port = ntohs(address.sin_port);
+  }
+  ~CountingListener() {
+    for (const int connection : m_accepted) ::close(connection);
+    if (m_socket >= 0) ::close(m_socket);
+  }
+  CountingListener(const CountingListener&) = delete;
+  CountingListener& operator=(const CountingListener&) = delete;
+
+  std::uint16_t port() const { return m_port; }
+  std::size_t accepted() {
+    for (int connection = 0; (connection = ::accept4(m_socket, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
+      m_accepted.push_back(connection);
+    }
+    return m_accepted.size();
+  }
+
+ private:
+  int m_socket = -1;
+  std::uint16_t m_port = 0;
+  std::vector<int> m_accepted;
+};
+
+TEST(GraphAH, ANodeToldOfManyUsersDialsABurstAtOnceAndTheOthersInTurnAsItsTimerTicks) {
+  ProcessScope process;
+  TestClock clock;
+  ServiceNode node("YV-lab/1", clock);
+  CountingListener listener;
+  ASSERT_NE(listener.port(), 0);
+  node.graph.start();
+  drainCallback();
+  // Users the node hears of by the dozen, all at one address that answers.
+  constexpr int kUsers = 24;
+  static_assert(kUsers > GraphAH::kDialBurst && kUsers < GraphAH::kMaxPendingPipes);
+  for (int i = 0; i < kUsers; ++i) {
+    node.graph.onNewUser(nettest::makeUser(("YV-lab/" + std::to_string(100 + i)).c_str(),
+                                           nettest::loopbackPeer(listener.port())));
+  }
+  const auto burst = static_cast<std::size_t>(GraphAH::kDialBurst);
+  ASSERT_TRUE(eventually([&] { return listener.accepted() >= burst; }));
+  // The others wait for the timer, which has not ticked.
+  drainCallback();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(listener.accepted(), burst);
+  // Each tick dials as many as the tokens the time since has brought (the
+  // clock kept to the real time, which fills the bucket).
+  for (int tick = 0; tick < 80 && listener.accepted() < static_cast<std::size_t>(kUsers); ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(GraphAH::kWantedTickMs));
+    clock.advance(GraphAH::kWantedTickMs);
+  }
+  EXPECT_TRUE(eventually([&] { return listener.accepted() == static_cast<std::size_t>(kUsers); }));
 }
 
 TEST(GraphAH, AHelloWithManyAddressesGrowsThePeerSetOnlyByUdpAddressesUpToItsCap) {

@@ -534,6 +534,10 @@ TEST_F(RouterTest, UnderAJoinCheckProvenPipesOfALoginLiveSideBySideAndAnUnproven
   // A proven pipe that ends is told to the check.
   two.reset();
   EXPECT_TRUE(eventually([&] { return check.held.load() == 1; }));
+  // The check goes before the node: the Router is done with it once the
+  // last proven pipe's end has been told.
+  one.reset();
+  EXPECT_TRUE(eventually([&] { return check.held.load() == 0; }));
 }
 
 TEST_F(RouterTest, TheServersOwnPipeLostTakesTheServerOffWhateverOtherRoadStillNamesIt) {

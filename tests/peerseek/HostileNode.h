@@ -1,5 +1,6 @@
-/// @brief A hostile node for the tests: it joins the server under any user it claims and sends packets built by the
-/// test with the framework's own packet code, trailers and all, and keeps every byte that reaches it.
+/// @brief A hostile node for the tests: it joins the server under any user it claims, or dials a node directly
+/// naming any user, and sends packets built by the test with the framework's own packet code, trailers and all, and
+/// keeps every byte that reaches it.
 #pragma once
 
 #include <chrono>
@@ -16,12 +17,15 @@
 #include "net/base/Packet.h"
 #include "net/base/Peer.h"
 #include "net/base/Pipe.h"
+#include "net/base/PeerSet.h"
 #include "net/base/PipeObserver.h"
 #include "net/base/SocketClient.h"
 #include "net/base/Stamp.h"
 #include "net/base/String.h"
 #include "net/base/User.h"
 #include "net/base/Version.h"
+#include "net/services/DomainLogin.h"
+#include "net/services/GraphAH.h"
 #include "net/services/LoginPipe.h"
 #include "net/services/LoginPipeHook.h"
 #include "net/services/NodeID.h"
@@ -222,6 +226,79 @@ class HostileNode : public xnf::base::PipeObserver {
   std::vector<xnf::base::User> m_senders;
   const std::uint32_t m_stampTime =
       static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF);
+  std::uint32_t m_stampCount = 0;
+};
+
+/// An impostor's direct pipe: it dials a node's own port from a namespace
+/// of its choosing and introduces itself with the presence service's hello
+/// naming any user, with any ticket, then sends what the test gives (the
+/// trailers as the test writes them) and keeps every byte that reaches it.
+class DirectHello : public xnf::base::PipeObserver {
+ public:
+  DirectHello(const std::string& netns, const xnf::base::Peer& node, const xnf::base::User& claimed,
+              const xnf::base::String& ticket) {
+    std::unique_ptr<nettest::NamespacePair::Inside> inside;
+    if (!netns.empty()) inside = std::make_unique<nettest::NamespacePair::Inside>(netns);
+    xnf::framework::DomainLogin login;
+    login.setUser(claimed);
+    m_pipe = std::make_unique<xnf::base::Pipe>(node, this, 30, 15);
+    m_pipe->writeWord(xnf::service::GraphAH::GRAPHAH_CONNECT);
+    m_pipe->writeObject(login);
+    m_pipe->writeObject(xnf::base::PeerSet());
+    m_pipe->writeString(ticket);
+    m_pipe->send();
+  }
+  ~DirectHello() {
+    m_pipe->removeListener();
+    m_pipe.reset();
+  }
+  DirectHello(const DirectHello&) = delete;
+  DirectHello& operator=(const DirectHello&) = delete;
+
+  /// Sends the packet as it is and releases it; false when the pipe took no
+  /// more.
+  bool send(xnf::base::Packet* packet) {
+    bool sent = true;
+    try {
+      m_pipe->sendPacket(packet);
+    } catch (const xnf::base::Exception&) {
+      sent = false;
+    }
+    packet->release();
+    return sent;
+  }
+  /// Every byte that reached it.
+  std::string received() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_received;
+  }
+  xnf::base::Stamp nextStamp() { return xnf::base::Stamp(m_stampTime, ++m_stampCount); }
+
+ private:
+  void received(xnf::base::Pipe* pipe) override {
+    xnf::base::Packet* packet = nullptr;
+    try {
+      pipe->nextMessage();
+      packet = pipe->takeMessage();
+    } catch (const xnf::base::Exception&) {
+      return;
+    }
+    xnf::base::NetworkBuffer form;
+    packet->writeBinary(form);
+    packet->release();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_received.append(form.getBuffer().data(), static_cast<std::size_t>(form.getBuffer().length()));
+  }
+  void closed(xnf::base::Pipe*) override {}
+  void cantConnect(xnf::base::Pipe*) override {}
+  void connected(xnf::base::Pipe*) override {}
+  void active(xnf::base::Pipe*) override {}
+
+  std::unique_ptr<xnf::base::Pipe> m_pipe;
+  std::mutex m_lock;
+  std::string m_received;
+  const std::uint32_t m_stampTime =
+      static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF) ^ 0x5A5A;
   std::uint32_t m_stampCount = 0;
 };
 

@@ -11,11 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,8 @@
 
 #include "net/base/Peer.h"
 #include "net/base/User.h"
+#include "net/services/GraphAH.h"
+#include "net/services/NodeID.h"
 #include "net/services/Reconnection.h"
 #include "net/services/Route.h"
 #include "peerseek/CPeerGetItemMessage.h"
@@ -220,6 +224,127 @@ TEST_F(HostilePeers, ASenderForgedInTheTrailerIsDroppedAtTheServer) {
   EXPECT_EQ(beta->log().find("forged"), std::string::npos) << beta->log();
 }
 
+/// True once the host's log holds the text n times, anywhere in its lines
+/// (a trace line begins with its time), within the seconds.
+bool mentions(const CoreHost& host, const std::string& text, int n = 1, int seconds = 20) {
+  for (int i = 0; i < seconds * 50; ++i) {
+    const std::string log = host.log();
+    int found = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    if (found >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+/// The first run of exactly so many small hex digits in the bytes (a
+/// ticket as the server writes it), empty when there is none.
+std::string hexRun(const std::string& bytes, std::size_t length) {
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  std::size_t run = 0;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && hex(bytes[i])) {
+      ++run;
+      continue;
+    }
+    if (run == length) return bytes.substr(i - run, run);
+    run = 0;
+  }
+  return std::string();
+}
+
+TEST_F(HostilePeers, AnImpostorsDirectHelloNamingAUserIsRefusedAndTheUserKeepsItsTraffic) {
+  User victim;
+  auto observer = joinedAttacker(victim);
+  ASSERT_EQ(victim.getLogin(), String("YV-lab/1"));
+  beta->command("chat 66 mallory bonjour");
+  const User real = observer->senderOfLogin("YV-lab/2");
+  ASSERT_EQ(real.getLogin(), String("YV-lab/2"));
+  // The attacker's own ticket to alpha, which the server gives it honestly.
+  auto* ask = new Packet;
+  ask->writeString(String(""));
+  ask->writeObject(xnf::framework::NodeID("GraphAH"));
+  ask->writeObject(xnf::framework::NodeID::terminator);
+  ask->writeWord(xnf::service::GraphAH::GRAPHAH_TICKET_ASK);
+  ask->writeObject(victim);
+  observer->send(peertest::toTargets(ask, {observer->serverUser()}, observer->claimed(), observer->nextStamp()));
+  std::string own;
+  for (int i = 0; i < 1000 && own.empty(); ++i) {
+    own = hexRun(observer->received(), 2 * xnf::service::GraphAH::kTicketBytes);
+    if (own.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(own.empty());
+  // Alpha and beta cannot dial each other: a direct pipe naming beta, from
+  // an address of the local network, would be alpha's only road to beta.
+  int round = 0;
+  for (const std::string& ticket : {std::string(), std::string("00112233445566778899aabbccddeeff"), own}) {
+    SCOPED_TRACE("ticket [" + ticket + "]");
+    const std::string tag = std::to_string(++round);
+    peertest::DirectHello impostor(star.server(), victim.getPeer(), real, String(ticket.c_str()));
+    impostor.send(peertest::toTargets(
+        peertest::componentMessage("CYVComponent", chatText(2, "beta", 1, ("impostor-" + tag).c_str())), {victim},
+        real, impostor.nextStamp()));
+    impostor.send(peertest::toTargets(peertest::componentMessage("CYVComponent", itemRequestText(2, 2)), {victim},
+                                      real, impostor.nextStamp()));
+    // (Traced once a second at most.)
+    EXPECT_TRUE(mentions(*alpha, "Refused a pipe claiming YV-lab/2 (10.78.2.2:")) << alpha->log();
+    const std::string text = "to-real-beta-" + tag;
+    alpha->command("chat 2 beta " + text);
+    EXPECT_TRUE(beta->waitFor("main CHAT_RECEIVED from 1 alpha [" + text + "]")) << beta->log() << alpha->log();
+    EXPECT_EQ(alpha->log().find("impostor-" + tag), std::string::npos) << alpha->log();
+    EXPECT_EQ(impostor.received().find(text), std::string::npos);
+    EXPECT_EQ(impostor.received().find(kMarker), std::string::npos);
+  }
+  victimsStillAnswer(observer.get());
+}
+
+/// The established connections of the namespace between the two
+/// addresses that are no joins (neither end the server's port), each as
+/// its two ends.
+std::vector<std::string> directConnections(const std::string& netns, const std::string& a, const std::string& b) {
+  std::vector<std::string> found;
+  const std::string command = "ip netns exec " + netns + " ss -Htn state established";
+  FILE* output = ::popen(command.c_str(), "r");
+  if (output == nullptr) return found;
+  char line[512];
+  while (std::fgets(line, sizeof line, output) != nullptr) {
+    std::istringstream fields(line);
+    std::string receiving, sending, local, remote;
+    fields >> receiving >> sending >> local >> remote;
+    const auto joins = [](const std::string& end) { return end.ends_with(":5466"); };
+    const auto at = [](const std::string& end, const std::string& ip) { return end.rfind(ip + ":", 0) == 0; };
+    if (joins(local) || joins(remote)) continue;
+    if ((at(local, a) && at(remote, b)) || (at(local, b) && at(remote, a))) found.push_back(local + " " + remote);
+  }
+  ::pclose(output);
+  return found;
+}
+
+TEST_F(HostilePeers, TwoJoinedNodesOnOneNetworkGetTheirDirectPipe) {
+  // Gamma on alpha's network (the server's namespace), both joined: each
+  // dials the other with the server's ticket, and one pipe stays.
+  auto gamma = start("gamma", 3, "root Racine\n", star.server(), "10.78.1.1");
+  ASSERT_TRUE(gamma);
+  ASSERT_TRUE(gamma->waitFor("main CONTACT_ONLINE YV-lab/1")) << gamma->log();
+  // A connection that lasts: the broker's probes end at once.
+  bool lasting = false;
+  for (int look = 0; look < 20 && !lasting; ++look) {
+    const std::vector<std::string> before = directConnections(star.lan(), "10.78.1.2", "10.78.1.1");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::vector<std::string> after = directConnections(star.lan(), "10.78.1.2", "10.78.1.1");
+    for (const std::string& connection : before) {
+      if (std::find(after.begin(), after.end(), connection) != after.end()) lasting = true;
+    }
+  }
+  EXPECT_TRUE(lasting) << alpha->log() << gamma->log();
+  EXPECT_EQ(alpha->log().find("without the server's ticket"), std::string::npos) << alpha->log();
+  EXPECT_EQ(gamma->log().find("without the server's ticket"), std::string::npos) << gamma->log();
+  gamma->command("chat 1 alpha over-the-pipe");
+  EXPECT_TRUE(alpha->waitFor("main CHAT_RECEIVED from 3 gamma [over-the-pipe]")) << alpha->log();
+  victimsStillAnswer(nullptr);
+  EXPECT_EQ(gamma->quit(), 0) << gamma->log();
+}
+
 TEST_F(HostilePeers, AJoinUnderAVictimsLoginIsRefusedAndTheVictimKeepsItsPlace) {
   User exact;
   auto observer = joinedAttacker(exact);
@@ -389,10 +514,10 @@ TEST_F(HostilePeers, ThousandsOfFreshSendersCostTheirSendersAndTheVictimStillAns
   auto observer = joinedAttacker(victim);
   ASSERT_EQ(victim.getLogin(), String("YV-lab/1"));
   // Logins nobody registered join free: each a sender of its own, with a
-  // text for alpha, a hundred at a time. (Each new user also costs the
-  // victim a dial of the presence service and a connectivity test of the
-  // broker, which this many keep within what a loaded machine absorbs.)
-  constexpr int kSenders = 2000;
+  // text for alpha, a hundred at a time. Each new user may cost the victim
+  // a ticket's ask, a dial and a connectivity test: rated and queued
+  // within bounds, whatever the number.
+  constexpr int kSenders = 10000;
   constexpr int kAtOnce = 100;
   int joined = 0;
   for (int first = 0; first < kSenders; first += kAtOnce) {
