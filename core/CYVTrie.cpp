@@ -456,8 +456,9 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
   // them, and each word under its first letter's lock alone, so that the
   // workers meet only on words of one letter, and not on those they kept.
   LockShared();
-  const std::uint64_t generation = Follow();
-  const bool holds = kept.Holds(m_nSerial, Root());
+  _tagTIERDATA* root = nullptr;
+  const std::uint64_t generation = Follow(root);
+  const bool holds = kept.Holds(m_nSerial, root);
   CLetter* held = nullptr;
   for (std::size_t k = 0; k < distinct.size(); ++k) {
     const std::size_t i = distinct[k];
@@ -479,7 +480,7 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
   }
   if (held != nullptr) held->mutex.unlock();
   const std::uint64_t serial = m_nSerial;
-  const _tagTIERDATA* root = Root();
+  if (root == nullptr) root = Root();  // begun by this call or another meanwhile
   UnlockShared();
   try {
     if (!kept.Holds(serial, root)) kept.Reset(serial, root);
@@ -505,12 +506,13 @@ bool CYVTrie::IsStorableWord(const char* word) {
 _tagTIERDATA* CYVTrie::AddWord(const char* word) {
   if (word == nullptr) return nullptr;
   LockShared();
-  _tagTIERDATA* node = AddOne(word, std::strlen(word), Follow());
+  _tagTIERDATA* root = nullptr;
+  _tagTIERDATA* node = AddOne(word, std::strlen(word), Follow(root));
   UnlockShared();
   return node;
 }
 
-std::uint64_t CYVTrie::Follow() {
+std::uint64_t CYVTrie::Follow(_tagTIERDATA*& root) {
   CLetters& shared = *m_pLetters;
   std::lock_guard lock(shared.topMutex);
   if (m_pRoot != shared.root) {
@@ -520,6 +522,7 @@ std::uint64_t CYVTrie::Follow() {
     shared.root = m_pRoot;
     ++shared.generation;
   }
+  root = m_pRoot;
   return shared.generation;
 }
 

@@ -187,9 +187,10 @@ class CYVTrie {
   void LockShared();
   void UnlockShared();
   /// At the start of an adding call (shared hold): the number of the
-  /// top-level list the letters' indexes may follow; they are emptied when
-  /// the list was replaced from outside (a loader).
-  std::uint64_t Follow();
+  /// top-level list the letters' indexes may follow (they are emptied when
+  /// the list was replaced from outside, by a loader), and root its first
+  /// node as it is now.
+  std::uint64_t Follow(_tagTIERDATA*& root);
   /// The first node of the top-level list, read under its lock.
   _tagTIERDATA* Root();
   /// The node of letter in the top-level list, appended when missing; null
