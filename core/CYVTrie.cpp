@@ -6,6 +6,10 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -195,7 +199,7 @@ class CYVTrie::CWordIndex {
   }
 
   void Grow() {
-    // One table per first letter: most letters begin few words.
+    // One table per share: most shares hold few words.
     std::vector<Slot> old(std::max<std::size_t>(64, m_slots.size() * 2), Slot{});
     old.swap(m_slots);
     for (const Slot& slot : old)
@@ -208,9 +212,10 @@ class CYVTrie::CWordIndex {
   std::size_t m_lettersUsed = 0;
 };
 
-// One first letter's share of the adding: its lock, held while a word of
-// that letter is looked up or added below the letter's top-level node, and
-// its index, which holds only words and nodes below that node.
+// One share of the adding: its lock, held while a word is looked up or
+// added below the node of its first two letters, for the pairs of letters
+// that fall on this share, and its index, which holds only their words and
+// the nodes below them.
 struct alignas(64) CYVTrie::CLetter {
   // Held for one look-up or a short walk: a caller that finds it taken
   // tries again for a moment before it sleeps, since going to sleep and
@@ -229,21 +234,28 @@ struct alignas(64) CYVTrie::CLetter {
             m_state.compare_exchange_weak(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
           return;
       }
-      // From here on the holder is told that someone sleeps.
+      // From here on the holder is told that someone sleeps. The sleep is
+      // the kernel's wait itself: the library's wait yields the processor
+      // first, and on a busy machine a worker that yields waits behind
+      // every other runnable task before it tries again.
       while (m_state.exchange(kWaited, std::memory_order_acquire) != kFree)
-        m_state.wait(kWaited, std::memory_order_relaxed);
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAIT_PRIVATE, kWaited, nullptr,
+                nullptr, 0);
     }
     void unlock() {
-      if (m_state.exchange(kFree, std::memory_order_release) == kWaited) m_state.notify_one();
+      if (m_state.exchange(kFree, std::memory_order_release) == kWaited)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+                0);
     }
 
    private:
     static constexpr std::uint32_t kFree = 0, kHeld = 1, kWaited = 2;
     static constexpr int kSpins = 100;
     std::atomic<std::uint32_t> m_state{kFree};
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t), "the kernel waits on the word itself");
   };
   CMutex mutex;
-  std::unique_ptr<CWordIndex> words;  ///< made by the letter's first word
+  std::unique_ptr<CWordIndex> words;  ///< made by the share's first word
   std::uint64_t generation = 0;       ///< of the top-level list the index was filled from
 };
 
@@ -257,17 +269,54 @@ struct CYVTrie::CLetters {
   /// The top-level node of each letter once a word of it was added: read
   /// without the lock, set once under it.
   std::array<std::atomic<_tagTIERDATA*>, 256> top{};
-  std::array<CLetter, 256> letters;
+
+  /// A top-level node's share: its lock, held to walk or append to the list
+  /// of its children (the second letters) or to give the one-letter word
+  /// its identifier, and those children by letter, read without the lock
+  /// and set once under it.
+  using CSeconds = std::array<std::atomic<_tagTIERDATA*>, 256>;
+  struct alignas(64) CFirst {
+    CLetter::CMutex mutex;
+    std::atomic<CSeconds*> seconds{nullptr};  ///< made by the letter's first longer word
+  };
+  std::array<CFirst, 256> firsts;
+
+  /// Shares enough that a worker stopped while it holds one rarely holds up
+  /// another (on a busy machine one may wait there for the scheduler's whole
+  /// turn); the first two letters pick the share.
+  static constexpr std::size_t kShares = 1024;
+  static std::size_t ShareOf(char first, char second) {
+    const std::uint32_t pair = static_cast<std::uint32_t>(static_cast<unsigned char>(first)) << 8 |
+                               static_cast<unsigned char>(second);
+    return (pair * 0x9E3779B1u) >> 22;
+  }
+  std::array<CLetter, kShares> letters;
+
+  CLetters() = default;
+  CLetters(const CLetters&) = delete;
+  CLetters& operator=(const CLetters&) = delete;
+  ~CLetters() {
+    for (CFirst& first : firsts) delete first.seconds.load(std::memory_order_relaxed);
+  }
+
+  /// Forgets the top-level nodes and their children kept by letter.
+  void ForgetNodes() {
+    for (auto& node : top) node.store(nullptr, std::memory_order_relaxed);
+    for (CFirst& first : firsts)
+      if (CSeconds* seconds = first.seconds.load(std::memory_order_relaxed))
+        for (auto& node : *seconds) node.store(nullptr, std::memory_order_relaxed);
+  }
 
   /// Everything kept is about nodes that are gone (exclusive hold).
   void Forget() {
-    for (auto& node : top) node.store(nullptr, std::memory_order_relaxed);
+    ForgetNodes();
     for (CLetter& letter : letters)
       if (letter.words != nullptr) letter.words->Clear();
     root = nullptr;
     ++generation;
   }
 };
+
 
 namespace {
 
@@ -453,8 +502,9 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
     }
   }
   // A document spells thousands of words: one share of the lock for all of
-  // them, and each word under its first letter's lock alone, so that the
-  // workers meet only on words of one letter, and not on those they kept.
+  // them, and each word under the lock of its first two letters' share
+  // alone, so that the workers meet only on words that begin alike, and
+  // not on those they kept.
   LockShared();
   _tagTIERDATA* root = nullptr;
   const std::uint64_t generation = Follow(root);
@@ -468,15 +518,23 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
     }
     remembered[k] = nullptr;
     const char* word = letters.data() + i * WORD_MAX_LENGTH;
+    const std::size_t length = prepared[i].length;
     _tagTIERDATA* top = TopNode(word[0]);
     if (top == nullptr) continue;
-    CLetter& letter = m_pLetters->letters[static_cast<unsigned char>(word[0])];
+    if (length == 1) {
+      nodes[i] = OneLetterWord(top);
+      continue;
+    }
+    _tagTIERDATA* second = SecondNode(top, word[0], word[1]);
+    if (second == nullptr) continue;
+    CLetter& letter = m_pLetters->letters[CLetters::ShareOf(word[0], word[1])];
     if (&letter != held) {
       if (held != nullptr) held->mutex.unlock();
-      held = &TakeLetter(word[0], generation);
+      held = &TakeLetter(word[0], word[1], generation);
     }
-    const Start start = holds ? starts[k] : Start{};
-    nodes[i] = AddBelow(letter, top, word, prepared[i].length, prepared[i].hash, start.node, start.known);
+    Start start = holds ? starts[k] : Start{};
+    if (start.known < 2) start = {second, 2};
+    nodes[i] = AddBelow(letter, word, length, prepared[i].hash, start.node, start.known);
   }
   if (held != nullptr) held->mutex.unlock();
   const std::uint64_t serial = m_nSerial;
@@ -518,7 +576,7 @@ std::uint64_t CYVTrie::Follow(_tagTIERDATA*& root) {
   if (m_pRoot != shared.root) {
     // The list was built or replaced by a loader: what was kept of the
     // one before may name freed nodes.
-    for (auto& node : shared.top) node.store(nullptr, std::memory_order_relaxed);
+    shared.ForgetNodes();
     shared.root = m_pRoot;
     ++shared.generation;
   }
@@ -554,8 +612,46 @@ _tagTIERDATA* CYVTrie::TopNode(char letter) {
   return node;
 }
 
-CYVTrie::CLetter& CYVTrie::TakeLetter(char first, std::uint64_t generation) {
-  CLetter& letter = m_pLetters->letters[static_cast<unsigned char>(first)];
+_tagTIERDATA* CYVTrie::SecondNode(_tagTIERDATA* top, char letter, char next) {
+  CLetters::CFirst& first = m_pLetters->firsts[static_cast<unsigned char>(letter)];
+  const auto at = static_cast<unsigned char>(next);
+  CLetters::CSeconds* seconds = first.seconds.load(std::memory_order_acquire);
+  if (seconds != nullptr)
+    if (_tagTIERDATA* node = (*seconds)[at].load(std::memory_order_acquire)) return node;
+  std::lock_guard lock(first.mutex);
+  seconds = first.seconds.load(std::memory_order_relaxed);
+  if (seconds == nullptr) {
+    seconds = new (std::nothrow) CLetters::CSeconds{};
+    if (seconds != nullptr) first.seconds.store(seconds, std::memory_order_release);
+  } else if (_tagTIERDATA* node = (*seconds)[at].load(std::memory_order_relaxed)) {
+    return node;
+  }
+  // The first match of the list, appended when missing, as the walk down
+  // the lists finds it.
+  _tagTIERDATA* last = nullptr;
+  _tagTIERDATA* node = top->child;
+  for (; node != nullptr && node->letter != next; node = node->next) last = node;
+  if (node == nullptr) {
+    node = NewNode(next, top);
+    if (node == nullptr) return nullptr;
+    if (last != nullptr)
+      last->next = node;
+    else
+      top->child = node;
+  }
+  if (seconds != nullptr) (*seconds)[at].store(node, std::memory_order_release);
+  return node;
+}
+
+_tagTIERDATA* CYVTrie::OneLetterWord(_tagTIERDATA* top) {
+  CLetters::CFirst& first = m_pLetters->firsts[static_cast<unsigned char>(top->letter)];
+  std::lock_guard lock(first.mutex);
+  if (top->ident == -1) top->ident = m_nCount.fetch_add(1, std::memory_order_relaxed);
+  return top;
+}
+
+CYVTrie::CLetter& CYVTrie::TakeLetter(char first, char second, std::uint64_t generation) {
+  CLetter& letter = m_pLetters->letters[CLetters::ShareOf(first, second)];
   letter.mutex.lock();
   if (letter.generation != generation) {
     if (letter.words != nullptr) letter.words->Clear();
@@ -568,32 +664,31 @@ _tagTIERDATA* CYVTrie::AddOne(const char* word, std::size_t length, std::uint64_
   if (length == 0) return nullptr;
   _tagTIERDATA* top = TopNode(word[0]);
   if (top == nullptr) return nullptr;
-  CLetter& letter = TakeLetter(word[0], generation);
-  _tagTIERDATA* node = AddBelow(letter, top, word, length, CWordIndex::Hash(word, length));
+  if (length == 1) return OneLetterWord(top);
+  _tagTIERDATA* second = SecondNode(top, word[0], word[1]);
+  if (second == nullptr) return nullptr;
+  CLetter& letter = TakeLetter(word[0], word[1], generation);
+  _tagTIERDATA* node = AddBelow(letter, word, length, CWordIndex::Hash(word, length), second, 2);
   letter.mutex.unlock();
   return node;
 }
 
-_tagTIERDATA* CYVTrie::AddBelow(CLetter& letter, _tagTIERDATA* top, const char* word, std::size_t length,
-                                std::uint64_t hash, _tagTIERDATA* from, std::size_t known) {
+_tagTIERDATA* CYVTrie::AddBelow(CLetter& letter, const char* word, std::size_t length, std::uint64_t hash,
+                                _tagTIERDATA* from, std::size_t known) {
   if (letter.words == nullptr) letter.words.reset(new (std::nothrow) CWordIndex);
   CWordIndex* index = letter.words.get();
   if (index != nullptr)
     if (_tagTIERDATA* found = index->Find(word, length, hash)) return found;
-  _tagTIERDATA* node = AddWordByLetters(index, top, word, length, from, known);
+  _tagTIERDATA* node = AddWordByLetters(index, word, length, from, known);
   if (node != nullptr && index != nullptr && !index->Insert(node, word, length, hash)) index->Clear();
   return node;
 }
 
-_tagTIERDATA* CYVTrie::AddWordByLetters(CWordIndex* index, _tagTIERDATA* top, const char* word, std::size_t length,
-                                        _tagTIERDATA* from, std::size_t known) {
-  // Below the top-level node of the first letter, unless the caller knows
-  // a node further down. The walk down to from would end at from: the
-  // first match in each list, and lists only grow at their end.
-  if (from == nullptr) {
-    from = top;
-    known = 1;
-  }
+_tagTIERDATA* CYVTrie::AddWordByLetters(CWordIndex* index, const char* word, std::size_t length, _tagTIERDATA* from,
+                                        std::size_t known) {
+  // Below from, the node of the word's first known letters: the walk down
+  // to it would end there, at the first match in each list, and lists only
+  // grow at their end.
   _tagTIERDATA* node = from;
   if (known < length) {
     _tagTIERDATA* parent = from;

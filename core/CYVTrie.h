@@ -35,20 +35,21 @@ struct _tagTIERDATA {
 /// the lists (Save, GetAllNodesBelow); the other operations take no lock.
 /// The adding forms (AddWord, AddStorableWord, AddStorableWords) do not
 /// hold it: they share the vocabulary with each other, and each word is
-/// looked up and added under the lock of its first letter alone, so that
-/// workers spelling words of different letters go on side by side; the
-/// top-level list has a lock of its own. A held Lock waits for the adding
+/// looked up and added under the lock of the share its first two letters
+/// fall on, so that workers spelling words that begin differently go on
+/// side by side; the top-level list and each list of second letters have a
+/// lock of their own. A held Lock waits for the adding
 /// calls under way and keeps new ones out. A caller may hold a profile or
 /// item lock while it calls a locking operation; the trie takes no other
 /// lock while it holds its own.
 ///
-/// Beside the sibling lists the trie keeps, per first letter, an index from
+/// Beside the sibling lists the trie keeps, per share, an index from
 /// a word's letters to its node, and from a list and a letter far down it
 /// to that letter's node, filled by the words it is asked for: a known word
 /// is found in one step instead of a walk down its letters, each through a
 /// list of siblings, and a new one passes the long lists in one step each.
 /// The lists, their order and the saved text are what they would be without
-/// it; only the adding forms read it, under their letter's lock.
+/// it; only the adding forms read it, under their share's lock.
 class CYVTrie {
  public:
   /// Words entering through the string form of AddWord are cut to this many bytes.
@@ -180,7 +181,9 @@ class CYVTrie {
   static void Normalise(std::string& word);
 
   /// What the adding forms share: the top-level list's lock and its nodes by
-  /// letter, and per first letter a lock and the index of its words.
+  /// letter, per first letter a lock and its children by letter, and
+  /// shares by the first two letters, each with a lock and the index of
+  /// its words.
   struct CLetters;
   struct CLetter;
   /// The adding calls' share of the lock, taken for a whole call.
@@ -196,22 +199,26 @@ class CYVTrie {
   /// The node of letter in the top-level list, appended when missing; null
   /// when a node cannot be allocated. Shared hold.
   _tagTIERDATA* TopNode(char letter);
-  /// The lock and index of a word's first letter, taken (and emptied when
-  /// they followed another top-level list).
-  CLetter& TakeLetter(char letter, std::uint64_t generation);
+  /// The node of next in the list of top's children (top holds letter),
+  /// appended when missing; null when a node cannot be allocated. Shared hold.
+  _tagTIERDATA* SecondNode(_tagTIERDATA* top, char letter, char next);
+  /// The one-letter word of top, given its identifier when it has none.
+  _tagTIERDATA* OneLetterWord(_tagTIERDATA* top);
+  /// The lock and index of the share of a word's first two letters, taken
+  /// (and emptied when they followed another top-level list).
+  CLetter& TakeLetter(char first, char second, std::uint64_t generation);
   /// AddWord's work on length bytes (no zero among them): shared hold, no
-  /// letter lock held.
+  /// share's lock held.
   _tagTIERDATA* AddOne(const char* word, std::size_t length, std::uint64_t generation);
-  /// The word's node, found in the letter's index or added below top (the
-  /// node of its first letter), with that letter's lock held. from, when not
-  /// null, is the node of the word's first known letters (fewer than
-  /// length): the walk for a word not yet known starts there.
-  _tagTIERDATA* AddBelow(CLetter& letter, _tagTIERDATA* top, const char* word, std::size_t length,
-                         std::uint64_t hash, _tagTIERDATA* from = nullptr, std::size_t known = 0);
-  /// The walk down the sibling lists below top, appending the letters that
-  /// are missing; or below from as AddBelow says.
-  _tagTIERDATA* AddWordByLetters(CWordIndex* index, _tagTIERDATA* top, const char* word, std::size_t length,
-                                 _tagTIERDATA* from, std::size_t known);
+  /// The word's node (of at least two letters), found in the share's index
+  /// or added below from, the node of its first known letters (at least
+  /// two, fewer than length), with that share's lock held.
+  _tagTIERDATA* AddBelow(CLetter& letter, const char* word, std::size_t length, std::uint64_t hash,
+                         _tagTIERDATA* from, std::size_t known);
+  /// The walk down the sibling lists below from, appending the letters
+  /// that are missing.
+  _tagTIERDATA* AddWordByLetters(CWordIndex* index, const char* word, std::size_t length, _tagTIERDATA* from,
+                                 std::size_t known);
   /// LoadXML at that depth of nesting.
   void ReadList(const char*& text, _tagTIERDATA* parent, int depth);
 
