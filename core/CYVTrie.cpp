@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -239,13 +239,12 @@ struct alignas(64) CYVTrie::CLetter {
       // first, and on a busy machine a worker that yields waits behind
       // every other runnable task before it tries again.
       while (m_state.exchange(kWaited, std::memory_order_acquire) != kFree)
-        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAIT_PRIVATE, kWaited, nullptr,
-                nullptr, 0);
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAIT_PRIVATE, kWaited, nullptr, nullptr,
+                0);
     }
     void unlock() {
       if (m_state.exchange(kFree, std::memory_order_release) == kWaited)
-        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
-                0);
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
     }
 
    private:
@@ -286,8 +285,8 @@ struct CYVTrie::CLetters {
   /// turn); the first two letters pick the share.
   static constexpr std::size_t kShares = 1024;
   static std::size_t ShareOf(char first, char second) {
-    const std::uint32_t pair = static_cast<std::uint32_t>(static_cast<unsigned char>(first)) << 8 |
-                               static_cast<unsigned char>(second);
+    const std::uint32_t pair =
+        static_cast<std::uint32_t>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
     return (pair * 0x9E3779B1u) >> 22;
   }
   std::array<CLetter, kShares> letters;
@@ -316,7 +315,6 @@ struct CYVTrie::CLetters {
     ++generation;
   }
 };
-
 
 namespace {
 
@@ -845,8 +843,7 @@ void CYVTrie::LockShared() {
     if ((state & kWriter) != 0) {
       m_nBusy.wait(state, std::memory_order_relaxed);
       state = m_nBusy.load(std::memory_order_relaxed);
-    } else if (m_nBusy.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
-                                             std::memory_order_relaxed)) {
+    } else if (m_nBusy.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
       return;
     }
   }

@@ -213,8 +213,8 @@ class CYVTrie {
   /// The word's node (of at least two letters), found in the share's index
   /// or added below from, the node of its first known letters (at least
   /// two, fewer than length), with that share's lock held.
-  _tagTIERDATA* AddBelow(CLetter& letter, const char* word, std::size_t length, std::uint64_t hash,
-                         _tagTIERDATA* from, std::size_t known);
+  _tagTIERDATA* AddBelow(CLetter& letter, const char* word, std::size_t length, std::uint64_t hash, _tagTIERDATA* from,
+                         std::size_t known);
   /// The walk down the sibling lists below from, appending the letters
   /// that are missing.
   _tagTIERDATA* AddWordByLetters(CWordIndex* index, const char* word, std::size_t length, _tagTIERDATA* from,
