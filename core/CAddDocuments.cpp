@@ -382,8 +382,12 @@ void AcquireDocument(_tagADDDOCPARAMS& p, std::unique_ptr<CYVDocument> document)
 
   CYVDocument* filed = document.get();
   documentPin.emplace(base, filed);
+  // AddItem has scored it against every category, which is the filing's
+  // scoring: nothing between the two changes a category's profile (filing
+  // adds to the profiles of the sons, which are recomputed into them after
+  // the batches), so a second pass under the filing lock gave the same
+  // scores and colour and only held up the other batches.
   base->AddItem(document.release());
-  filed->ComputeNodeDistanceToCIs();
   if (query != nullptr) Add(query->m_nDocsInserted, 1);
   CYVCenterOfInterest* best;
   {

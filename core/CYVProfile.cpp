@@ -92,23 +92,39 @@ void Merge(std::vector<Entry>& a, const std::vector<Entry>& b, Both both, OnlyTh
     return;
   }
 
-  std::vector<Entry> out;
-  out.reserve(a.size() + inserts);
-  std::size_t i = 0, j = 0;
-  while (i < a.size() || j < b.size()) {
-    if (j == b.size() || (i < a.size() && KeyLess(a[i].first, b[j].first))) {
-      Entry e = a[i++];
-      if (onlyThis(e.second)) out.push_back(e);
-    } else if (i == a.size() || KeyLess(b[j].first, a[i].first)) {
+  // Merged in place from the back, into the array grown by the inserts: a
+  // query's or a category's profile takes one document's words after
+  // another, and copying it whole into a new array each time cost an
+  // allocation and the first touch of fresh memory per document. Each
+  // write lands at or after the last entry read of a (the room left is at
+  // least the inserts still to come), so nothing is overwritten unread.
+  const std::size_t old = a.size();
+  const std::size_t needed = old + inserts;
+  // Room for the next few documents' words, bounded so that the large
+  // profiles of a base keep close to their size.
+  constexpr std::size_t kRoom = 256;
+  if (needed > a.capacity()) a.reserve(needed + std::min(needed / 4, kRoom));
+  a.resize(needed);
+  std::size_t out = needed;
+  std::size_t i = old, j = b.size();
+  while (i > 0 || j > 0) {
+    if (j == 0 || (i > 0 && KeyLess(b[j - 1].first, a[i - 1].first))) {
+      Entry e = a[--i];
+      if (onlyThis(e.second)) a[--out] = e;
+    } else if (i == 0 || KeyLess(a[i - 1].first, b[j - 1].first)) {
       std::int32_t w;
-      if (onlyOther(b[j].second, w)) out.emplace_back(b[j].first, w);
-      ++j;
+      if (onlyOther(b[j - 1].second, w)) a[--out] = Entry(b[j - 1].first, w);
+      --j;
     } else {
-      Entry e = a[i++];
-      if (both(e.second, b[j++].second)) out.push_back(e);
+      Entry e = a[--i];
+      if (both(e.second, b[--j].second)) a[--out] = e;
     }
   }
-  a.swap(out);
+  // The words dropped on the way left as many slots free at the front.
+  if (out > 0) {
+    std::move(a.begin() + static_cast<std::ptrdiff_t>(out), a.end(), a.begin());
+    a.resize(needed - out);
+  }
 }
 
 __int128 SumOfSquares(const std::vector<Entry>& entries) {

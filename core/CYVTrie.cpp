@@ -6,13 +6,19 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <utility>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -136,7 +142,7 @@ class CYVTrie::CWordIndex {
     if ((reinterpret_cast<std::uintptr_t>(node->parent) >> 56) != 0) return true;  // no key: it stays out
     try {
       if ((m_lettersUsed + 1) * 2 > m_letters.size()) {
-        std::vector<LetterSlot> old(std::max<std::size_t>(256, m_letters.size() * 2), LetterSlot{});
+        std::vector<LetterSlot> old(std::max<std::size_t>(64, m_letters.size() * 2), LetterSlot{});
         old.swap(m_letters);
         for (const LetterSlot& slot : old)
           if (slot.node != nullptr) PlaceLetter(slot);
@@ -154,17 +160,6 @@ class CYVTrie::CWordIndex {
     m_used = 0;
     std::vector<LetterSlot>().swap(m_letters);
     m_lettersUsed = 0;
-  }
-
-  void Prefetch(std::uint64_t hash) const {
-    if (!m_slots.empty()) __builtin_prefetch(&m_slots[hash & Mask()]);
-  }
-
-  /// The top-level list the table was filled from: a table of another list is emptied first.
-  void Follow(const _tagTIERDATA* root) {
-    if (root == m_root) return;
-    Clear();
-    m_root = root;
   }
 
  private:
@@ -204,7 +199,8 @@ class CYVTrie::CWordIndex {
   }
 
   void Grow() {
-    std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2), Slot{});
+    // One table per share: most shares hold few words.
+    std::vector<Slot> old(std::max<std::size_t>(64, m_slots.size() * 2), Slot{});
     old.swap(m_slots);
     for (const Slot& slot : old)
       if (slot.node != nullptr) Place(slot);
@@ -214,7 +210,110 @@ class CYVTrie::CWordIndex {
   std::size_t m_used = 0;
   std::vector<LetterSlot> m_letters;
   std::size_t m_lettersUsed = 0;
-  const _tagTIERDATA* m_root = nullptr;
+};
+
+// One share of the adding: its lock, held while a word is looked up or
+// added below the node of its first two letters, for the pairs of letters
+// that fall on this share, and its index, which holds only their words and
+// the nodes below them.
+struct alignas(64) CYVTrie::CLetter {
+  // Held for one look-up or a short walk: a caller that finds it taken
+  // tries again for a moment before it sleeps, since going to sleep and
+  // being woken costs more than the wait.
+  class CMutex {
+   public:
+    void lock() {
+      std::uint32_t state = kFree;
+      if (m_state.compare_exchange_strong(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) return;
+      for (int spin = 0; spin < kSpins; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        state = kFree;
+        if (m_state.load(std::memory_order_relaxed) == kFree &&
+            m_state.compare_exchange_weak(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+          return;
+      }
+      // From here on the holder is told that someone sleeps. The sleep is
+      // the kernel's wait itself: the library's wait yields the processor
+      // first, and on a busy machine a worker that yields waits behind
+      // every other runnable task before it tries again.
+      while (m_state.exchange(kWaited, std::memory_order_acquire) != kFree)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAIT_PRIVATE, kWaited, nullptr, nullptr,
+                0);
+    }
+    void unlock() {
+      if (m_state.exchange(kFree, std::memory_order_release) == kWaited)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+
+   private:
+    static constexpr std::uint32_t kFree = 0, kHeld = 1, kWaited = 2;
+    static constexpr int kSpins = 100;
+    std::atomic<std::uint32_t> m_state{kFree};
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t), "the kernel waits on the word itself");
+  };
+  CMutex mutex;
+  std::unique_ptr<CWordIndex> words;  ///< made by the share's first word
+  std::uint64_t generation = 0;       ///< of the top-level list the index was filled from
+};
+
+struct CYVTrie::CLetters {
+  /// Held to read m_pRoot or append to the top-level list.
+  std::mutex topMutex;
+  /// The top-level list that top and the letters' indexes follow, and its
+  /// number (under topMutex).
+  const _tagTIERDATA* root = nullptr;
+  std::uint64_t generation = 0;
+  /// The top-level node of each letter once a word of it was added: read
+  /// without the lock, set once under it.
+  std::array<std::atomic<_tagTIERDATA*>, 256> top{};
+
+  /// A top-level node's share: its lock, held to walk or append to the list
+  /// of its children (the second letters) or to give the one-letter word
+  /// its identifier, and those children by letter, read without the lock
+  /// and set once under it.
+  using CSeconds = std::array<std::atomic<_tagTIERDATA*>, 256>;
+  struct alignas(64) CFirst {
+    CLetter::CMutex mutex;
+    std::atomic<CSeconds*> seconds{nullptr};  ///< made by the letter's first longer word
+  };
+  std::array<CFirst, 256> firsts;
+
+  /// Shares enough that a worker stopped while it holds one rarely holds up
+  /// another (on a busy machine one may wait there for the scheduler's whole
+  /// turn); the first two letters pick the share.
+  static constexpr std::size_t kShares = 1024;
+  static std::size_t ShareOf(char first, char second) {
+    const std::uint32_t pair =
+        static_cast<std::uint32_t>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
+    return (pair * 0x9E3779B1u) >> 22;
+  }
+  std::array<CLetter, kShares> letters;
+
+  CLetters() = default;
+  CLetters(const CLetters&) = delete;
+  CLetters& operator=(const CLetters&) = delete;
+  ~CLetters() {
+    for (CFirst& first : firsts) delete first.seconds.load(std::memory_order_relaxed);
+  }
+
+  /// Forgets the top-level nodes and their children kept by letter.
+  void ForgetNodes() {
+    for (auto& node : top) node.store(nullptr, std::memory_order_relaxed);
+    for (CFirst& first : firsts)
+      if (CSeconds* seconds = first.seconds.load(std::memory_order_relaxed))
+        for (auto& node : *seconds) node.store(nullptr, std::memory_order_relaxed);
+  }
+
+  /// Everything kept is about nodes that are gone (exclusive hold).
+  void Forget() {
+    ForgetNodes();
+    for (CLetter& letter : letters)
+      if (letter.words != nullptr) letter.words->Clear();
+    root = nullptr;
+    ++generation;
+  }
 };
 
 namespace {
@@ -291,7 +390,7 @@ std::uint64_t NewSerial() {
 
 }  // namespace
 
-CYVTrie::CYVTrie() : m_nSerial(NewSerial()) {}
+CYVTrie::CYVTrie() : m_pLetters(std::make_unique<CLetters>()), m_nSerial(NewSerial()) {}
 
 CYVTrie::~CYVTrie() {
   Destroy();
@@ -400,29 +499,45 @@ void CYVTrie::AddStorableWords(const std::vector<std::string_view>& words, std::
       }
     }
   }
-  // A document spells thousands of words: one hold of the flag for all of
-  // them, where one per word had the workers queue at it for every word.
-  // The index's slots are fetched a few words ahead, so that their waits
-  // on memory overlap.
-  constexpr std::size_t kAhead = 8;
-  Lock();
-  const bool holds = kept.Holds(m_nSerial, m_pRoot);
+  // A document spells thousands of words: one share of the lock for all of
+  // them, and each word under the lock of its first two letters' share
+  // alone, so that the workers meet only on words that begin alike, and
+  // not on those they kept.
+  LockShared();
+  _tagTIERDATA* root = nullptr;
+  const std::uint64_t generation = Follow(root);
+  const bool holds = kept.Holds(m_nSerial, root);
+  CLetter* held = nullptr;
   for (std::size_t k = 0; k < distinct.size(); ++k) {
-    if (m_pWords != nullptr && k + kAhead < distinct.size() && (!holds || remembered[k + kAhead] == nullptr))
-      m_pWords->Prefetch(prepared[distinct[k + kAhead]].hash);
     const std::size_t i = distinct[k];
     if (holds && remembered[k] != nullptr) {
       nodes[i] = remembered[k];
-    } else {
-      const Start start = holds ? starts[k] : Start{};
-      nodes[i] = AddWordBusy(letters.data() + i * WORD_MAX_LENGTH, prepared[i].length, prepared[i].hash, start.node,
-                             start.known);
-      remembered[k] = nullptr;
+      continue;
     }
+    remembered[k] = nullptr;
+    const char* word = letters.data() + i * WORD_MAX_LENGTH;
+    const std::size_t length = prepared[i].length;
+    _tagTIERDATA* top = TopNode(word[0]);
+    if (top == nullptr) continue;
+    if (length == 1) {
+      nodes[i] = OneLetterWord(top);
+      continue;
+    }
+    _tagTIERDATA* second = SecondNode(top, word[0], word[1]);
+    if (second == nullptr) continue;
+    CLetter& letter = m_pLetters->letters[CLetters::ShareOf(word[0], word[1])];
+    if (&letter != held) {
+      if (held != nullptr) held->mutex.unlock();
+      held = &TakeLetter(word[0], word[1], generation);
+    }
+    Start start = holds ? starts[k] : Start{};
+    if (start.known < 2) start = {second, 2};
+    nodes[i] = AddBelow(letter, word, length, prepared[i].hash, start.node, start.known);
   }
+  if (held != nullptr) held->mutex.unlock();
   const std::uint64_t serial = m_nSerial;
-  const _tagTIERDATA* root = m_pRoot;
-  Unlock();
+  if (root == nullptr) root = Root();  // begun by this call or another meanwhile
+  UnlockShared();
   try {
     if (!kept.Holds(serial, root)) kept.Reset(serial, root);
     for (std::size_t k = 0; k < distinct.size(); ++k) {
@@ -445,98 +560,188 @@ bool CYVTrie::IsStorableWord(const char* word) {
 }
 
 _tagTIERDATA* CYVTrie::AddWord(const char* word) {
-  Lock();
-  _tagTIERDATA* node = word != nullptr ? AddWordBusy(word, std::strlen(word)) : nullptr;
-  Unlock();
+  if (word == nullptr) return nullptr;
+  LockShared();
+  _tagTIERDATA* root = nullptr;
+  _tagTIERDATA* node = AddOne(word, std::strlen(word), Follow(root));
+  UnlockShared();
   return node;
 }
 
-_tagTIERDATA* CYVTrie::AddWordBusy(const char* word, std::size_t length) {
+std::uint64_t CYVTrie::Follow(_tagTIERDATA*& root) {
+  CLetters& shared = *m_pLetters;
+  std::lock_guard lock(shared.topMutex);
+  if (m_pRoot != shared.root) {
+    // The list was built or replaced by a loader: what was kept of the
+    // one before may name freed nodes.
+    shared.ForgetNodes();
+    shared.root = m_pRoot;
+    ++shared.generation;
+  }
+  root = m_pRoot;
+  return shared.generation;
+}
+
+_tagTIERDATA* CYVTrie::Root() {
+  std::lock_guard lock(m_pLetters->topMutex);
+  return m_pRoot;
+}
+
+_tagTIERDATA* CYVTrie::TopNode(char letter) {
+  CLetters& shared = *m_pLetters;
+  std::atomic<_tagTIERDATA*>& slot = shared.top[static_cast<unsigned char>(letter)];
+  if (_tagTIERDATA* node = slot.load(std::memory_order_acquire)) return node;
+  std::lock_guard lock(shared.topMutex);
+  if (_tagTIERDATA* node = slot.load(std::memory_order_relaxed)) return node;
+  _tagTIERDATA* last = nullptr;
+  _tagTIERDATA* node = m_pRoot;
+  for (; node != nullptr && node->letter != letter; node = node->next) last = node;
+  if (node == nullptr) {
+    node = NewNode(letter, nullptr);
+    if (node == nullptr) return nullptr;
+    if (last != nullptr) {
+      last->next = node;
+    } else {
+      m_pRoot = node;
+      shared.root = node;  // the trie's own list: nothing to forget
+    }
+  }
+  slot.store(node, std::memory_order_release);
+  return node;
+}
+
+_tagTIERDATA* CYVTrie::SecondNode(_tagTIERDATA* top, char letter, char next) {
+  CLetters::CFirst& first = m_pLetters->firsts[static_cast<unsigned char>(letter)];
+  const auto at = static_cast<unsigned char>(next);
+  CLetters::CSeconds* seconds = first.seconds.load(std::memory_order_acquire);
+  if (seconds != nullptr)
+    if (_tagTIERDATA* node = (*seconds)[at].load(std::memory_order_acquire)) return node;
+  std::lock_guard lock(first.mutex);
+  seconds = first.seconds.load(std::memory_order_relaxed);
+  if (seconds == nullptr) {
+    seconds = new (std::nothrow) CLetters::CSeconds{};
+    if (seconds != nullptr) first.seconds.store(seconds, std::memory_order_release);
+  } else if (_tagTIERDATA* node = (*seconds)[at].load(std::memory_order_relaxed)) {
+    return node;
+  }
+  // The first match of the list, appended when missing, as the walk down
+  // the lists finds it.
+  _tagTIERDATA* last = nullptr;
+  _tagTIERDATA* node = top->child;
+  for (; node != nullptr && node->letter != next; node = node->next) last = node;
+  if (node == nullptr) {
+    node = NewNode(next, top);
+    if (node == nullptr) return nullptr;
+    if (last != nullptr)
+      last->next = node;
+    else
+      top->child = node;
+  }
+  if (seconds != nullptr) (*seconds)[at].store(node, std::memory_order_release);
+  return node;
+}
+
+_tagTIERDATA* CYVTrie::OneLetterWord(_tagTIERDATA* top) {
+  CLetters::CFirst& first = m_pLetters->firsts[static_cast<unsigned char>(top->letter)];
+  std::lock_guard lock(first.mutex);
+  if (top->ident == -1) top->ident = m_nCount.fetch_add(1, std::memory_order_relaxed);
+  return top;
+}
+
+CYVTrie::CLetter& CYVTrie::TakeLetter(char first, char second, std::uint64_t generation) {
+  CLetter& letter = m_pLetters->letters[CLetters::ShareOf(first, second)];
+  letter.mutex.lock();
+  if (letter.generation != generation) {
+    if (letter.words != nullptr) letter.words->Clear();
+    letter.generation = generation;
+  }
+  return letter;
+}
+
+_tagTIERDATA* CYVTrie::AddOne(const char* word, std::size_t length, std::uint64_t generation) {
   if (length == 0) return nullptr;
-  return AddWordBusy(word, length, CWordIndex::Hash(word, length));
-}
-
-_tagTIERDATA* CYVTrie::AddWordBusy(const char* word, std::size_t length, std::uint64_t hash, _tagTIERDATA* from,
-                                   std::size_t known) {
-  if (m_pWords == nullptr) m_pWords.reset(new (std::nothrow) CWordIndex);
-  if (m_pWords == nullptr) return AddWordByLetters(word, length, from, known);
-  m_pWords->Follow(m_pRoot);
-  if (_tagTIERDATA* found = m_pWords->Find(word, length, hash)) return found;
-  _tagTIERDATA* node = AddWordByLetters(word, length, from, known);
-  if (node == nullptr) return nullptr;
-  m_pWords->Follow(m_pRoot);  // the first word makes the top-level list
-  if (!m_pWords->Insert(node, word, length, hash)) m_pWords->Clear();
+  _tagTIERDATA* top = TopNode(word[0]);
+  if (top == nullptr) return nullptr;
+  if (length == 1) return OneLetterWord(top);
+  _tagTIERDATA* second = SecondNode(top, word[0], word[1]);
+  if (second == nullptr) return nullptr;
+  CLetter& letter = TakeLetter(word[0], word[1], generation);
+  _tagTIERDATA* node = AddBelow(letter, word, length, CWordIndex::Hash(word, length), second, 2);
+  letter.mutex.unlock();
   return node;
 }
 
-_tagTIERDATA* CYVTrie::AddWordByLetters(const char* word, std::size_t length, _tagTIERDATA* from,
+_tagTIERDATA* CYVTrie::AddBelow(CLetter& letter, const char* word, std::size_t length, std::uint64_t hash,
+                                _tagTIERDATA* from, std::size_t known) {
+  if (letter.words == nullptr) letter.words.reset(new (std::nothrow) CWordIndex);
+  CWordIndex* index = letter.words.get();
+  if (index != nullptr)
+    if (_tagTIERDATA* found = index->Find(word, length, hash)) return found;
+  _tagTIERDATA* node = AddWordByLetters(index, word, length, from, known);
+  if (node != nullptr && index != nullptr && !index->Insert(node, word, length, hash)) index->Clear();
+  return node;
+}
+
+_tagTIERDATA* CYVTrie::AddWordByLetters(CWordIndex* index, const char* word, std::size_t length, _tagTIERDATA* from,
                                         std::size_t known) {
-  CWordIndex* index = m_pWords.get();
-  _tagTIERDATA* list = nullptr;
-  _tagTIERDATA* parent = nullptr;
-  _tagTIERDATA* node = nullptr;
-  // Once a list had to be begun for this word, every list below is the
-  // one node made for it: nothing there to look up.
-  bool fresh = false;
-  if (from != nullptr) {
-    // The walk down to from would end at from: the first match in each
-    // list, and lists only grow at their end.
-    parent = from;
+  // Below from, the node of the word's first known letters: the walk down
+  // to it would end there, at the first match in each list, and lists only
+  // grow at their end.
+  _tagTIERDATA* node = from;
+  if (known < length) {
+    _tagTIERDATA* parent = from;
+    // Once a list had to be begun for this word, every list below is the
+    // one node made for it: nothing there to look up.
+    bool fresh = false;
     if (from->child == nullptr) {
       from->child = NewNode(word[known], from);
       if (from->child == nullptr) return nullptr;
       fresh = true;
     }
-    list = from->child;
-  } else {
-    known = 0;
-    if (m_pRoot == nullptr) {
-      m_pRoot = NewNode(word[0], nullptr);
-      if (m_pRoot == nullptr) return nullptr;
-    }
-    list = m_pRoot;
-  }
-  for (std::size_t i = known; i < length; ++i) {
-    if (fresh) {
-      node = list;
-    } else {
-      // FindOrCreateLetter's walk, with the index for the letters far down
-      // their list (they go into it when the walk finds them there). The
-      // first nodes of a list are never in it: below the long lists of the
-      // first letters, they are read before the index is asked.
-      std::size_t position = 0;
-      _tagTIERDATA* last = list;
-      node = list;
-      if (i >= kLongLists)
-        for (; node != nullptr && position < kIndexedPosition && node->letter != word[i]; node = node->next, ++position)
-          last = node;
-      if (node == nullptr || node->letter != word[i]) {
-        _tagTIERDATA* indexed = index != nullptr ? index->FindLetter(parent, word[i]) : nullptr;
-        if (indexed != nullptr) {
-          node = indexed;
-        } else {
-          for (; node != nullptr && node->letter != word[i]; node = node->next, ++position) last = node;
-          if (node == nullptr) {
-            node = NewNode(word[i], parent);
-            if (node == nullptr) return nullptr;
-            last->next = node;
-          }
-          if (index != nullptr && position >= kIndexedPosition && !index->InsertLetter(node)) {
-            index->Clear();
-            index = nullptr;
+    _tagTIERDATA* list = from->child;
+    for (std::size_t i = known; i < length; ++i) {
+      if (fresh) {
+        node = list;
+      } else {
+        // FindOrCreateLetter's walk, with the index for the letters far
+        // down their list (they go into it when the walk finds them there).
+        // The first nodes of a list are never in it: below the long lists of
+        // the first letters, they are read before the index is asked.
+        std::size_t position = 0;
+        _tagTIERDATA* last = list;
+        node = list;
+        if (i >= kLongLists)
+          for (; node != nullptr && position < kIndexedPosition && node->letter != word[i];
+               node = node->next, ++position)
+            last = node;
+        if (node == nullptr || node->letter != word[i]) {
+          _tagTIERDATA* indexed = index != nullptr ? index->FindLetter(parent, word[i]) : nullptr;
+          if (indexed != nullptr) {
+            node = indexed;
+          } else {
+            for (; node != nullptr && node->letter != word[i]; node = node->next, ++position) last = node;
+            if (node == nullptr) {
+              node = NewNode(word[i], parent);
+              if (node == nullptr) return nullptr;
+              last->next = node;
+            }
+            if (index != nullptr && position >= kIndexedPosition && !index->InsertLetter(node)) {
+              index->Clear();
+              index = nullptr;
+            }
           }
         }
       }
+      if (node->child == nullptr && i + 1 < length) {
+        node->child = NewNode(word[i + 1], node);
+        if (node->child == nullptr) return nullptr;
+        fresh = true;
+      }
+      list = node->child;
+      parent = node;
     }
-    if (node->child == nullptr && i + 1 < length) {
-      node->child = NewNode(word[i + 1], node);
-      if (node->child == nullptr) return nullptr;
-      fresh = true;
-    }
-    list = node->child;
-    parent = node;
   }
-  if (node->ident == -1) node->ident = m_nCount++;
+  if (node->ident == -1) node->ident = m_nCount.fetch_add(1, std::memory_order_relaxed);
   return node;
 }
 
@@ -545,7 +750,6 @@ _tagTIERDATA* CYVTrie::FindWord(const std::string& word) {
 }
 
 _tagTIERDATA* CYVTrie::FindWord(const char* word) {
-  if (m_pRoot == nullptr) return nullptr;
   Lock();
   _tagTIERDATA* node = nullptr;
   _tagTIERDATA* list = m_pRoot;
@@ -602,16 +806,52 @@ void CYVTrie::GetAllNodesBelow(std::vector<_tagTIERDATA*>* out, _tagTIERDATA* st
   });
 }
 
+namespace {
+
+// Held by Lock, or wanted: no adding call starts while it is set.
+constexpr std::uint32_t kWriter = std::uint32_t{1} << 31;
+
+}  // namespace
+
 void CYVTrie::Lock() {
-  // A blocked caller sleeps until the holder clears the flag. Testing it
-  // every 50 ms instead let six acquisition workers, which spell every word
-  // of every page, run no faster than one.
-  while (m_bBusy.exchange(true, std::memory_order_acquire)) m_bBusy.wait(true, std::memory_order_relaxed);
+  // A blocked caller sleeps until the holder lets go (testing every 50 ms
+  // instead let six acquisition workers run no faster than one). Once it
+  // is wanted, no adding call starts: a stream of workers cannot keep a
+  // save out.
+  std::uint32_t state = m_nBusy.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((state & kWriter) != 0) {
+      m_nBusy.wait(state, std::memory_order_relaxed);
+      state = m_nBusy.load(std::memory_order_relaxed);
+    } else if (m_nBusy.compare_exchange_weak(state, state | kWriter, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+      break;
+    }
+  }
+  for (state |= kWriter; state != kWriter; state = m_nBusy.load(std::memory_order_acquire))
+    m_nBusy.wait(state, std::memory_order_relaxed);
 }
 
 void CYVTrie::Unlock() {
-  m_bBusy.store(false, std::memory_order_release);
-  m_bBusy.notify_one();
+  m_nBusy.store(0, std::memory_order_release);
+  m_nBusy.notify_all();
+}
+
+void CYVTrie::LockShared() {
+  std::uint32_t state = m_nBusy.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((state & kWriter) != 0) {
+      m_nBusy.wait(state, std::memory_order_relaxed);
+      state = m_nBusy.load(std::memory_order_relaxed);
+    } else if (m_nBusy.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+      return;
+    }
+  }
+}
+
+void CYVTrie::UnlockShared() {
+  // The last adding call out wakes a Lock waiting for it.
+  if (m_nBusy.fetch_sub(1, std::memory_order_release) == (kWriter | 1)) m_nBusy.notify_all();
 }
 
 void CYVTrie::Destroy() {
@@ -620,7 +860,7 @@ void CYVTrie::Destroy() {
   m_pRoot = nullptr;
   m_nCount = 0;
   m_nSerial = NewSerial();  // what threads kept of the words is void
-  if (m_pWords != nullptr) m_pWords->Clear();
+  m_pLetters->Forget();
   Unlock();
 }
 
@@ -631,8 +871,8 @@ void CYVTrie::Swap(CYVTrie& other) {
   std::swap(m_ppIndex, other.m_ppIndex);
   std::swap(m_nIndexSize, other.m_nIndexSize);
   std::swap(m_pRoot, other.m_pRoot);
-  std::swap(m_nCount, other.m_nCount);
-  std::swap(m_pWords, other.m_pWords);
+  m_nCount = other.m_nCount.exchange(m_nCount.load());
+  std::swap(m_pLetters, other.m_pLetters);
   // The serial names the node set: what threads kept of either set stays
   // valid for the vocabulary that now holds it.
   std::swap(m_nSerial, other.m_nSerial);

@@ -30,19 +30,26 @@ struct _tagTIERDATA {
 /// first appeared; identifiers are given in order of first insertion, 0, 1,
 /// 2, ... without gaps; words are never removed one by one.
 ///
-/// The lock is a busy flag (not re-entrant): AddWord and FindWord
-/// (character forms), AddStorableWords, GetAt with a node and Destroy take
-/// it; the other operations do not. A caller may hold a profile or item lock
-/// while it calls a locking operation; the trie takes no other lock while it
-/// is busy.
+/// The lock (Lock, not re-entrant) holds the whole vocabulary: FindWord,
+/// GetAt with a node, Destroy and Swap take it, and a caller takes it to walk
+/// the lists (Save, GetAllNodesBelow); the other operations take no lock.
+/// The adding forms (AddWord, AddStorableWord, AddStorableWords) do not
+/// hold it: they share the vocabulary with each other, and each word is
+/// looked up and added under the lock of the share its first two letters
+/// fall on, so that workers spelling words that begin differently go on
+/// side by side; the top-level list and each list of second letters have a
+/// lock of their own. A held Lock waits for the adding
+/// calls under way and keeps new ones out. A caller may hold a profile or
+/// item lock while it calls a locking operation; the trie takes no other
+/// lock while it holds its own.
 ///
-/// Beside the sibling lists the trie keeps an index from a word's letters to
-/// its node, and from a list and a letter far down it to that letter's
-/// node, filled by the words it is asked for: a known word is found in one
-/// step instead of a walk down its letters, each through a list of
-/// siblings, and a new one passes the long lists in one step each. The
-/// lists, their order and the saved text are what they would be without
-/// it; only AddWord's forms read it and only under the flag.
+/// Beside the sibling lists the trie keeps, per share, an index from
+/// a word's letters to its node, and from a list and a letter far down it
+/// to that letter's node, filled by the words it is asked for: a known word
+/// is found in one step instead of a walk down its letters, each through a
+/// list of siblings, and a new one passes the long lists in one step each.
+/// The lists, their order and the saved text are what they would be without
+/// it; only the adding forms read it, under their share's lock.
 class CYVTrie {
  public:
   /// Words entering through the string form of AddWord are cut to this many bytes.
@@ -71,7 +78,7 @@ class CYVTrie {
   /// letter would shift every identifier read after it. The loaders build
   /// their nodes directly and do not come here.
   _tagTIERDATA* AddStorableWord(std::string& word);
-  /// AddStorableWord for many words under one hold of the flag: nodes[i]
+  /// AddStorableWord for many words in one call: nodes[i]
   /// becomes the node of words[i], taken as AddStorableWord takes it (cut,
   /// lower-cased, read up to a zero byte, refused the same way: null), in
   /// order, so that new words get the identifiers they would get one by one.
@@ -110,7 +117,8 @@ class CYVTrie {
   /// sibling. Not locked.
   void GetAllNodesBelow(std::vector<_tagTIERDATA*>* out, _tagTIERDATA* start = nullptr);
 
-  /// Sets the busy flag, sleeping until it is cleared when it is set.
+  /// Takes the vocabulary's lock, sleeping while another holds it or while
+  /// words are being added.
   void Lock();
   void Unlock();
 
@@ -164,34 +172,63 @@ class CYVTrie {
   /// First node of the top-level list; null for an empty vocabulary.
   _tagTIERDATA* m_pRoot = nullptr;
   /// Number of words, and the identifier of the next new word.
-  std::int32_t m_nCount = 0;
-  /// The trie's lock (see Lock).
-  std::atomic<bool> m_bBusy{false};
+  std::atomic<std::int32_t> m_nCount{0};
 
  private:
   class CWordIndex;
 
   /// Cuts the word to WORD_MAX_LENGTH bytes and lower-cases it, in place.
   static void Normalise(std::string& word);
-  /// AddWord's work on length bytes (no zero among them), with the busy
-  /// flag held; hash is the index's hash of them.
-  _tagTIERDATA* AddWordBusy(const char* word, std::size_t length);
-  /// from, when not null, is the node of the word's first known letters
-  /// (fewer than length): the walk for a word not yet known starts there.
-  _tagTIERDATA* AddWordBusy(const char* word, std::size_t length, std::uint64_t hash, _tagTIERDATA* from = nullptr,
-                            std::size_t known = 0);
-  /// The walk down the sibling lists, appending the letters that are
-  /// missing; from the top level, or below from as AddWordBusy says.
-  _tagTIERDATA* AddWordByLetters(const char* word, std::size_t length, _tagTIERDATA* from = nullptr,
-                                 std::size_t known = 0);
+
+  /// What the adding forms share: the top-level list's lock and its nodes by
+  /// letter, per first letter a lock and its children by letter, and
+  /// shares by the first two letters, each with a lock and the index of
+  /// its words.
+  struct CLetters;
+  struct CLetter;
+  /// The adding calls' share of the lock, taken for a whole call.
+  void LockShared();
+  void UnlockShared();
+  /// At the start of an adding call (shared hold): the number of the
+  /// top-level list the letters' indexes may follow (they are emptied when
+  /// the list was replaced from outside, by a loader), and root its first
+  /// node as it is now.
+  std::uint64_t Follow(_tagTIERDATA*& root);
+  /// The first node of the top-level list, read under its lock.
+  _tagTIERDATA* Root();
+  /// The node of letter in the top-level list, appended when missing; null
+  /// when a node cannot be allocated. Shared hold.
+  _tagTIERDATA* TopNode(char letter);
+  /// The node of next in the list of top's children (top holds letter),
+  /// appended when missing; null when a node cannot be allocated. Shared hold.
+  _tagTIERDATA* SecondNode(_tagTIERDATA* top, char letter, char next);
+  /// The one-letter word of top, given its identifier when it has none.
+  _tagTIERDATA* OneLetterWord(_tagTIERDATA* top);
+  /// The lock and index of the share of a word's first two letters, taken
+  /// (and emptied when they followed another top-level list).
+  CLetter& TakeLetter(char first, char second, std::uint64_t generation);
+  /// AddWord's work on length bytes (no zero among them): shared hold, no
+  /// share's lock held.
+  _tagTIERDATA* AddOne(const char* word, std::size_t length, std::uint64_t generation);
+  /// The word's node (of at least two letters), found in the share's index
+  /// or added below from, the node of its first known letters (at least
+  /// two, fewer than length), with that share's lock held.
+  _tagTIERDATA* AddBelow(CLetter& letter, const char* word, std::size_t length, std::uint64_t hash, _tagTIERDATA* from,
+                         std::size_t known);
+  /// The walk down the sibling lists below from, appending the letters
+  /// that are missing.
+  _tagTIERDATA* AddWordByLetters(CWordIndex* index, const char* word, std::size_t length, _tagTIERDATA* from,
+                                 std::size_t known);
   /// LoadXML at that depth of nesting.
   void ReadList(const char*& text, _tagTIERDATA* parent, int depth);
 
-  /// Words already asked for, by their letters; made by the first, changed
-  /// only under the flag.
-  std::unique_ptr<CWordIndex> m_pWords;
+  /// Made with the trie; moves with its nodes in Swap.
+  std::unique_ptr<CLetters> m_pLetters;
   /// This vocabulary's number among all made in the process, renewed when
-  /// it is emptied (read and changed under the flag): what a thread kept of
-  /// its words holds for this number only (see AddStorableWords).
+  /// it is emptied (changed under the lock): what a thread kept of its words
+  /// holds for this number only (see AddStorableWords).
   std::uint64_t m_nSerial;
+  /// The lock: kWriter while Lock holds it or waits for it, plus the number
+  /// of adding calls under way.
+  std::atomic<std::uint32_t> m_nBusy{0};
 };

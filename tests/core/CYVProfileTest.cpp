@@ -194,6 +194,11 @@ TEST_F(ProfileTest, ArithmeticWithAnotherProfile) {
        {{"b", 1}},
        {{"c", 4}},
        {{"b", 1}, {"c", -4}}},
+      {"Sub removes zeros and inserts negated weights in one pass",
+       [](CYVProfile& p, CYVProfile& o) { p.Sub(&o); },
+       {{"a", 2}, {"b", 1}, {"d", 5}, {"f", 1}},
+       {{"a", 2}, {"c", 4}, {"d", 5}, {"e", 1}, {"g", 3}},
+       {{"b", 1}, {"c", -4}, {"e", -1}, {"f", 1}, {"g", -3}}},
       {"Add inserts missing words",
        [](CYVProfile& p, CYVProfile& o) { p.Add(&o); },
        {{"a", 2}, {"b", 1}},
@@ -407,6 +412,46 @@ TEST_F(ProfileTest, LargeProfilesAgreeWithAPlainMapThroughRandomChanges) {
     if (step % 50 == 0) compare(step);
   }
   compare(-1);
+}
+
+TEST_F(ProfileTest, ProfilesMergedWholeAgreeWithAPlainMapThroughRandomChanges) {
+  // Below the side array's size every change walks the whole profile: the
+  // words are added, subtracted, dropped and inserted in one pass.
+  std::vector<_tagTIERDATA*> words;
+  for (int i = 0; i < 600; ++i) words.push_back(Node("m" + std::to_string(i)));
+  std::map<std::uintptr_t, std::pair<_tagTIERDATA*, std::int32_t>> model;
+  CYVProfile profile;
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1), count(1, 30);
+  std::uniform_int_distribution<int> weight(-2, 3), op(0, 1);
+  for (int step = 0; step < 400; ++step) {
+    CYVProfile small;
+    std::map<_tagTIERDATA*, std::int32_t> smallWords;
+    for (std::size_t k = count(rng); k > 0; --k) smallWords[words[pick(rng)]] = weight(rng);
+    for (const auto& [node, value] : smallWords) small.m_map.SetAt(node, value);
+    const bool add = op(rng) == 0;
+    if (add) {
+      profile.Add(&small);
+    } else {
+      profile.Sub(&small);
+    }
+    for (const auto& [node, value] : smallWords) {
+      auto key = reinterpret_cast<std::uintptr_t>(node);
+      auto found = model.find(key);
+      if (found == model.end()) {
+        model[key] = {node, add ? value : -value};
+      } else if ((found->second.second += add ? value : -value) == 0 && !add) {
+        model.erase(found);
+      }
+    }
+    ASSERT_EQ(profile.m_map.GetCount(), static_cast<int>(model.size())) << step;
+    auto it = model.begin();
+    for (const auto& [node, value] : profile.m_map) {
+      ASSERT_EQ(node, it->second.first) << step;
+      ASSERT_EQ(value, it->second.second) << step;
+      ++it;
+    }
+  }
 }
 
 TEST_F(ProfileTest, TwoProfilesWithRolesExchangedOnTwoThreadsDoNotDeadlock) {

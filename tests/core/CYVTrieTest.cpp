@@ -451,3 +451,44 @@ TEST(CYVTrie, ABlockedCallerSleepsOnceUntilTheFlagIsCleared) {
   EXPECT_GE(switches, 0);
   EXPECT_LE(switches, 3);
 }
+
+TEST(CYVTrie, TheLockIsHadBetweenWorkersThatKeepAddingAndNoWordGoesInWhileItIsHeld) {
+  // Workers that never stop adding words share the vocabulary with each
+  // other; the lock waits only for the calls under way and keeps new ones
+  // out, so a save's hold is had and the count stays still under it.
+  CYVTrie trie;
+  constexpr int kWorkers = 4;
+  std::atomic<bool> stop{false};
+  std::atomic<int> calls{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kWorkers; ++t)
+    workers.emplace_back([&, t] {
+      for (int round = 0; !stop; ++round) {
+        std::vector<std::string> words;
+        for (int i = 0; i < 30; ++i) words.push_back("w" + std::to_string(t) + "x" + std::to_string(round * 30 + i));
+        std::vector<std::string_view> views(words.begin(), words.end());
+        std::vector<_tagTIERDATA*> nodes;
+        trie.AddStorableWords(views, nodes);
+        ++calls;
+      }
+    });
+  for (int hold = 0; hold < 50; ++hold) {
+    const int before = calls.load();
+    while (calls.load() < before + kWorkers) std::this_thread::yield();  // the workers are adding
+    trie.Lock();
+    const int count = trie.GetCount();
+    for (int i = 0; i < 200; ++i) std::this_thread::yield();
+    EXPECT_EQ(trie.GetCount(), count) << "a word went in while the lock was held";
+    trie.Unlock();
+  }
+  stop = true;
+  for (auto& worker : workers) worker.join();
+
+  std::vector<_tagTIERDATA*> all;
+  trie.GetAllNodesBelow(&all);
+  std::set<int> idents;
+  for (const _tagTIERDATA* n : all) idents.insert(n->ident);
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(trie.GetCount()));
+  EXPECT_EQ(idents.size(), all.size());
+  EXPECT_EQ(*idents.rbegin(), trie.GetCount() - 1);
+}
