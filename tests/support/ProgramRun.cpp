@@ -202,8 +202,17 @@ void ProgramRun::StartXvfb() {
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe for Xvfb");
   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   int log = ::open((m_root + "/logs/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, null, log, log,
-                 fds[1], true);
+  // Only the abstract socket, which lives in the network namespace of the
+  // thread that starts the server, and whose name another server cannot
+  // take while ours holds it. The file /tmp/.X11-unix/X<n> is the machine's:
+  // a server of another namespace finds the number free in its own, takes it
+  // too, and removes that file when it stops; ours then made it again when
+  // its last client left and kept the next client's connection waiting
+  // unanswered until it dropped it a minute later ("could not connect to
+  // display"). Every client of the run is started from that same thread, in
+  // that namespace, and tries the abstract socket first.
+  m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-nolisten", "unix"},
+                 null, log, log, fds[1], true);
   ::close(fds[1]);
   ::close(null);
   ::close(log);

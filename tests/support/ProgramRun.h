@@ -18,7 +18,8 @@ namespace yvtest {
 struct ProgramRunOptions {
   enum class Display {
     None,       ///< no display at all (DISPLAY and WAYLAND_DISPLAY unset)
-    Xvfb,       ///< a virtual X server of its own, on a free display number
+    Xvfb,       ///< a virtual X server of its own, on a display number free in the
+                ///< calling thread's network namespace, reached there only
     Offscreen,  ///< Qt's offscreen platform (QT_QPA_PLATFORM=offscreen)
   };
   Display display = Display::Xvfb;
