@@ -236,8 +236,13 @@ void ProgramRun::StartWindowManager() {
     if (check.out.find("window id") != std::string::npos) return;
     std::this_thread::sleep_for(50ms);
   }
+  // Whether the X server is still there tells a server that went from one
+  // that does not answer.
+  const int server = waitFor(m_xvfb, 0ms);
+  if (server != -2) m_xvfb = -1;  // reaped
   Fail("the window manager never came up on " + m_display + ": " + readFile(m_root + "/logs/wm.log") +
-       "; the X server said: " + readFile(m_root + "/logs/xvfb.log"));
+       "; the X server " + (server == -2 ? "still runs" : "ended with " + std::to_string(server)) +
+       " and said: " + readFile(m_root + "/logs/xvfb.log"));
 }
 
 void ProgramRun::StartBus() {
