@@ -111,6 +111,10 @@ start_server() {
   previous=${previous%%:*}
   [[ "$previous" =~ ^[0-9]+$ ]] || previous=""
   for port in $previous $ports; do
+    # Emptied first: the line of an earlier server (or of an earlier port
+    # tried) would otherwise be taken for this one's before it has opened
+    # the log.
+    : >"$log"
     # Its own session: the terminal's Ctrl-C and hang-up are not for it, and
     # it holds none of this script's descriptors (the lock among them).
     setsid "$central" --listen "127.0.0.1:$port:tcp" --registry "$data/central.reg" \
@@ -125,7 +129,9 @@ start_server() {
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
-    kill "$pid" 2>/dev/null || true
+    # Stopped only when it still ran after the tries: one that has ended may
+    # already be collected by the shell, and its pid anyone's.
+    ((tries < ready_tries)) || kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     # A registry it cannot read is not a matter of ports.
     if grep -q 'registry file' "$log" 2>/dev/null; then

@@ -14,10 +14,6 @@ cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1:suppressions=$PWD/tools/asan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
-# A program test under Xvfb now and then loses its display while the whole
-# suite runs at once (never alone, nor beside the other program and network
-# tests); a test that fails is run once more, and its first failure stays in
-# the log above.
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
 
 tools/fuzz.sh "${YV_FUZZ_SECONDS:-30}"

@@ -20,11 +20,12 @@
 
 #include <QImage>
 
-#include <dirent.h>
+#include <sys/pidfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,33 +77,34 @@ std::vector<Field> WhiteFields(const QImage& shot) {
   return fields;
 }
 
-/// Ends (SIGTERM) the processes this test started whose command line holds
-/// argument: a command run on a thread, whose pid the harness keeps to itself.
-void EndChildrenRunning(const std::string& argument) {
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return;
-  while (const dirent* entry = ::readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-    if (pid <= 0) continue;
-    const std::string dir = std::string("/proc/") + entry->d_name;
-    std::ifstream stat(dir + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // pid (name) state ppid ...: the name may hold spaces, the last ')' ends it.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent != ::getpid()) continue;
-    std::ifstream cmdline(dir + "/cmdline");
-    std::string arg;
-    while (std::getline(cmdline, arg, '\0'))
-      if (arg == argument) ::kill(pid, SIGTERM);
+/// The user's central server, which the script leaves running in a session
+/// of its own: no child of this process, so its pid alone could name any
+/// process once it has ended. Held by a pidfd, which names that very process,
+/// and asked to end (SIGTERM) when the test ends.
+class UsersServer {
+ public:
+  explicit UsersServer(pid_t pid) : m_pid(pid), m_fd(pid > 0 ? ::pidfd_open(pid, 0) : -1) {}
+  ~UsersServer() {
+    if (m_fd < 0) return;
+    ::pidfd_send_signal(m_fd, SIGTERM, nullptr, 0);
+    ::close(m_fd);
   }
-  ::closedir(proc);
-}
+  UsersServer(const UsersServer&) = delete;
+  UsersServer& operator=(const UsersServer&) = delete;
+
+  /// True when the process held runs the program: the pid named it, and it
+  /// still runs after its program was read, so what was read was its own.
+  bool Runs(const std::string& program) const {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec);
+    return m_fd >= 0 && !ec && exe == std::filesystem::canonical(program, ec) &&
+           ::pidfd_send_signal(m_fd, 0, nullptr, 0) == 0;
+  }
+
+ private:
+  pid_t m_pid;
+  int m_fd;
+};
 
 class NewUser : public ::testing::Test {
  protected:
@@ -179,10 +181,8 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   const std::string data = run.Home() + "/.local/share/yolvane";
   const std::string pid = ReadFile(data + "/central.pid");
   ASSERT_FALSE(pid.empty());
-  struct StopServer {
-    pid_t pid;
-    ~StopServer() { ::kill(pid, SIGTERM); }
-  } stopServer{static_cast<pid_t>(std::stol(pid))};
+  const UsersServer server(static_cast<pid_t>(std::atol(pid.c_str())));
+  ASSERT_TRUE(server.Runs(std::string(YV_STAGE) + "/bin/yvcentral")) << pid;
   // A second run finds it again.
   const yvtest::CommandResult again =
       run.Run({"bash", std::string(YV_SOURCE_DIR) + "/tools/central.sh", YV_STAGE}, 30s);
@@ -379,8 +379,8 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
     std::vector<std::string> argv = {YV_DRAG_SOURCE, "--served", served};
     argv.insert(argv.end(), what.begin(), what.end());
     const Joined source([&run, argv] { run.Run(argv, 90s); },
-                        [served] {
-                          if (!std::filesystem::exists(served + ".finished")) EndChildrenRunning(served);
+                        [&run, served] {
+                          if (!std::filesystem::exists(served + ".finished")) run.EndCommands(served);
                         });
     const std::string window = run.FindWindow("yvdragsource", 20s);
     EXPECT_FALSE(window.empty()) << Failed(name + "-no-source");
@@ -437,7 +437,7 @@ TEST_F(NewUser, FromAnEmptyHomeRegistersIndexesIntoACategoryAndFindsItsBaseAgain
   std::ofstream(junk) << "ceci n'est pas une base";
   // The second start waits for the running one's answer, which comes once
   // the boxes are closed (ended here when a failure leaves it waiting).
-  Joined second([&] { run.Run({kProgram, junk}, 60s); }, [&junk] { EndChildrenRunning(junk); });
+  Joined second([&] { run.Run({kProgram, junk}, 60s); }, [&run, &junk] { run.EndCommands(junk); });
   const std::string save = run.FindWindow("Yolvane Community", 30s);
   ASSERT_FALSE(save.empty()) << Failed("newuser-14-no-save-question");
   Keys(save, {"o"});

@@ -10,6 +10,7 @@ once the browser has gone, the program ends by itself. Screenshots go to
 --screenshots."""
 import os
 import re
+import select
 import shutil
 import signal
 
@@ -70,10 +71,24 @@ def profile(bus, item):
     return found.group(1)
 
 
-def program_pid(bus):
+def program_process(bus):
+    """A pidfd of the program the bus started, taken while it is on the bus:
+    it names that very process, which its pid alone stops doing once the bus
+    has reaped it and the number has gone to another process."""
     reply = bus.daemon_call("GetConnectionUnixProcessID", "string:Yolvane.Application")
     found = re.search(r"uint32 (\d+)", reply)
-    return int(found.group(1)) if found else None
+    if not found:
+        raise AssertionError("no process of the program on the bus: " + reply)
+    process = os.pidfd_open(int(found.group(1)))
+    if not bus.running():
+        os.close(process)
+        raise AssertionError("the program left the bus before its process was taken")
+    return process
+
+
+def ended(process):
+    """Whether the process the pidfd names has ended (the pidfd reads)."""
+    return bool(select.select([process], [], [], 0)[0])
 
 
 def run(args, work):
@@ -91,7 +106,7 @@ def run(args, work):
     server = PageServer({"/herons.html": (PAGE.encode("latin-1"), "text/html; charset=iso-8859-1", 0)})
     url = server.base + "/herons.html"
     driver = None
-    pid = None
+    program = None
     try:
         driver = start_browser(work, host, extension, bus.env)
         band = Band(driver, ext_id, args.screenshots)
@@ -105,7 +120,7 @@ def run(args, work):
         wait_for(lambda: band.visible("question"), "the question")
         band.shot("01-question")
         band.command("ctl_1", START_UP)
-        pid = program_pid(bus)
+        program = program_process(bus)
         expect(band.tree_labels(), ["No Category profiling", "Oiseaux", "Hérons", "Mammifères"], "the tree")
         band.click("#tree .item[data-id='1'] .expander")
         band.shot("02-tree")
@@ -143,17 +158,17 @@ def run(args, work):
         driver.quit()
         driver = None
         wait_for(lambda: not bus.running(), "the program to end once the browser has gone", 30)
-        wait_for(lambda: not os.path.exists(f"/proc/{pid}"), "the program's process to end")
-        pid = None
+        wait_for(lambda: ended(program), "the program's process to end")
     finally:
         if driver:
             driver.quit()
         server.close()
-        if pid:
+        if program is not None:
             try:
-                os.kill(pid, signal.SIGKILL)
+                signal.pidfd_send_signal(program, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+            os.close(program)
         bus.close()
     sanitizer_reports(work)
 

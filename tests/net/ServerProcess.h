@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/net/LoopbackPeer.h"
+#include "tests/support/GroupLeader.h"
 
 extern char** environ;
 
@@ -59,7 +60,8 @@ class TempFolder {
 
 /// A program started with posix_spawn (no shell), its output to a log
 /// file, in a process group of its own so that the helpers it forks stop
-/// with it. The destructor stops it.
+/// with it; the group is signalled only while the program is not reaped
+/// (yvtest::GroupLeader). The destructor stops it.
 class ServerProcess {
  public:
   /// The path of an installed program, searched in the system folders and
@@ -109,7 +111,9 @@ class ServerProcess {
     sigaddset(&defaults, SIGTERM);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    if (posix_spawn(&m_pid, args[0], &actions, &attributes, args.data(), environ) != 0) m_pid = -1;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) != 0) pid = -1;
+    m_program.Take(pid);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -117,17 +121,17 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  bool started() const { return m_pid > 0; }
+  bool started() const { return m_program.Held(); }
   /// The program's process id (a program that execs another keeps it).
-  pid_t pid() const { return m_pid; }
+  pid_t pid() const { return m_program.Pid(); }
 
-  /// Sends the signal to the program itself; true when it was sent.
-  bool signal(int number) { return m_pid > 0 && running() && ::kill(m_pid, number) == 0; }
+  /// Sends the signal to the program itself while it runs; true when it was sent.
+  bool signal(int number) { return m_program.Signal(number); }
 
   /// True once a connection to the port succeeds; false when the program
   /// ends first or the port stays closed for 10 s.
   bool waitListening(std::uint16_t port) {
-    for (int i = 0; i < 500 && running(); ++i) {
+    for (int i = 0; i < 500 && m_program.Running(); ++i) {
       const int fd = connectLoopback(port);
       if (fd >= 0) {
         ::close(fd);
@@ -139,46 +143,21 @@ class ServerProcess {
   }
 
   /// The exit status once the program ends within the seconds, else -1.
-  int wait(int seconds) {
-    for (int i = 0; i < seconds * 50; ++i) {
-      if (!running()) return m_status;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
+  int wait(int seconds) { return m_program.WaitEnded(std::chrono::seconds(seconds)) ? m_program.Status() : -1; }
 
   /// Asks the whole group to end, then forces it.
   void stop() {
-    if (m_pid <= 0) return;
-    if (running()) {
-      kill(-m_pid, SIGTERM);
-      if (wait(5) < 0) {
-        kill(-m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-      }
+    if (!m_program.Held()) return;
+    if (m_program.Running()) {
+      m_program.SignalGroup(SIGTERM);
+      if (wait(5) < 0) m_program.SignalGroup(SIGKILL);
     }
-    // Helpers forked by the program end with their group; while one is
-    // left the group's number cannot be given to anyone else.
-    for (int i = 0; i < 150 && kill(-m_pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (kill(-m_pid, 0) == 0) kill(-m_pid, SIGKILL);
-    m_pid = -1;
+    // Helpers forked by the program end with their group: 3 s for them.
+    m_program.EndGroup(std::chrono::seconds(3));
   }
 
  private:
-  bool running() {
-    if (m_pid <= 0 || m_ended) return false;
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_ended = true;
-      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return false;
-    }
-    return true;
-  }
-
-  pid_t m_pid = -1;
-  bool m_ended = false;
-  int m_status = -1;
+  yvtest::GroupLeader m_program;
 };
 
 }  // namespace nettest

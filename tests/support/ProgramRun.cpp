@@ -2,6 +2,7 @@
 #include "tests/support/ProgramRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -202,8 +203,17 @@ void ProgramRun::StartXvfb() {
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe for Xvfb");
   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   int log = ::open((m_root + "/logs/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, null, log, log,
-                 fds[1], true);
+  // Only the abstract socket, which lives in the network namespace of the
+  // thread that starts the server, and whose name another server cannot
+  // take while ours holds it. The file /tmp/.X11-unix/X<n> is the machine's:
+  // a server of another namespace finds the number free in its own, takes it
+  // too, and removes that file when it stops; ours then made it again when
+  // its last client left and kept the next client's connection waiting
+  // unanswered until it dropped it a minute later ("could not connect to
+  // display"). Every client of the run is started from that same thread, in
+  // that namespace, and tries the abstract socket first.
+  m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-nolisten", "unix"},
+                 null, log, log, fds[1], true);
   ::close(fds[1]);
   ::close(null);
   ::close(log);
@@ -226,8 +236,13 @@ void ProgramRun::StartWindowManager() {
     if (check.out.find("window id") != std::string::npos) return;
     std::this_thread::sleep_for(50ms);
   }
+  // Whether the X server is still there tells a server that went from one
+  // that does not answer.
+  const int server = waitFor(m_xvfb, 0ms);
+  if (server != -2) m_xvfb = -1;  // reaped
   Fail("the window manager never came up on " + m_display + ": " + readFile(m_root + "/logs/wm.log") +
-       "; the X server said: " + readFile(m_root + "/logs/xvfb.log"));
+       "; the X server " + (server == -2 ? "still runs" : "ended with " + std::to_string(server)) +
+       " and said: " + readFile(m_root + "/logs/xvfb.log"));
 }
 
 void ProgramRun::StartBus() {
@@ -291,19 +306,24 @@ void ProgramRun::StartKeyring() {
 CommandResult ProgramRun::Run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                               const std::string& input) {
   CommandResult result;
-  static int serial = 0;
+  // Commands may run on helper threads of the test beside its own.
+  static std::atomic<int> serial{0};
   std::string base = m_root + "/logs/command" + std::to_string(++serial);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return result;
   int out = ::open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int err = ::open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  pid_t pid = Spawn(argv, fds[0], out, err, -1, true);
+  GroupLeader command(Spawn(argv, fds[0], out, err, -1, true));
   ::close(fds[0]);
   ::close(out);
   ::close(err);
-  if (pid < 0) {
+  if (!command.Held()) {
     ::close(fds[1]);
     return result;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_commandsLock);
+    m_commands.emplace(command.Pid(), argv);
   }
   result.started = true;
   ::signal(SIGPIPE, SIG_IGN);  // a command that does not read its input
@@ -312,38 +332,48 @@ CommandResult ProgramRun::Run(const std::vector<std::string>& argv, std::chrono:
     (void)written;
   }
   ::close(fds[1]);
-  int status = waitFor(pid, timeout);
-  if (status == -2) {
+  if (!command.WaitEnded(timeout)) {
     result.timedOut = true;
-    ::kill(-pid, SIGKILL);
-    status = waitFor(pid, 10s);
+    command.SignalGroup(SIGKILL);
+    command.WaitEnded(10s);
   }
-  result.exitCode = status;
+  {
+    // Out of the list before it is reaped: EndCommands signals only
+    // commands that are still this process's own.
+    std::lock_guard<std::mutex> lock(m_commandsLock);
+    m_commands.erase(command.Pid());
+  }
+  // A server the command started on purpose stays (tools/central.sh's).
+  result.exitCode = command.Release();
   result.out = readFile(base + ".out");
   result.err = readFile(base + ".err");
   if (result.exitCode == 127 && result.err.empty()) result.err = "cannot run " + argv.at(0);
   return result;
 }
 
+void ProgramRun::EndCommands(const std::string& argument) {
+  std::lock_guard<std::mutex> lock(m_commandsLock);
+  for (const auto& [pid, argv] : m_commands)
+    if (std::find(argv.begin(), argv.end(), argument) != argv.end()) ::kill(pid, SIGTERM);
+}
+
 bool ProgramRun::Start(const std::vector<std::string>& argv) {
-  if (m_program > 0 || !Ready()) return false;
+  if (!Ready() || m_program.Running()) return false;
+  Stop();  // the one that ended: what it left behind goes with it
   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   int out = ::open((m_root + "/logs/program.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int err = ::open((m_root + "/logs/program.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  m_program = Spawn(argv, null, out, err, -1, true);
+  m_program.Take(Spawn(argv, null, out, err, -1, true));
   ::close(null);
   ::close(out);
   ::close(err);
   m_programStatus = -1;
-  return m_program > 0;
+  return m_program.Held();
 }
 
 bool ProgramRun::Running() {
-  if (m_program <= 0) return false;
-  int status = waitFor(m_program, 0ms);
-  if (status == -2) return true;
-  m_programStatus = status;
-  m_program = -1;
+  if (m_program.Running()) return true;
+  if (m_program.Held()) m_programStatus = m_program.Status();
   return false;
 }
 
@@ -351,7 +381,7 @@ bool ProgramRun::WaitUntilCatching(int signal, std::chrono::milliseconds timeout
   auto end = Clock::now() + timeout;
   const unsigned long long bit = 1ULL << (signal - 1);
   while (Clock::now() < end && Running()) {
-    std::ifstream status("/proc/" + std::to_string(m_program) + "/status");
+    std::ifstream status("/proc/" + std::to_string(m_program.Pid()) + "/status");
     std::string line;
     while (std::getline(status, line)) {
       if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
@@ -362,10 +392,13 @@ bool ProgramRun::WaitUntilCatching(int signal, std::chrono::milliseconds timeout
 }
 
 int ProgramRun::Stop(std::chrono::milliseconds timeout) {
-  if (m_program <= 0) return m_programStatus;
-  pid_t group = m_program;
-  m_programStatus = stopProcess(m_program, timeout);
-  ::kill(-group, SIGKILL);  // whatever it started and left behind
+  if (!m_program.Held()) return m_programStatus;
+  if (m_program.Signal(SIGTERM) && !m_program.WaitEnded(timeout)) {
+    m_program.Signal(SIGKILL);
+    m_program.WaitEnded(10s);
+  }
+  // Whatever it started and left behind, while its group is still its own.
+  m_programStatus = m_program.EndGroup(0ms);
   return m_programStatus;
 }
 
@@ -398,8 +431,9 @@ void ProgramRun::Focus(const std::string& window) {
 }
 
 int ProgramRun::ShownWindows() {
-  if (m_display.empty() || m_program <= 0) return 0;
-  const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_program)}, 10s).out;
+  if (m_display.empty() || !m_program.Held()) return 0;
+  const std::string ids =
+      Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_program.Pid())}, 10s).out;
   return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
 }
 

@@ -4,21 +4,28 @@
 ///
 /// Everything it starts (Xvfb, dbus-daemon, gnome-keyring-daemon, the
 /// program, helper commands) runs from an argument vector and is stopped by
-/// its pid when the run ends: SIGTERM, up to 10 s, then SIGKILL.
+/// its pid when the run ends: SIGTERM, up to 10 s, then SIGKILL. What the
+/// program leaves in its process group is killed with it, before the
+/// program is reaped (GroupLeader).
 #pragma once
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
+
+#include "tests/support/GroupLeader.h"
 
 namespace yvtest {
 
 struct ProgramRunOptions {
   enum class Display {
     None,       ///< no display at all (DISPLAY and WAYLAND_DISPLAY unset)
-    Xvfb,       ///< a virtual X server of its own, on a free display number
+    Xvfb,       ///< a virtual X server of its own, on a display number free in the
+                ///< calling thread's network namespace, reached there only
     Offscreen,  ///< Qt's offscreen platform (QT_QPA_PLATFORM=offscreen)
   };
   Display display = Display::Xvfb;
@@ -78,22 +85,28 @@ class ProgramRun {
   /// The environment the harness gives every process it starts.
   std::vector<std::string> Environment() const;
 
-  /// Runs a command to its end (killed after timeout), with input on its
-  /// standard input.
+  /// Runs a command to its end (killed after timeout, with its process
+  /// group), with input on its standard input. Helper threads of the test
+  /// may run commands too.
   CommandResult Run(const std::vector<std::string>& argv,
                     std::chrono::milliseconds timeout = std::chrono::seconds(30), const std::string& input = "");
+  /// Asks (SIGTERM) the commands that Run() runs now, on any thread, and
+  /// whose argument vector holds argument, to end: a helper thread's command
+  /// that a failed test no longer waits for.
+  void EndCommands(const std::string& argument);
 
-  /// Starts the program under test (one at a time) in WorkDir(), its
-  /// standard error collected.
+  /// Starts the program under test (one at a time: one that has ended is
+  /// stopped first) in WorkDir(), its standard error collected.
   bool Start(const std::vector<std::string>& argv);
-  pid_t ProgramPid() const { return m_program; }
+  pid_t ProgramPid() const { return m_program.Pid(); }
   /// True while the program runs.
   bool Running();
   /// Waits until the program catches the signal (it installed its handler),
   /// which tells that its start-up got that far.
   bool WaitUntilCatching(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(30));
-  /// SIGTERM, up to timeout, then SIGKILL. The exit status, 128 + the signal
-  /// that ended it, or -1 when nothing ran.
+  /// SIGTERM, up to timeout, then SIGKILL, and SIGKILL to what it left in its
+  /// process group. The exit status, 128 + the signal that ended it, or -1
+  /// when nothing ran.
   int Stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   /// What the program wrote on its standard error so far.
   std::string ProgramStderr() const;
@@ -133,7 +146,9 @@ class ProgramRun {
   pid_t m_bus = -1;
   pid_t m_keyring = -1;
   pid_t m_windowManager = -1;
-  pid_t m_program = -1;
+  GroupLeader m_program;
+  std::mutex m_commandsLock;
+  std::map<pid_t, std::vector<std::string>> m_commands;  ///< what Run() runs, not reaped yet
   int m_programStatus = -1;
 };
 
