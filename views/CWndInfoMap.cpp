@@ -112,7 +112,7 @@ class CWndInfoMap::CDrawSlices {
     const std::size_t items = m_pBase->m_arItems.size();
     m_pBase->Unlock();
     // Long enough for a thread woken for the lock to take it.
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
     Take();
     // Items come all the time while pages are filed, and the picture shows
     // them or not by where the walk is; an item gone, or the path moved
