@@ -28,7 +28,7 @@ const char* const kScoresLog = "Calcul des profils";
 // Items a scoring thread takes at a time.
 constexpr std::size_t kScoredPerRun = 64;
 /// The items a profile pass scores before it gives the base lock back.
-constexpr std::size_t kScoredPerHold = 4096;
+constexpr std::size_t kScoredPerHold = 1024;
 
 template <class T>
 void EraseAll(std::vector<T*>& array, const CYVItem* item) {
