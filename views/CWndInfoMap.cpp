@@ -126,8 +126,6 @@ class CWndInfoMap::CDrawSlices {
     }
     return !m_bTorn;
   }
-  /// A single item the picture draws is still there (the lock held).
-  bool Known(CYVItem* item) { return m_pBase != nullptr && m_pBase->IsKnownItem(item); }
   bool Torn() const { return m_bTorn; }
 
  private:
