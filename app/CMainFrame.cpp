@@ -906,7 +906,7 @@ void CMainFrame::wheelEvent(QWheelEvent* event) {
 
 bool CMainFrame::HasPendingRepaints() const {
   return m_refresh.Pending() || (theApp != nullptr && theApp->m_workspace.NoticesWaiting()) ||
-         (m_pInfoMap != nullptr && m_pInfoMap->IsPlacing());
+         (m_pInfoMap != nullptr && (m_pInfoMap->IsPlacing() || m_pInfoMap->IsDrawing()));
 }
 
 void CMainFrame::FlushRepaints() {

@@ -14,9 +14,12 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -24,6 +27,8 @@ const char* const kProfilesStatus = "Calcul du profil des items";
 const char* const kScoresLog = "Calcul des profils";
 // Items a scoring thread takes at a time.
 constexpr std::size_t kScoredPerRun = 64;
+/// The items a profile pass scores before it gives the base lock back.
+constexpr std::size_t kScoredPerHold = 1024;
 
 template <class T>
 void EraseAll(std::vector<T*>& array, const CYVItem* item) {
@@ -568,8 +573,6 @@ void CYVWorkSpace::InitData(unsigned threads) {
   std::size_t count;
   {
     std::lock_guard lock(m_hMutex);
-    m_nMaxDocScore = 0;
-    m_nMaxContactScore = 0;
     count = m_arDocuments.size() + m_arContacts.size();
   }
   if (loadWindow != 0) {
@@ -577,30 +580,64 @@ void CYVWorkSpace::InitData(unsigned threads) {
     yv::SendMessage(loadWindow, WM_YV_LOG_TEXT, reinterpret_cast<WPARAM>(&line), 0);
     yv::SendMessage(loadWindow, WM_YV_PROGRESS_RANGE, static_cast<WPARAM>(count), 0);
   }
-  std::lock_guard lock(m_hMutex);
   // Each item's scores depend on it and the categories alone: the items
   // are shared among threads that work on behalf of this one, which holds
   // the base lock for all of them (they take only the items' and profiles'
-  // locks), and the maxima are taken once every score is in.
-  std::vector<CYVItem*> items(m_arDocuments.begin(), m_arDocuments.end());
-  items.insert(items.end(), m_arContacts.begin(), m_arContacts.end());
-  std::vector<CYVProfile*> profiles;
-  for (std::size_t i = 1; i < m_arCategories.size(); ++i) profiles.push_back(m_arCategories[i]->m_pProfile);
-  const CYVProfile::CScoringTable table(profiles);
-  std::vector<int> scores(items.size(), 0);
-  if (threads == 0) {
-    threads = ScoringThreads();
-    // A small base is scored faster than threads start.
-    if (items.size() * profiles.size() < kScoresPerThread) threads = 1;
-  }
-  CParallel(items.size(), threads, kScoredPerRun).Run(
-      [&](std::size_t i) { scores[i] = items[i]->ComputeNodeDistanceToCIs(table, m_arCategories); },
-      [&](std::size_t done) {
-        for (; loadWindow != 0 && done > 0; --done) yv::SendMessage(loadWindow, WM_YV_PROGRESS_STEP, 0, 0);
-      });
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::int32_t& max = i < m_arDocuments.size() ? m_nMaxDocScore : m_nMaxContactScore;
-    if (scores[i] > max) max = scores[i];
+  // locks), and the maxima are taken once every score is in. A large base
+  // is scored a share at a time, the lock given back between two shares:
+  // the whole pass takes longer than the window and the workers may wait
+  // for the lock. Meanwhile items may come (scored as they came) or go
+  // (skipped); the scores name the categories, so a change of those starts
+  // the scoring again.
+  for (;;) {
+    std::unique_lock lock(m_hMutex);
+    std::vector<CYVItem*> items(m_arDocuments.begin(), m_arDocuments.end());
+    const std::size_t documents = items.size();
+    items.insert(items.end(), m_arContacts.begin(), m_arContacts.end());
+    const std::vector<CYVCenterOfInterest*> categories = m_arCategories;
+    std::vector<CYVProfile*> profiles;
+    for (std::size_t i = 1; i < categories.size(); ++i) profiles.push_back(categories[i]->m_pProfile);
+    const CYVProfile::CScoringTable table(profiles);
+    std::vector<int> scores(items.size(), 0);
+    unsigned used = threads;
+    if (used == 0) {
+      used = ScoringThreads();
+      // A small base is scored faster than threads start.
+      if (items.size() * profiles.size() < kScoresPerThread) used = 1;
+    }
+    bool changed = false;
+    for (std::size_t first = 0; first < items.size() && !changed; first += kScoredPerHold) {
+      if (first != 0) {
+        lock.unlock();
+        // Long enough for a thread woken for the lock to take it.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        lock.lock();
+        if (m_arCategories != categories) {
+          changed = true;
+          break;
+        }
+        for (std::size_t i = first; i < std::min(items.size(), first + kScoredPerHold); ++i)
+          if (!IsKnownItem(items[i])) items[i] = nullptr;
+      }
+      const std::size_t share = std::min(items.size() - first, kScoredPerHold);
+      CParallel(share, used, kScoredPerRun)
+          .Run(
+              [&](std::size_t k) {
+                if (CYVItem* item = items[first + k]) scores[first + k] = item->ComputeNodeDistanceToCIs(table, categories);
+              },
+              [&](std::size_t done) {
+                for (; loadWindow != 0 && done > 0; --done) yv::SendMessage(loadWindow, WM_YV_PROGRESS_STEP, 0, 0);
+              });
+    }
+    if (changed) continue;
+    std::int32_t maxDocument = 0, maxContact = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::int32_t& max = i < documents ? maxDocument : maxContact;
+      if (scores[i] > max) max = scores[i];
+    }
+    m_nMaxDocScore = maxDocument;
+    m_nMaxContactScore = maxContact;
+    return;
   }
 }
 

@@ -110,7 +110,8 @@ bool CInfoMapModel::IsDrawn(CYVItem* item) {
 void CInfoMapModel::HoldAnswers(bool hold) {
   m_bHeld = hold;
   m_shownByType.fill(-1);
-  m_onlyNew = -1;
+  // Asked at once: the walk that follows may run on a thread of its own.
+  m_onlyNew = hold ? (m_onlyNewItems() ? 1 : 0) : -1;
 }
 
 CYVItem* CInfoMapModel::HitTest(int x, int y) {

@@ -8,6 +8,13 @@
 #include "views/CWndInfoMap.h"
 #include "views/IViewHost.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 CWndButtonsSelect::CWndButtonsSelect(IViewHost* host, QWidget* parent)
     : QWidget(parent),
       m_btnCategories(this),
@@ -51,13 +58,29 @@ void CWndButtonsSelect::UpdateCounts() {
   base.Lock();
   CYVItem* current = base.m_pSelected;
   if (current != nullptr) {
-    auto label = [current](const char* format, int mask) {
-      return QString::fromLatin1(yv::FormatC(format, current->NumberOfSons(mask)));
+    // The four counts of one walk below the current item, counted as
+    // NumberOfSons counts them (once per path): in a large base each walk
+    // costs far more than the labels.
+    constexpr int kTypes[] = {YVITEM_CATEGORY, YVITEM_DOCUMENT, YVITEM_QUERY, YVITEM_CONTACT};
+    std::array<std::int64_t, std::size(kTypes)> counts{};
+    std::vector<const CYVItem*> pending{current};
+    while (!pending.empty()) {
+      const CYVItem* at = pending.back();
+      pending.pop_back();
+      for (const CYVItem* son : at->m_lstSons) {
+        for (std::size_t t = 0; t < counts.size(); ++t)
+          if ((son->m_nType & kTypes[t]) != 0) ++counts[t];
+        pending.push_back(son);
+      }
+    }
+    auto label = [&counts](const char* format, std::size_t t) {
+      const auto count = static_cast<int>(std::min<std::int64_t>(counts[t], INT_MAX));
+      return QString::fromLatin1(yv::FormatC(format, count));
     };
-    m_btnCategories.setText(label("Categories (%d)", YVITEM_CATEGORY));
-    m_btnDocuments.setText(label("Documents (%d)", YVITEM_DOCUMENT));
-    m_btnQueries.setText(label("Requ\xEAtes (%d)", YVITEM_QUERY));
-    if (m_bContacts) m_btnContacts.setText(label("Contacts (%d)", YVITEM_CONTACT));
+    m_btnCategories.setText(label("Categories (%d)", 0));
+    m_btnDocuments.setText(label("Documents (%d)", 1));
+    m_btnQueries.setText(label("Requ\xEAtes (%d)", 2));
+    if (m_bContacts) m_btnContacts.setText(label("Contacts (%d)", 3));
   }
   base.Unlock();
 }

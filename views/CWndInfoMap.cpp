@@ -22,8 +22,12 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -81,6 +85,117 @@ bool Near(int x, int y) { return x > -kFar && x < kFar && y > -kFar && y < kFar;
 
 }  // namespace
 
+/// The drawing thread's hold on the base lock: the walks of a large base
+/// take longer than the window may wait for the lock, so the lock is given
+/// back once a slice's time has passed, and the walk goes on from where it
+/// was unless one of the items it stands on went meanwhile.
+class CWndInfoMap::CDrawSlices {
+ public:
+  explicit CDrawSlices(CYVWorkSpace* base) : m_pBase(base) { Take(); }
+  ~CDrawSlices() {
+    if (m_pBase != nullptr) m_pBase->Unlock();
+  }
+  CDrawSlices(const CDrawSlices&) = delete;
+  CDrawSlices& operator=(const CDrawSlices&) = delete;
+
+  /// Between two items of a walk whose path from its start is path: false
+  /// when the walk is to stop, an item of the path gone while the lock was
+  /// given back.
+  template <class Path>
+  bool Breathe(const Path& path) {
+    constexpr unsigned kItemsBetweenLooks = 256;
+    if (m_bTorn) return false;
+    if (++m_nItems % kItemsBetweenLooks != 0 ||
+        std::chrono::steady_clock::now() - m_taken < std::chrono::milliseconds(kDrawSliceMs))
+      return true;
+    if (m_pBase == nullptr) return true;
+    const std::size_t items = m_pBase->m_arItems.size();
+    m_pBase->Unlock();
+    // Long enough for a thread woken for the lock to take it.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    Take();
+    // Items come all the time while pages are filed, and the picture shows
+    // them or not by where the walk is; an item gone, or the path moved
+    // under the walk, would leave the picture wrong or touch what is no more.
+    m_bTorn = m_pBase->m_arItems.size() < items;
+    for (std::size_t i = 0; i < path.size() && !m_bTorn; ++i) {
+      m_bTorn = !m_pBase->IsKnownItem(path[i].item);
+      if (m_bTorn || i + 1 == path.size()) continue;
+      const std::vector<CYVItem*>& sons = path[i].item->m_lstSons;
+      m_bTorn = path[i].next == 0 || path[i].next > sons.size() || sons[path[i].next - 1] != path[i + 1].item;
+    }
+    return !m_bTorn;
+  }
+  bool Torn() const { return m_bTorn; }
+
+ private:
+  void Take() {
+    if (m_pBase != nullptr) m_pBase->Lock();
+    m_taken = std::chrono::steady_clock::now();
+  }
+
+  CYVWorkSpace* m_pBase;
+  std::chrono::steady_clock::time_point m_taken;
+  unsigned m_nItems = 0;
+  bool m_bTorn = false;
+};
+
+/// One thread that runs the tasks given to it one after the other.
+class CWndInfoMap::CDrawer {
+ public:
+  CDrawer() : m_thread([this] { Run(); }) {}
+  ~CDrawer() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_bStop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  CDrawer(const CDrawer&) = delete;
+  CDrawer& operator=(const CDrawer&) = delete;
+
+  /// The task runs there once the one before it is done.
+  void Post(std::function<void()> task) {
+    Wait();
+    {
+      std::lock_guard lock(m_mutex);
+      m_task = std::move(task);
+    }
+    m_wake.notify_all();
+  }
+  /// Until the task posted is done.
+  void Wait() {
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return !m_task; });
+  }
+  /// The task runs there, and this waits for it.
+  void Run(std::function<void()> task) {
+    Post(std::move(task));
+    Wait();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_bStop || m_task; });
+      if (!m_task) return;
+      lock.unlock();
+      m_task();
+      lock.lock();
+      m_task = nullptr;
+      m_done.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_done;
+  std::function<void()> m_task;
+  bool m_bStop = false;
+  std::thread m_thread;
+};
+
 bool CWndInfoMap::ClipToSurface(int& x1, int& y1, int& x2, int& y2) const {
   // The rasteriser walks a line's whole length, inside the surface or not:
   // the grid's lines are 50,000 pixels long and the links can leave the
@@ -123,7 +238,8 @@ void CWndInfoMap::Line(bool translucent, int x1, int y1, int x2, int y2, std::ui
 
 void CWndInfoMap::SetCoreFactory(CoreFactory factory) { Factory() = std::move(factory); }
 
-CWndInfoMap::CWndInfoMap(IViewHost* host, QWidget* parent) : QWidget(parent), m_dropTarget(host), m_pHost(host) {
+CWndInfoMap::CWndInfoMap(IViewHost* host, QWidget* parent)
+    : QWidget(parent), m_dropTarget(host), m_pHost(host), m_pDrawer(std::make_unique<CDrawer>()) {
   if (m_pHost != nullptr) {
     m_model.m_typeShown = [host](CYVItem* item) { return item != nullptr && host->IsListShown(item->m_nType); };
     m_model.m_itemVisible = [host](CYVItem* item) { return host->IsItemVisible(item); };
@@ -143,6 +259,10 @@ CWndInfoMap::CWndInfoMap(IViewHost* host, QWidget* parent) : QWidget(parent), m_
   m_edgeTimer.setInterval(kTimerPeriodMs);
   QObject::connect(&m_edgeTimer, &QTimer::timeout, this, [this] { OnEdgeTimer(); });
   m_edgeTimer.start();
+  m_againTimer.setSingleShot(true);
+  QObject::connect(&m_againTimer, &QTimer::timeout, this, [this] {
+    if (std::exchange(m_bDrawAgain, false)) Redraw();
+  });
   m_quietTimer.setSingleShot(true);
   m_quietTimer.setInterval(kQuietMs);
   QObject::connect(&m_quietTimer, &QTimer::timeout, this,
@@ -157,6 +277,7 @@ CWndInfoMap::~CWndInfoMap() {
 CYVWorkSpace* CWndInfoMap::Base() const { return m_pHost != nullptr ? &m_pHost->WorkSpace() : nullptr; }
 
 bool CWndInfoMap::InitMap() {
+  WaitDrawn(false);
   m_icoCategory = CIconRegistry::Icon(kIconCategory);
   m_icoCurrentCategory = CIconRegistry::Icon(kIconCurrentCategory);
   m_icoDocument1 = CIconRegistry::Icon(kIconDocument1);
@@ -177,6 +298,7 @@ bool CWndInfoMap::InitMap() {
 // Graphics ---------------------------------------------------------------------------------------
 
 void CWndInfoMap::CreateGraphics() {
+  WaitDrawn(false);
   m_model.SetClientSize(width(), height());
   if (width() <= 0 || height() <= 0) return;
   try {
@@ -187,6 +309,12 @@ void CWndInfoMap::CreateGraphics() {
     m_pSurface2 = core->createSurface();
     m_pCore = core.release();
     m_bDrawing = 1;
+    // The icons' pictures made here, once: a QIcon gives its pictures on
+    // the user-interface thread only, and the pictures are drawn off it.
+    for (const QIcon* icon : {&m_icoCategory, &m_icoCurrentCategory, &m_icoOnline, &m_icoOffline, &m_icoRunning,
+                              &m_icoStopped})
+      m_pCore->drawIcon(m_pSurface2, 0, 0, *icon);
+    m_pSurface2->image();
   } catch (const cGraphicError&) {
     // The map stays blank; every drawing entry returns.
     m_pBackSurface = m_pSurface2 = nullptr;
@@ -195,20 +323,94 @@ void CWndInfoMap::CreateGraphics() {
 }
 
 void CWndInfoMap::DestroyGraphics() {
+  WaitDrawn(false);
   m_bDrawing = 0;
   m_pBackSurface = m_pSurface2 = nullptr;
   delete m_pCore;
   m_pCore = nullptr;
 }
 
-QImage CWndInfoMap::FrontImage() const {
+QImage CWndInfoMap::FrontImage() {
+  WaitDrawn(true);
   auto* core = dynamic_cast<cGDIGraphicCore*>(m_pCore);
   return core != nullptr && m_bDrawing ? core->frontImage() : QImage();
 }
 
 // Drawing -----------------------------------------------------------------------------------------
 
-void CWndInfoMap::Redraw(bool /*bFlag*/) { RedrawMap(); }
+void CWndInfoMap::Redraw(bool /*bFlag*/) {
+  if (m_nRedrawBatches > 0) {
+    m_bRedrawDue = true;
+    return;
+  }
+  if (!m_bDrawing || m_pCore == nullptr) return;
+  if (m_bPictureUnderWay || m_againTimer.isActive()) {
+    m_bDrawAgain = true;
+    return;
+  }
+  m_bDrawAgain = false;
+  StartDrawing();
+}
+
+void CWndInfoMap::StartDrawing() {
+  CYVWorkSpace* base = Base();
+  m_model.SetBase(base);
+  {
+    // What the walks ask the host, asked here for every type there is:
+    // the host is of this thread.
+    CInfoMapModel::CBaseLock lock(base);
+    m_model.HoldAnswers(true);
+    if (base != nullptr) {
+      m_pCurrent = base->m_pSelected;
+      if (base->m_pRoot != nullptr) m_model.IsDrawn(base->m_pRoot);
+      if (!base->m_arDocuments.empty()) m_model.IsDrawn(base->m_arDocuments.front());
+      if (!base->m_arContacts.empty()) m_model.IsDrawn(base->m_arContacts.front());
+      if (!base->m_arQueries.empty()) m_model.IsDrawn(base->m_arQueries.front());
+      if (!base->m_arCategories.empty()) m_model.IsDrawn(base->m_arCategories.front());
+    }
+  }
+  m_bDrawTorn = false;
+  m_bPictureUnderWay = true;
+  m_pDrawer->Post([this, base] {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      CDrawSlices slices(base);
+      m_pSlices = &slices;
+      DrawPicture(&slices);
+      m_pSlices = nullptr;
+      m_bDrawTorn = slices.Torn();
+    }
+    // The surface's painter ends here, not on the window's thread.
+    m_pBackSurface->image();
+    m_nDrawMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    QMetaObject::invokeMethod(this, [this] { DrawingDone(); }, Qt::QueuedConnection);
+  });
+}
+
+void CWndInfoMap::DrawingDone() {
+  if (!m_bPictureUnderWay) return;  // waited for already
+  WaitDrawn(false);
+  if (std::exchange(m_bApplyDue, false)) PlacementDone();
+}
+
+void CWndInfoMap::WaitDrawn(bool current) {
+  if (m_bPictureUnderWay) {
+    m_pDrawer->Wait();
+    m_bPictureUnderWay = false;
+    m_model.HoldAnswers(false);
+    if (m_bDrawTorn.exchange(false)) {
+      m_bDrawAgain = true;
+    } else if (m_bDrawing && m_pCore != nullptr) {
+      m_pCore->copyToScreen(m_pBackSurface);
+      if (m_model.m_nDragState == CInfoMapModel::kDragBand) update();
+    }
+    // The next picture no sooner than this one took: however often it is
+    // asked for, the drawing thread works half the time at most.
+    if (m_bDrawAgain && !current) m_againTimer.start(std::max(m_nDrawMs, 1));
+  }
+  if (current && m_bDrawAgain) RedrawMap();
+}
 
 CWndInfoMap::CRedrawBatch::CRedrawBatch(CWndInfoMap* map) : m_pMap(map) {
   if (m_pMap != nullptr) ++m_pMap->m_nRedrawBatches;
@@ -225,36 +427,49 @@ void CWndInfoMap::RedrawMap() {
     m_bRedrawDue = true;
     return;
   }
+  WaitDrawn(false);
   if (!m_bDrawing || m_pCore == nullptr) return;
+  m_bDrawAgain = false;
+  m_againTimer.stop();
   CYVWorkSpace* base = Base();
   m_model.SetBase(base);
-  {
-    // Acquisition workers attach documents and add items meanwhile: the
-    // walks hold the base lock, and nothing below sends a notification.
-    CInfoMapModel::CBaseLock lock(base);
-    struct Held {
-      CInfoMapModel& model;
-      explicit Held(CInfoMapModel& m) : model(m) { model.HoldAnswers(true); }
-      ~Held() { model.HoldAnswers(false); }
-    } held(m_model);
-    m_bSubtree = false;
-    m_pBackSurface->fill(m_nBackColor);
-    DrawGrid();
-    if (base != nullptr) {
-      CYVItem* current = base->m_pSelected;
-      if (current != nullptr && base->IsKnownItem(current)) DrawLinks(current);
-      DrawTree(nullptr);
-      // The hovered item may have been destroyed since (a later profile pass).
-      if (m_model.m_pHovered != nullptr && !base->IsKnownItem(m_model.m_pHovered)) m_model.m_pHovered = nullptr;
-      if (m_model.m_pHovered != nullptr) {
-        DrawNode(m_model.m_pHovered);
-        DrawKeywordOverlay(m_model.m_pHovered);
-      }
+  m_pDrawer->Run([this, base] {
+    {
+      CInfoMapModel::CBaseLock lock(base);
+      struct Held {
+        CInfoMapModel& model;
+        explicit Held(CInfoMapModel& m) : model(m) { model.HoldAnswers(true); }
+        ~Held() { model.HoldAnswers(false); }
+      } held(m_model);
+      m_pCurrent = base != nullptr ? base->m_pSelected : nullptr;
+      DrawPicture(nullptr);
     }
-  }
+    m_pBackSurface->image();
+  });
   m_pCore->copyToScreen(m_pBackSurface);
   // The band's focus rectangle is drawn over the picture by paintEvent.
   if (m_model.m_nDragState == CInfoMapModel::kDragBand) update();
+}
+
+void CWndInfoMap::DrawPicture(CDrawSlices* slices) {
+  // Acquisition workers attach documents and add items meanwhile: the
+  // walks hold the base lock (the caller's, or the slices'), and nothing
+  // below sends a notification.
+  CYVWorkSpace* base = Base();
+  m_bSubtree = false;
+  m_pBackSurface->fill(m_nBackColor);
+  DrawGrid();
+  if (base == nullptr) return;
+  CYVItem* current = m_pCurrent;
+  if (current != nullptr && base->IsKnownItem(current)) DrawLinks(current);
+  DrawTree(nullptr);
+  if (slices != nullptr && slices->Torn()) return;
+  // The hovered item may have been destroyed since (a later profile pass).
+  if (m_model.m_pHovered != nullptr && !base->IsKnownItem(m_model.m_pHovered)) m_model.m_pHovered = nullptr;
+  if (m_model.m_pHovered != nullptr) {
+    DrawNode(m_model.m_pHovered);
+    DrawKeywordOverlay(m_model.m_pHovered);
+  }
 }
 
 void CWndInfoMap::DrawGrid() {
@@ -281,26 +496,51 @@ void CWndInfoMap::DrawTree(CYVItem* item) {
   CYVWorkSpace* base = Base();
   if (item == nullptr) item = base != nullptr ? base->m_pRoot : nullptr;
   if (item == nullptr || !m_bDrawing) return;
-  const bool current = item == base->m_pSelected;
-  if (current) m_bSubtree = true;
-  const std::vector<CYVItem*>& sons = item->m_lstSons;
-  for (std::size_t k = 0; k < sons.size(); ++k) {
-    Ahead(sons, k);
-    DrawTree(sons[k]);
+  // Every son's subtree, then the item's own node, the current item's
+  // subtree flagged; a path of its own rather than the call stack, so that
+  // the drawing thread can give the lock back between two items.
+  struct Step {
+    CYVItem* item;
+    std::size_t next;
+  };
+  std::vector<Step> path;
+  auto enter = [&](CYVItem* at) {
+    if (at == m_pCurrent) m_bSubtree = true;
+    path.push_back({at, 0});
+  };
+  enter(item);
+  while (!path.empty()) {
+    if (m_pSlices != nullptr && !m_pSlices->Breathe(path)) return;
+    Step& step = path.back();
+    const std::vector<CYVItem*>& sons = step.item->m_lstSons;
+    if (step.next < sons.size()) {
+      Ahead(sons, step.next);
+      enter(sons[step.next++]);
+      continue;
+    }
+    CYVItem* done = step.item;
+    path.pop_back();
+    DrawNode(done);
+    if (done == m_pCurrent) m_bSubtree = false;
   }
-  DrawNode(item);
-  if (current) m_bSubtree = false;
 }
 
 void CWndInfoMap::DrawItem(CYVItem* item) {
+  WaitDrawn(true);
   if (!m_bDrawing || m_pCore == nullptr || item == nullptr) return;
   CYVWorkSpace* base = Base();
-  {
-    CInfoMapModel::CBaseLock lock(base);
-    if (base != nullptr && !base->IsKnownItem(item)) return;
-    DrawNode(item);
-  }
-  m_pCore->copyToScreen(m_pBackSurface);
+  bool drawn = false;
+  m_pDrawer->Run([&] {
+    {
+      CInfoMapModel::CBaseLock lock(base);
+      if (base != nullptr && !base->IsKnownItem(item)) return;
+      m_pCurrent = base != nullptr ? base->m_pSelected : nullptr;
+      DrawNode(item);
+    }
+    m_pBackSurface->image();
+    drawn = true;
+  });
+  if (drawn) m_pCore->copyToScreen(m_pBackSurface);
 }
 
 bool CWndInfoMap::OffSurface(int x1, int y1, int x2, int y2) const {
@@ -331,7 +571,7 @@ void CWndInfoMap::DrawNode(CYVItem* item) {
   if (m_bSubtree) {
     const QIcon* icon = nullptr;
     switch (item->m_nType) {
-      case YVITEM_CATEGORY: icon = item == Base()->m_pSelected ? &m_icoCurrentCategory : &m_icoCategory; break;
+      case YVITEM_CATEGORY: icon = item == m_pCurrent ? &m_icoCurrentCategory : &m_icoCategory; break;
       case YVITEM_QUERY:
         icon = static_cast<CYVQuery*>(item)->m_nStatus == YVQUERY_RUNNING ? &m_icoRunning : &m_icoStopped;
         break;
@@ -350,18 +590,35 @@ void CWndInfoMap::DrawLinks(CYVItem* item) {
   if (!m_bDrawing || item == nullptr) return;
   // A link shows exactly when both of its nodes do, and the walk goes on
   // through every son, so that "only new items" keeps links and nodes alike.
-  const bool itemDrawn = m_bLines && m_model.IsDrawn(item);
-  const int x = CInfoMapModel::Trunc(item->m_fX), y = CInfoMapModel::Trunc(item->m_fY);
   static const std::uint16_t grey = Word(150, 150, 150);
-  const std::vector<CYVItem*>& sons = item->m_lstSons;
-  for (std::size_t k = 0; k < sons.size(); ++k) {
-    Ahead(sons, k);
-    CYVItem* son = sons[k];
-    if (itemDrawn && m_model.IsDrawn(son)) {
+  struct Step {
+    CYVItem* item;
+    std::size_t next;
+    bool drawn;
+    int x, y;
+  };
+  std::vector<Step> path;
+  auto enter = [&](CYVItem* at) {
+    path.push_back({at, 0, m_bLines && m_model.IsDrawn(at), CInfoMapModel::Trunc(at->m_fX),
+                    CInfoMapModel::Trunc(at->m_fY)});
+  };
+  enter(item);
+  while (!path.empty()) {
+    if (m_pSlices != nullptr && !m_pSlices->Breathe(path)) return;
+    Step& step = path.back();
+    const std::vector<CYVItem*>& sons = step.item->m_lstSons;
+    if (step.next >= sons.size()) {
+      path.pop_back();
+      continue;
+    }
+    Ahead(sons, step.next);
+    CYVItem* son = sons[step.next++];
+    if (step.drawn && m_model.IsDrawn(son)) {
+      const int x = step.x, y = step.y;
       const int sx = CInfoMapModel::Trunc(son->m_fX), sy = CInfoMapModel::Trunc(son->m_fY);
       if (Near(x, y) && Near(sx, sy) && !OffSurface(x, y, sx, sy)) Line(false, x, y, sx, sy, grey);
     }
-    DrawLinks(son);
+    enter(son);
   }
 }
 
@@ -417,6 +674,7 @@ void CWndInfoMap::DrawKeywordOverlay(CYVItem* item) {
 // Operations ---------------------------------------------------------------------------------------
 
 void CWndInfoMap::ComputeColors() {
+  WaitDrawn(false);
   CYVWorkSpace* base = Base();
   if (base == nullptr) return;
   CInfoMapModel::CBaseLock lock(base);
@@ -425,6 +683,7 @@ void CWndInfoMap::ComputeColors() {
 }
 
 bool CWndInfoMap::ComputeLayout() {
+  WaitDrawn(false);
   m_model.SetBase(Base());
   const bool placed = m_model.ComputeLayout();
   RedrawMap();
@@ -456,15 +715,20 @@ void CWndInfoMap::StartPlacement(bool all, bool colors) {
 
 void CWndInfoMap::PlacementDone() {
   if (!m_model.PlacementPending()) return;  // applied already
+  if (m_bPictureUnderWay) {
+    // The picture under way reads the places: they change once it is shown.
+    m_bApplyDue = true;
+    return;
+  }
   m_model.SetBase(Base());
   if (m_model.ApplyPlacement()) {
     m_model.PlaceContacts();
     // Drawn with the notices' other redraws of the map, at their pace: a
     // large base's map takes long to draw, and documents keep coming.
     if (CPaneRefresh* refresh = CPaneRefresh::Current())
-      refresh->Later(this, [this] { RedrawMap(); }, kPlacedRedrawGapMs);
+      refresh->Later(this, [this] { Redraw(); }, kPlacedRedrawGapMs);
     else
-      RedrawMap();
+      Redraw();
   } else if (!m_bPlaceAgain) {
     // The map moved under it: the whole base once things settle.
     m_quietTimer.start();
@@ -474,6 +738,8 @@ void CWndInfoMap::PlacementDone() {
 }
 
 void CWndInfoMap::FinishPlacement() {
+  WaitDrawn(false);
+  m_bApplyDue = false;
   m_model.SetBase(Base());
   bool placed = m_model.PlacementPending() && m_model.ApplyPlacement();
   if (placed) m_model.PlaceContacts();
@@ -486,9 +752,11 @@ void CWndInfoMap::FinishPlacement() {
   }
   m_bAgainColors = false;
   if (placed) RedrawMap();
+  WaitDrawn(true);
 }
 
 void CWndInfoMap::ZoomToItem(CYVItem* item) {
+  WaitDrawn(false);
   m_model.SetBase(Base());
   if (m_model.ZoomToItem(item)) StartAnimation();
 }
@@ -504,22 +772,26 @@ bool CWndInfoMap::OnMouseWheel(Qt::KeyboardModifiers, int delta, const QPoint&) 
 }
 
 void CWndInfoMap::ReleaseItems() {
+  WaitDrawn(false);
   m_model.m_pHovered = nullptr;
   // A placement under way is of items that go.
   m_model.DropPlacement();
 }
 
 void CWndInfoMap::SetGrid(bool on) {
+  WaitDrawn(false);
   m_bGrid = on ? 1 : 0;
   RedrawMap();
 }
 
 void CWndInfoMap::SetLines(bool on) {
+  WaitDrawn(false);
   m_bLines = on ? 1 : 0;
   RedrawMap();
 }
 
 void CWndInfoMap::SetBackColor(std::uint16_t color) {
+  WaitDrawn(false);
   m_nBackColor = color;
   RedrawMap();
 }
@@ -532,6 +804,7 @@ void CWndInfoMap::StartAnimation() {
 }
 
 void CWndInfoMap::OnAnimationTimer() {
+  WaitDrawn(false);
   // One step per period since the start: a tick that comes late (the map
   // took longer than a period to draw) makes the steps it missed too, and
   // the map is drawn once.
@@ -556,10 +829,14 @@ void CWndInfoMap::OnEdgeTimer() {
   RedrawMap();
 }
 
-void CWndInfoMap::ScrollBy(int dx, int dy) { m_model.ScrollBy(dx, dy); }
+void CWndInfoMap::ScrollBy(int dx, int dy) {
+  WaitDrawn(false);
+  m_model.ScrollBy(dx, dy);
+}
 
 void CWndInfoMap::ZoomBy(float factor) {
   if (!m_bDrawing) return;
+  WaitDrawn(false);
   m_model.SetBase(Base());
   if (m_model.ZoomBy(factor)) RedrawMap();
 }
@@ -585,6 +862,7 @@ void CWndInfoMap::RepaintPanes() {
 
 void CWndInfoMap::BeginDrag(const QPoint& point, Qt::KeyboardModifiers keys) {
   if (m_model.m_bAnimating) return;
+  WaitDrawn(false);
   CYVWorkSpace* base = Base();
   m_model.SetBase(base);
   const bool ctrl = (keys & Qt::ControlModifier) != 0;
@@ -632,6 +910,7 @@ void CWndInfoMap::BeginDrag(const QPoint& point, Qt::KeyboardModifiers keys) {
 }
 
 void CWndInfoMap::TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys) {
+  WaitDrawn(false);
   UpdateMode(keys);
   m_model.UpdateClick(point.x(), point.y());
   m_model.m_pHovered = nullptr;
@@ -672,6 +951,7 @@ void CWndInfoMap::TrackPointer(const QPoint& point, Qt::KeyboardModifiers keys) 
 
 void CWndInfoMap::EndDrag(const QPoint&) {
   if (!m_bDrawing) return;
+  WaitDrawn(false);
   m_model.SetBase(Base());
   m_model.CommitBand();
   if (m_bPlaceAfterDrag) {
@@ -706,6 +986,7 @@ void CWndInfoMap::OnMapDoubleClick(const QPoint& point) {
 // Window events ------------------------------------------------------------------------------------
 
 void CWndInfoMap::resizeEvent(QResizeEvent*) {
+  WaitDrawn(false);
   DestroyGraphics();
   CreateGraphics();
   RedrawMap();

@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CYVItem;
 class IViewHost;
@@ -61,8 +63,16 @@ class CWndInfoMap : public QWidget {
 
   /// Icons and cursors loaded, the graphics made again, the grid built.
   virtual bool InitMap();
-  /// The map drawn and shown (the flag changes nothing).
+  /// The map drawn and shown (the flag changes nothing): drawn off this
+  /// thread, the base lock given back every few milliseconds, and shown
+  /// once done; asked again meanwhile, drawn once more after it. The map's
+  /// own entries (pointer, timers, commands) wait for it before they change
+  /// what it draws, so that a picture is always of one state of the map.
   virtual void Redraw(bool bFlag = true);
+  /// True while a picture is drawn off this thread or one more is due.
+  bool IsDrawing() const { return m_bPictureUnderWay || m_bDrawAgain; }
+  /// The longest the drawing thread holds the base lock at a time.
+  static constexpr int kDrawSliceMs = 2;
   /// The colour of every document and contact, from its scores.
   virtual void ComputeColors();
   /// Documents and contacts placed, then a redraw.
@@ -131,8 +141,9 @@ class CWndInfoMap : public QWidget {
 
   CInfoMapModel& Model() { return m_model; }
   bool IsAnimating() const { return m_model.m_bAnimating != 0; }
-  /// The core's current picture (null image while the graphics are not ready).
-  QImage FrontImage() const;
+  /// The core's current picture (null image while the graphics are not
+  /// ready), once any picture asked for is drawn.
+  QImage FrontImage();
 
   CItemDropTarget m_dropTarget;
   /// Grid and links shown ("InfoMap" "Mesh" and "Lines").
@@ -167,6 +178,16 @@ class CWndInfoMap : public QWidget {
   /// The redraw itself: the window's own events draw through it, not
   /// through the virtual entry the other panes call.
   void RedrawMap();
+  /// The whole picture into the back surface, under the base lock: held all
+  /// along without slices, given back between them with.
+  class CDrawSlices;
+  void DrawPicture(CDrawSlices* slices);
+  /// A picture started on the drawing thread, and its end on this one.
+  void StartDrawing();
+  void DrawingDone();
+  /// The picture under way waited for and shown; with current, any picture
+  /// still asked for is drawn now too.
+  void WaitDrawn(bool current);
   /// A line drawn through the core, cut to the surface first.
   void Line(bool translucent, int x1, int y1, int x2, int y2, std::uint16_t color);
   bool ClipToSurface(int& x1, int& y1, int& x2, int& y2) const;
@@ -207,4 +228,23 @@ class CWndInfoMap : public QWidget {
   bool m_bQuietColors = false;
   /// Asked for while a placement ran: another once it is done.
   bool m_bPlaceAgain = false, m_bAgainAll = false, m_bAgainColors = false;
+  /// The map's drawing thread: every picture is drawn there, so that the
+  /// texts laid out for one are drawn on the thread that laid them out.
+  class CDrawer;
+  std::unique_ptr<CDrawer> m_pDrawer;
+  /// A picture under way there; asked for meanwhile: one more; a placement
+  /// done meanwhile is applied once it is shown.
+  bool m_bPictureUnderWay = false;
+  bool m_bDrawAgain = false, m_bApplyDue = false;
+  /// The last picture's time on the drawing thread, and the wait after it
+  /// before one more.
+  int m_nDrawMs = 0;
+  QTimer m_againTimer;
+  /// Set by the drawing thread when items it walked went while it had given
+  /// the lock back: its picture is not shown, another is drawn.
+  std::atomic<bool> m_bDrawTorn{false};
+  /// The slices of the picture under way (null: drawn in one piece).
+  CDrawSlices* m_pSlices = nullptr;
+  /// The base's current item when the picture started.
+  CYVItem* m_pCurrent = nullptr;
 };

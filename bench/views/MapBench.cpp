@@ -70,9 +70,15 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+/// A redraw until its picture is shown (it is drawn on the map's thread).
+void RedrawShown() {
+  g_map->Redraw();
+  g_map->FrontImage();
+}
+
 double MedianRedraw() {
   std::vector<double> times;
-  for (int round = 0; round < kRounds; ++round) times.push_back(Milliseconds([] { g_map->Redraw(); }));
+  for (int round = 0; round < kRounds; ++round) times.push_back(Milliseconds(RedrawShown));
   return Median(times);
 }
 
@@ -269,13 +275,13 @@ BENCHMARK(BM_RedrawOfWhatIsVisible)->Iterations(1)->Unit(benchmark::kMillisecond
 void BM_RedrawBesideToday(benchmark::State& state) {
   g_primitives.clear();
   RecordingCore::s_bRecording = true;
-  g_map->Redraw();
+  RedrawShown();
   RecordingCore::s_bRecording = false;
   QImage today(g_map->Model().SurfaceWidth(), kHeight, QImage::Format_RGB16);
   std::vector<double> ours, theirs;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      ours.push_back(Milliseconds([] { g_map->Redraw(); }));
+      ours.push_back(Milliseconds(RedrawShown));
       theirs.push_back(Milliseconds([&] { PaintToday(today, g_map->m_nBackColor); }));
     }
   }

@@ -103,6 +103,7 @@ TEST_F(Lists, ARowClickAndTheListsDeselectionEachRedrawTheMapOnce) {
     SCOPED_TRACE(cases[c].what);
     CountingCore::Shown() = 0;
     cases[c].action();
+    map.FrontImage();  // the picture asked for, drawn
     EXPECT_EQ(CountingCore::Shown(), redraws[c]);
   }
   EXPECT_EQ(m_match->m_bSelected, 0) << "the press below the rows deselected it";

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -478,6 +479,7 @@ TEST_F(MapPane, AHoveredItemDestroyedSinceIsForgottenBeforeDrawing) {
   Base().UpdateItemProfiles();
   ASSERT_FALSE(Base().IsKnownItem(sport));
   m_map->Redraw();
+  m_map->FrontImage();  // once drawn
   EXPECT_EQ(m_map->Model().m_pHovered, nullptr);
 }
 
@@ -641,6 +643,49 @@ TEST_F(MapPicture, RedrawsKeepTheirPixelsAcrossZoomsPansHoverAndSettings) {
   m_map->SetLines(false);
   m_map->Redraw();
   ExpectPicture("hover");
+}
+
+TEST_F(MapPicture, APictureDrawnBesideTheWindowInSlicesIsTheOneDrawnInOnePiece) {
+  StartMap();
+  m_map->resize(500, 340);
+  PumpUntil([&] { return m_map->Model().ClientWidth() == 500; }, 2000);
+  BuildBase();
+  // Enough documents that the drawing thread gives the base lock back many
+  // times in the middle of its walks.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> across(-300, 300);
+  for (int i = 0; i < 20000; ++i) {
+    auto* document = Add<CYVDocument>(i % 500 == 0 ? "Page" : "", m_categories[static_cast<std::size_t>(i % 24)]);
+    document->m_nDocType = YVDOC_HTML;
+    document->m_nLength = i % 9000;
+    document->m_fX = across(random);
+    document->m_fY = across(random) * 0.7f;
+    document->m_color = {static_cast<unsigned char>(i % 256), 90, 160};
+    document->m_bVisible = i % 500 == 0;
+  }
+  Base().m_pSelected = m_categories[3];
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"nothing changes", [] {}},
+      {"a category and its subtree go while it is drawn",
+       [&] {
+         Base().DeleteItem(m_categories[7], 1);
+         Base().UpdateItemProfiles();
+         m_map->Redraw();  // as the notices of the deletion ask
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_map->Redraw();
+    c.meanwhile();
+    const QImage beside = m_map->FrontImage().copy();
+    m_map->SetLines(true);  // drawn now, in one piece
+    const QImage whole = m_map->FrontImage();
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_TRUE(beside == whole);
+  }
 }
 
 }  // namespace
