@@ -264,7 +264,6 @@ CWndInfoMap::CWndInfoMap(IViewHost* host, QWidget* parent)
     if (std::exchange(m_bDrawAgain, false)) Redraw();
   });
   m_quietTimer.setSingleShot(true);
-  m_quietTimer.setInterval(kQuietMs);
   QObject::connect(&m_quietTimer, &QTimer::timeout, this,
                    [this] { StartPlacement(true, std::exchange(m_bQuietColors, false)); });
 }
@@ -685,7 +684,10 @@ void CWndInfoMap::ComputeColors() {
 bool CWndInfoMap::ComputeLayout() {
   WaitDrawn(false);
   m_model.SetBase(Base());
+  QElapsedTimer clock;
+  clock.start();
   const bool placed = m_model.ComputeLayout();
+  m_nWholeMs = clock.elapsed();
   RedrawMap();
   return placed;
 }
@@ -696,7 +698,7 @@ void CWndInfoMap::ComputeLayoutLater(bool bColors) {
   // for it, longer as the base grew: while they come, only the new ones are
   // placed, off this thread, and the whole base once they stop.
   m_bQuietColors = m_bQuietColors || bColors;
-  m_quietTimer.start();
+  m_quietTimer.start(QuietMs());
   StartPlacement(false, bColors);
 }
 
@@ -708,30 +710,49 @@ void CWndInfoMap::StartPlacement(bool all, bool colors) {
     return;
   }
   m_model.SetBase(Base());
-  m_model.StartPlacement(all, colors, [this] {
+  const bool started = m_model.StartPlacement(all, colors, [this] {
     QMetaObject::invokeMethod(this, [this] { PlacementDone(); }, Qt::QueuedConnection);
   });
+  if (!started) return;
+  m_bWholeJob = all;
+  if (all)
+    m_wholeClock.start();
+  else
+    m_wholeClock.invalidate();
+}
+
+int CWndInfoMap::QuietMs() const {
+  if (m_nWholeMs < 0) return kQuietMs;
+  return static_cast<int>(std::clamp<qint64>(2 * m_nWholeMs, kQuietMinMs, kQuietMs));
 }
 
 void CWndInfoMap::PlacementDone() {
   if (!m_model.PlacementPending()) return;  // applied already
+  if (m_wholeClock.isValid()) {
+    m_nWholeMs = m_wholeClock.elapsed();
+    m_wholeClock.invalidate();
+  }
   if (m_bPictureUnderWay) {
     // The picture under way reads the places: they change once it is shown.
     m_bApplyDue = true;
     return;
   }
   m_model.SetBase(Base());
+  const bool whole = std::exchange(m_bWholeJob, false);
   if (m_model.ApplyPlacement()) {
     m_model.PlaceContacts();
-    // Drawn with the notices' other redraws of the map, at their pace: a
-    // large base's map takes long to draw, and documents keep coming.
-    if (CPaneRefresh* refresh = CPaneRefresh::Current())
+    // While documents come, drawn with the notices' other redraws of the
+    // map, at their pace: a large base's map takes long to draw, and
+    // documents keep coming. The whole base's placement comes once they
+    // stopped: it is shown at once.
+    CPaneRefresh* refresh = CPaneRefresh::Current();
+    if (refresh != nullptr && !whole)
       refresh->Later(this, [this] { Redraw(); }, kPlacedRedrawGapMs);
     else
       Redraw();
   } else if (!m_bPlaceAgain) {
     // The map moved under it: the whole base once things settle.
-    m_quietTimer.start();
+    m_quietTimer.start(QuietMs());
   }
   if (std::exchange(m_bPlaceAgain, false))
     StartPlacement(std::exchange(m_bAgainAll, false), std::exchange(m_bAgainColors, false));

@@ -80,10 +80,12 @@ class CWndInfoMap : public QWidget {
   /// The layout while documents come (colours first with bColors): the
   /// documents filed since the last placement are placed on threads of the
   /// placement's own and shown once done, the window answering meanwhile;
-  /// once no layout has been asked for kQuietMs, the whole base is placed
+  /// once no layout has been asked for a while (twice what the last whole
+  /// placement took, from kQuietMinMs to kQuietMs), the whole base is placed
   /// the same way, as ComputeLayout places it.
   virtual void ComputeLayoutLater(bool bColors);
   static constexpr int kQuietMs = 500;
+  static constexpr int kQuietMinMs = 20;
   /// The least time between a placement's redraw and the last redraw of
   /// the map while notices come (the frame's own gap for the map).
   static constexpr int kPlacedRedrawGapMs = 250;
@@ -223,8 +225,18 @@ class CWndInfoMap : public QWidget {
   /// Open redraw batches, and whether one asked for a redraw.
   int m_nRedrawBatches = 0;
   bool m_bRedrawDue = false;
-  /// Runs once no layout was asked for kQuietMs: the whole base is placed.
+  /// Runs once no layout was asked for a while: the whole base is placed.
   QTimer m_quietTimer;
+  /// How long the last whole placement took (-1: none yet), and the clock
+  /// of the one under way off this thread.
+  qint64 m_nWholeMs = -1;
+  QElapsedTimer m_wholeClock;
+  /// The placement under way is the whole base's.
+  bool m_bWholeJob = false;
+  /// The quiet the whole placement waits for: a small base is placed again
+  /// soon after its documents stop, a large one waits for a longer lull so
+  /// that its placement takes at most a third of the time while pages trickle in.
+  int QuietMs() const;
   bool m_bQuietColors = false;
   /// Asked for while a placement ran: another once it is done.
   bool m_bPlaceAgain = false, m_bAgainAll = false, m_bAgainColors = false;
