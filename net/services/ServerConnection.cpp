@@ -36,9 +36,16 @@ constexpr const char* kTraceClass = "ServerConnection";
 ServerConnection::ServerConnection(xnf::base::MultiTimer* timers)
     : DomainComponent("ServerConnection"),
       m_receiver(this, *xnf::base::checkPointer(xnf::base::callbackThread().get())),
+      m_callbacks(std::make_shared<LoginPipeCallbacks>(this, this)),
       m_reconnection(timers) {}
 
-ServerConnection::~ServerConnection() { m_receiver.stop(); }
+ServerConnection::~ServerConnection() {
+  // First: a login pipe still connecting (the join's own, recycled on its
+  // way out, is deleted later) must not greet through a connection in
+  // pieces.
+  m_callbacks->cut();
+  m_receiver.stop();
+}
 
 void ServerConnection::connect() { m_reconnection.startRetry(); }
 
@@ -54,7 +61,7 @@ LoginPipe* ServerConnection::getNewPipe(xnf::base::PipeObserver* observer, std::
   const xnf::base::Peer server = info.getPeerList().getCurrent();
   xnf::base::Log::trace(kTraceClass, "getNewPipe", server.toString());
   const DomainLogin& login = info.getLogin();
-  return new LoginPipe(server, login.getUser(), login.getPassword(), login.getVersion(), this, this, observer,
+  return new LoginPipe(server, login.getUser(), login.getPassword(), login.getVersion(), m_callbacks, observer,
                        keepAliveSeconds, connectSeconds);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "net/base/EventReceiver.h"
@@ -19,6 +20,7 @@ class PipeObserver;
 namespace xnf::framework {
 
 class LoginPipe;
+class LoginPipeCallbacks;
 class ServerStateListener;
 
 /// The first packet of every login pipe, written by the greeting hook:
@@ -43,7 +45,8 @@ class ServerConnection : public DomainComponent, public LoginErrorHandler, publi
   void connect();
   /// A new login pipe to the server's current address, owned by the
   /// caller, connecting in the background. EDomainComponent outside a
-  /// Domain.
+  /// Domain. The pipe may outlive this connection: it then calls back
+  /// nothing of it.
   LoginPipe* getNewPipe(xnf::base::PipeObserver* observer);
   LoginPipe* getNewPipe(xnf::base::PipeObserver* observer, std::int32_t keepAliveSeconds,
                         std::int32_t connectSeconds);
@@ -88,6 +91,8 @@ class ServerConnection : public DomainComponent, public LoginErrorHandler, publi
   std::vector<ServerStateListener*> m_serverStateListeners;
   xnf::base::Mutex m_serverStateLock;
   xnf::base::EventReceiver<ServerConnection> m_receiver;
+  /// This connection as the handler and hook of every login pipe it made.
+  const std::shared_ptr<LoginPipeCallbacks> m_callbacks;
   const std::uint16_t m_code = SERVER_CONNECTION_CODE;
   Reconnection m_reconnection;
 };

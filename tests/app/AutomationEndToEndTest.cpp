@@ -393,16 +393,19 @@ TEST_F(AutomationProgram, ABaseHandedOverWhileADialogIsOpenLoadsOnceItHasClosed)
 
   // The Edit menu's Properties: the sheet of the root, the current item. A
   // key pressed while a loaded machine has yet to give the menu the keyboard
-  // is lost: the menu is closed and opened again until the sheet comes.
+  // is lost: the menu is closed and opened again until the sheet comes. The
+  // menu is looked for as such: a count of the program's windows also
+  // counts one that a loaded start has yet to take down, and a menu opened
+  // then looked like none, and the next round's key closed it again.
   std::string sheet;
   for (int round = 0; round < 3 && sheet.empty(); ++round) {
-    const int before = run.ShownWindows();
-    ASSERT_TRUE(Press(run, window, "alt+e"));
-    for (int i = 0; i < 100 && run.ShownWindows() <= before; ++i) std::this_thread::sleep_for(100ms);
-    if (run.ShownWindows() <= before) continue;
+    if (!run.MenuShown()) ASSERT_TRUE(Press(run, window, "alt+e"));
+    bool menu = false;
+    for (int i = 0; i < 100 && !(menu = run.MenuShown()); ++i) std::this_thread::sleep_for(100ms);
+    if (!menu) continue;
     ASSERT_EQ(run.Run({"xdotool", "key", "p"}, 10s).exitCode, 0);
-    sheet = run.FindWindow("Nouvelle base de connaissance", 10s);
-    if (sheet.empty()) run.Run({"xdotool", "key", "Escape"}, 10s);
+    sheet = run.FindWindow("Nouvelle base de connaissance");
+    if (sheet.empty() && run.MenuShown()) run.Run({"xdotool", "key", "Escape"}, 10s);
   }
   ASSERT_FALSE(sheet.empty()) << "no sheet came from the Edit menu: " << run.ProgramStderr();
 

@@ -429,11 +429,13 @@ TEST(Broker, RequestsForAnUnknownUserFailAtOnceAndUnansweredOnesAfterTheWaitLimi
   ASSERT_TRUE(pair.a.waitReach(b, REACH_UNKNOWN, REACH_NO));
   EXPECT_TRUE(eventually([&] { return traces.count("Outgoing connection : NOK YV-lab/2 in ") == 1; }));
   EXPECT_TRUE(eventually([&] { return pair.fake.count(PipeFactory::UNABLE_CONNECT) == 1; }));
+  // The failed probe's own decision asks B once, right behind its report.
+  const int questions = 1;
+  ASSERT_TRUE(eventually([&] { return pair.fake.count(PipeFactory::CONNECTIVITY_UPDATE) == questions; }));
 
   pair.a.broker.requestPipe(makeUser("YV-lab/5", nettest::loopbackPeer(5)), &unknown);
   EXPECT_TRUE(unknown.waitFailures(1));
 
-  const int questions = pair.fake.count(PipeFactory::CONNECTIVITY_UPDATE);
   pair.a.broker.requestPipe(b, &waiting);
   pair.a.broker.requestPipe(b, &waiting);
   // Each request's decision asks once; the requests wait for the answer.

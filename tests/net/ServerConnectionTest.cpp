@@ -227,6 +227,30 @@ TEST(ServerConnection, EachTickAbandonsThePendingAttemptAndLosingTheServerRetrie
   node.shutDown();
 }
 
+/// The join's pipe is recycled on the node's way out and deleted later,
+/// while it may still be connecting: once it connects, it must greet
+/// through nothing of the connection, which is gone by then.
+TEST(ServerConnection, AJoinsPipeThatConnectsAfterItsNodeIsGoneSendsNothingAndEnds) {
+  ProcessScope process;
+  TestClock clock;
+  // A full accept queue: the attempt's handshake waits until room is made.
+  nettest::Listener server(0);
+  const int filler = nettest::connectLoopback(server.port());
+  ASSERT_GE(filler, 0);
+  auto node = std::make_unique<ServiceNode>("YV-lab/1", clock, nettest::loopbackPeer(server.port()));
+  node->connection.connect();
+  ASSERT_TRUE(eventually([&] { return node->connection.getReconnection().isPending(); }));
+  node.reset();
+  const int queued = server.accept();
+  ASSERT_GE(queued, 0);
+  ::close(queued);
+  ::close(filler);
+  const int late = server.accept();
+  ASSERT_GE(late, 0);
+  EXPECT_EQ(nettest::readExactly(late, 1), "");
+  ::close(late);
+}
+
 TEST(ServerConnection, LosingTheServerRestartsTheTimerAndTheNextAttemptComesOnePeriodLater) {
   TraceTap traces;
   ProcessScope process;

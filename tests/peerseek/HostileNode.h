@@ -53,8 +53,8 @@ class HostileNode : public xnf::base::PipeObserver {
     std::unique_ptr<nettest::NamespacePair::Inside> inside;
     if (!netns.empty()) inside = std::make_unique<nettest::NamespacePair::Inside>(netns);
     m_pipe = std::make_unique<xnf::framework::LoginPipe>(server, claimed, xnf::base::String(),
-                                                         xnf::base::Version(xnf::base::String("2.0.0.0")), nullptr,
-                                                         &m_greeter, this, 30, 15);
+                                                         xnf::base::Version(xnf::base::String("2.0.0.0")),
+        std::make_shared<xnf::framework::LoginPipeCallbacks>(nullptr, &m_greeter), this, 30, 15);
     m_pipe->writeObject(xnf::framework::NodeID("Reconnection"));
     m_pipe->writeObject(claimed);
     m_pipe->send();

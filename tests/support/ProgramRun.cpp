@@ -437,6 +437,18 @@ int ProgramRun::ShownWindows() {
   return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
 }
 
+bool ProgramRun::MenuShown() {
+  if (m_display.empty() || !m_program.Held()) return false;
+  std::istringstream ids(
+      Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_program.Pid())}, 10s).out);
+  for (std::string id; std::getline(ids, id);) {
+    if (id.empty()) continue;
+    const std::string type = Run({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}, 10s).out;
+    if (type.find("_MENU") != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string ProgramRun::Screenshot(const std::string& window, const std::string& name) {
   std::string path = ArtefactsDir() + "/" + name + ".png";
   CommandResult shot = Run({"import", "-window", window, path}, 30s);

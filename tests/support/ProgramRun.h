@@ -120,6 +120,9 @@ class ProgramRun {
   /// How many windows of the program are on the screen (Xvfb only): its
   /// popups count, so that a test sees a menu open.
   int ShownWindows();
+  /// Whether one of the program's windows on the screen is a menu (Xvfb
+  /// only), by the type the toolkit gives its popup menus.
+  bool MenuShown();
   /// Saves a PNG screenshot of the window among the test artefacts, as
   /// <name>.png; the path, or empty on failure.
   std::string Screenshot(const std::string& window, const std::string& name);
