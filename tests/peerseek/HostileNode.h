@@ -36,6 +36,20 @@
 
 namespace peertest {
 
+/// Sends the packet as it is on the pipe and releases it. False when the
+/// pipe took no more (closed, or its queue full).
+template <class AnyPipe>
+inline bool SendAndRelease(AnyPipe& pipe, xnf::base::Packet* packet) {
+  bool sent = true;
+  try {
+    pipe.sendPacket(packet);
+  } catch (const xnf::base::Exception&) {
+    sent = false;
+  }
+  packet->release();
+  return sent;
+}
+
 /// What an attacker node is: a login pipe to the server, its greeting and
 /// its hello as a node writes them, then whatever the test sends. It runs
 /// in the test's process (the framework's objects of a ProcessScope) from
@@ -93,16 +107,7 @@ class HostileNode : public xnf::base::PipeObserver {
 
   /// Sends the packet as it is and releases it. False when the pipe took
   /// no more (closed, or its queue full).
-  bool send(xnf::base::Packet* packet) {
-    bool sent = true;
-    try {
-      m_pipe->sendPacket(packet);
-    } catch (const xnf::base::Exception&) {
-      sent = false;
-    }
-    packet->release();
-    return sent;
-  }
+  bool send(xnf::base::Packet* packet) { return SendAndRelease(*m_pipe, packet); }
 
   /// Every byte that reached it, each packet's binary form after the
   /// other, the server's answer to the hello included.
@@ -257,16 +262,7 @@ class DirectHello : public xnf::base::PipeObserver {
 
   /// Sends the packet as it is and releases it; false when the pipe took no
   /// more.
-  bool send(xnf::base::Packet* packet) {
-    bool sent = true;
-    try {
-      m_pipe->sendPacket(packet);
-    } catch (const xnf::base::Exception&) {
-      sent = false;
-    }
-    packet->release();
-    return sent;
-  }
+  bool send(xnf::base::Packet* packet) { return SendAndRelease(*m_pipe, packet); }
   /// Every byte that reached it.
   std::string received() {
     std::lock_guard<std::mutex> guard(m_lock);
